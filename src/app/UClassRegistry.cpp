@@ -1,0 +1,72 @@
+#include "app/UClassRegistry.h"
+
+#include "app/ULogger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace {
+
+std::map<std::string, TObjectConstructor>& Registry() {
+    static std::map<std::string, TObjectConstructor> registry;
+    return registry;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+}  // namespace
+
+void RegisterClassType(const std::string& unitName, const std::string& className, TObjectConstructor ctor) {
+    Registry()[unitName + "." + className] = std::move(ctor);
+}
+
+bool IsClassRegistered(const std::string& qualifiedName) { return Registry().count(qualifiedName) > 0; }
+
+std::vector<std::string> RegisteredClassNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, ctor] : Registry()) names.push_back(name);
+    return names;
+}
+
+std::unique_ptr<TObject> CreateComponent(const std::string& qualifiedName, TObject* owner) {
+    auto it = Registry().find(qualifiedName);
+    if (it == Registry().end()) {
+        std::string msg = "Can not find class type: " + qualifiedName;
+        TLog::Global().Error(msg);
+        throw std::runtime_error(msg);
+    }
+    return it->second(owner);
+}
+
+std::unique_ptr<TObject> CreateObject(const std::string& qualifiedName) { return CreateComponent(qualifiedName, nullptr); }
+
+std::string NormalizeDBKind(const std::string& kind) {
+    const std::string lower = Lower(kind);
+    static const std::pair<const char*, const char*> rules[] = {
+        {"postgres", "Postgres"}, {"sql server", "MsSql"}, {"mysql", "Mysql"}, {"sqlite", "Sqlite"}, {"dbf", "DBF"}};
+    for (const auto& [needle, name] : rules)
+        if (lower.find(needle) != std::string::npos) return name;
+    return kind;
+}
+
+std::string ProviderNameOfKind(const std::string& kind) {
+    const std::string k = NormalizeDBKind(kind);
+    if (k == "MsSql") return "SQL Server";
+    if (k == "Mysql") return "MySQL";
+    if (k == "Postgres") return "PostgreSQL";
+    if (k == "Sqlite") return "SQLite";
+    return k;
+}
+
+std::string QualifiedClassName(const std::string& kind, const std::string& role) {
+    const std::string k = NormalizeDBKind(kind);
+    return "U" + k + role + ".T" + k + role;
+}
+
+void RaiseCastError(const std::string& declaredType, const std::string& baseName, const std::string& realType) {
+    throw std::runtime_error("Cast Error: " + declaredType + " to " + baseName + ", Real type: " + realType);
+}

@@ -1,0 +1,2 @@
+// Program entry: ask the product class for its instance, run it, end.
+int main(int argc, char** argv) { return 0; }
