@@ -1,0 +1,19 @@
+// Settings of config.ini in the application-data folder, read once at
+// program initialisation; the program never writes that file.
+#pragma once
+
+#include <string>
+
+class TDBImportSettings {
+public:
+    static TDBImportSettings& Instance();
+    // "DBImport"/"DefaultFieldType": the field type for fields without one.
+    std::string DefaultFieldType;
+    // Rows fetched per request by every reader: "DBRead"/"ReadBuffer", or
+    // "Unload"/"ReadBuffer" when the former is exactly 50 or absent.
+    int ReadBuffer = 50;
+
+    static std::string ConfigFileName();
+    void Load();
+    void Load(const std::string& configFile);
+};
