@@ -8,38 +8,41 @@
 
 namespace {
 
-std::map<std::string, TObjectConstructor>& Registry() {
-    static std::map<std::string, TObjectConstructor> registry;
-    return registry;
-}
-
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
 
+
+// Keyed by the lower-cased qualified name: lookups ignore case, as class
+// names of the platform do.
+std::map<std::string, std::pair<std::string, TObjectConstructor>>& Registry() {
+    static std::map<std::string, std::pair<std::string, TObjectConstructor>> registry;
+    return registry;
+}
+
 }  // namespace
 
 void RegisterClassType(const std::string& unitName, const std::string& className, TObjectConstructor ctor) {
-    Registry()[unitName + "." + className] = std::move(ctor);
+    Registry()[Lower(unitName + "." + className)] = {unitName + "." + className, std::move(ctor)};
 }
 
-bool IsClassRegistered(const std::string& qualifiedName) { return Registry().count(qualifiedName) > 0; }
+bool IsClassRegistered(const std::string& qualifiedName) { return Registry().count(Lower(qualifiedName)) > 0; }
 
 std::vector<std::string> RegisteredClassNames() {
     std::vector<std::string> names;
-    for (const auto& [name, ctor] : Registry()) names.push_back(name);
+    for (const auto& [key, entry] : Registry()) names.push_back(entry.first);
     return names;
 }
 
 std::unique_ptr<TObject> CreateComponent(const std::string& qualifiedName, TObject* owner) {
-    auto it = Registry().find(qualifiedName);
+    auto it = Registry().find(Lower(qualifiedName));
     if (it == Registry().end()) {
         std::string msg = "Can not find class type: " + qualifiedName;
         TLog::Global().Error(msg);
         throw std::runtime_error(msg);
     }
-    return it->second(owner);
+    return it->second.second(owner);
 }
 
 std::unique_ptr<TObject> CreateObject(const std::string& qualifiedName) { return CreateComponent(qualifiedName, nullptr); }

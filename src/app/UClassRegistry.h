@@ -1,5 +1,5 @@
 // The process-wide registry of classes constructible by qualified name
-// ("Unit.Class"), and the per-kind lookup built on it: kind names are
+// ("Unit.Class", matched case-insensitively), and the per-kind lookup built on it: kind names are
 // normalised, composed with a role into "U" + kind + role + ".T" + kind + role,
 // constructed, and checked against the role's base class.
 // Invariant: registration happens during start-up; afterwards it is read-only.

@@ -1,2 +1,55 @@
-// Program entry: ask the product class for its instance, run it, end.
-int main(int argc, char** argv) { return 0; }
+// Program entry: register the classes, ask the product class for its
+// instance, run it, end.
+#include "app/UAppSettings.h"
+#include "app/UBrindlemoor.h"
+#include "app/UDBImportSettings.h"
+#include "app/UDebugLog.h"
+
+#include <cstring>
+#include <iostream>
+
+#ifndef BM_VERSION
+#define BM_VERSION "0.0.0"
+#endif
+
+namespace {
+const char* const Usage =
+    "Usage: brindlemoor                      open the window\n"
+    "       brindlemoor name=value ...       run one action unattended\n"
+    "\n"
+    "Actions (one per run):\n"
+    "  session=FILE        run a saved session (.uld .ulq .uls .ula)\n"
+    "  workspace=FILE      run every session file listed in FILE, one per line\n"
+    "  source_sql=FILE     run an SQL file on the source (DBF) database\n"
+    "  dest_sql=FILE       run an SQL file on the target (Oracle) database\n"
+    "  sql=FILE            run an SQL file on the source, else on the target\n"
+    "Other parameters:\n"
+    "  logfile=FILE        where the run writes its log (nothing is written without it)\n"
+    "  dbf_database, dbf_username, dbf_password, dbf_format, dbf_unicode\n"
+    "  oracle_database, oracle_username, oracle_password, oracle_mode, oracle_unicode\n"
+    "                      logon settings; without them the session file's\n"
+    "                      \"SourceDB\" and \"TargetDB\" sections are used\n"
+    "  --help, --version   print this text or the version\n";
+}
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << Usage;
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "brindlemoor " << BM_VERSION << "\n";
+        return 0;
+    }
+    SetCommandLine(argc, argv);
+    InitDebugLog();
+    TAppSettings::Instance().Load();
+    TDBImportSettings::Instance().Load();
+    InitProductClasses();
+    try {
+        TBrindlemoor::Instance().Run();
+    } catch (const EAbort&) {
+    }
+    TBrindlemoor::FreeInstance();
+    return 0;
+}

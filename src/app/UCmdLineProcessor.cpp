@@ -1,0 +1,71 @@
+#include "app/UCmdLineProcessor.h"
+
+#include "app/UFileLogAppender.h"
+#include "app/ULogger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <strings.h>
+
+namespace {
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+}  // namespace
+
+TCmdLineProcessor::TCmdLineProcessor() : Logger(TLog::GetLogger("cmdline")) {}
+
+TCmdLineProcessor::~TCmdLineProcessor() {
+    if (LogAppender) Logger.RemoveAppender(LogAppender.get());
+}
+
+bool TCmdLineProcessor::Execute(const std::vector<std::string>& args) {
+    if (args.empty()) return false;
+    Params = args;
+    LogFileName = ParamValue("logfile");
+    LogAppender = std::make_unique<TFileLogAppender>(LogFileName, llInfo);
+    Logger.AddAppender(LogAppender.get());
+    try {
+        return ProcessParams();
+    } catch (const std::exception& e) {
+        try {
+            Logger.Error(e.what());
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+std::string TCmdLineProcessor::ParamValue(const std::string& name) const {
+    for (const std::string& p : Params) {
+        const size_t eq = p.find('=');
+        if (eq == std::string::npos) continue;
+        if (strcasecmp(p.substr(0, eq).c_str(), name.c_str()) != 0) continue;
+        std::string v = Trim(p.substr(eq + 1));
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = Trim(v.substr(1, v.size() - 2));
+        return v;
+    }
+    return "";
+}
+
+bool TCmdLineProcessor::HasParam(const std::string& name) const {
+    const auto names = ParamNames();
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::find(names.begin(), names.end(), lower) != names.end();
+}
+
+std::vector<std::string> TCmdLineProcessor::ParamNames() const {
+    std::vector<std::string> names;
+    for (const std::string& p : Params) {
+        const size_t eq = p.find('=');
+        if (eq == std::string::npos) continue;
+        std::string n = p.substr(0, eq);
+        std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+        names.push_back(n);
+    }
+    return names;
+}

@@ -1,0 +1,34 @@
+#include "app/UDBConvertObjectFactory.h"
+
+#include "app/UClassRegistry.h"
+#include "app/UDBReadSettings.h"
+#include "dal/UUniConnection.h"
+#include "engine/UUniDBReader.h"
+#include "engine/UUniDBWriter.h"
+
+std::string TDBConvertObjectFactory::GetDBKind() const {
+    return NormalizeDBKind(Connection ? Connection->ProviderName : "");
+}
+
+std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewReader() const {
+    const std::string kind = GetDBKind();
+    std::unique_ptr<TDBReader> reader;
+    if (kind == "DB2")
+        reader = CreateKindObject<TDBReader>(kind, "Reader", "TDBReader");
+    else
+        reader = std::make_unique<TUniDBReader>();
+    reader->SetConnection(Connection);
+    reader->FetchSize = ReaderFetchSize();
+    return reader;
+}
+
+std::unique_ptr<TDBWriter> TDBConvertObjectFactory::NewWriter() const {
+    const std::string kind = GetDBKind();
+    static const char* const ownWriters[] = {"Access", "DBF", "Oracle", "MsSql", "Mysql", "Postgres"};
+    std::unique_ptr<TDBWriter> writer;
+    for (const char* k : ownWriters)
+        if (kind == k) writer = CreateKindObject<TDBWriter>(kind, "Writer", "TDBWriter");
+    if (!writer) writer = std::make_unique<TUniDBWriter>();
+    writer->SetConnection(Connection);
+    return writer;
+}

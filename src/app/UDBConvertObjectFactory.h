@@ -1,0 +1,24 @@
+// One side's maker of readers and writers over that side's connection (not
+// owned). Readers are the generic reader except for kinds that register their
+// own; writers are the kind's registered writer for the kinds that have one.
+#pragma once
+
+#include "app/UObject.h"
+
+#include <memory>
+#include <string>
+
+class TUniConnection;
+class TDBReader;
+class TDBWriter;
+
+class TDBConvertObjectFactory : public TObject {
+public:
+    BM_CLASS_NAME(TDBConvertObjectFactory)
+    TUniConnection* Connection = nullptr;
+
+    void SetConnection(TUniConnection* connection) { Connection = connection; }
+    std::string GetDBKind() const;
+    std::unique_ptr<TDBReader> NewReader() const;
+    std::unique_ptr<TDBWriter> NewWriter() const;
+};

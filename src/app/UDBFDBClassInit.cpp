@@ -1,0 +1,16 @@
+#include "app/UDBFDBClassInit.h"
+
+#include "app/UClassRegistry.h"
+#include "db/UDBFDBDictionary.h"
+#include "db/UDBFDBLogonOption.h"
+#include "db/UDBFTableCreator.h"
+#include "engine/UDBFDBHelper.h"
+#include "ui/UDBFLogonForm.h"
+
+void InitDBFDBClasses() {
+    RegisterClassType<TDBFLogonForm>("UDBFLogonForm");
+    RegisterClassType<TDBFDBLogonOption>("UDBFDBLogonOption");
+    RegisterClassType<TDBFTableCreator>("UDBFTableCreator");
+    RegisterClassType<TDBFDBHelper>("UDBFDBHelper");
+    RegisterClassType<TDBFDBDictionary>("UDBFDBDictionary");
+}

@@ -1,0 +1,5 @@
+// Registers the Oracle kind's conversion classes (writer, date format parser)
+// with the class registry.
+#pragma once
+
+void InitOracleConvertClasses();

@@ -1,0 +1,16 @@
+#include "app/UOracleDBClassInit.h"
+
+#include "app/UClassRegistry.h"
+#include "db/UOracleDBDictionary.h"
+#include "db/UOracleDBLogonOption.h"
+#include "db/UOracleTableCreator.h"
+#include "engine/UOracleDBHelper.h"
+#include "ui/UOracleLogonForm.h"
+
+void InitOracleDBClasses() {
+    RegisterClassType<TOracleLogonForm>("UOracleLogonForm");
+    RegisterClassType<TOracleDBLogonOption>("UOracleDBLogonOption");
+    RegisterClassType<TOracleTableCreator>("UOracleTableCreator");
+    RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
+    RegisterClassType<TOracleDBDictionary>("UOracleDBDictionary");
+}

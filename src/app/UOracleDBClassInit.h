@@ -1,0 +1,5 @@
+// Registers the Oracle kind's database classes (logon, catalogue, dialect,
+// table creation) with the class registry.
+#pragma once
+
+void InitOracleDBClasses();

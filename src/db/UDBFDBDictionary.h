@@ -1,0 +1,10 @@
+// The DBF kind's DBDictionary: registered under its composed class name;
+// the kind-specific behaviour grows here.
+#pragma once
+
+#include "db/UDBDictionary.h"
+
+class TDBFDBDictionary : public TDBDictionary {
+public:
+    BM_CLASS_NAME(TDBFDBDictionary)
+};

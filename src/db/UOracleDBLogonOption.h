@@ -1,0 +1,10 @@
+// The Oracle kind's DBLogonOption: registered under its composed class name;
+// the kind-specific behaviour grows here.
+#pragma once
+
+#include "db/UDBLogonOption.h"
+
+class TOracleDBLogonOption : public TDBLogonOption {
+public:
+    BM_CLASS_NAME(TOracleDBLogonOption)
+};

@@ -1,0 +1,9 @@
+// Base of the logon dialogs; one class per database kind.
+#pragma once
+
+#include "app/UObject.h"
+
+class TDBLogonForm : public TObject {
+public:
+    BM_CLASS_NAME(TDBLogonForm)
+};
