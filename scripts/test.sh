@@ -11,6 +11,8 @@ EXTRA=()
 if [ "${1:-}" = "--sanitize" ]; then
   BUILD=build-asan
   EXTRA=(-DBM_SANITIZE=ON -DBM_BUILD_BENCH=OFF)
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1"
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

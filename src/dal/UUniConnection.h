@@ -1,17 +1,26 @@
 // A data access connection: provider name, server, port, database, user,
-// password and provider-specific options ("Name=Value" texts). The provider
-// named by ProviderName does the work; without one registered, opening fails
-// with a message naming the provider.
+// password and provider-specific options ("Name=Value" texts). Opening hands
+// the settings to the provider registered under ProviderName; the provider
+// connection lives while the connection is open. Transactions are explicit:
+// without StartTransaction every statement commits on its own.
 #pragma once
 
 #include "app/UObject.h"
+#include "dal/UDAProvider.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+struct TCaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
 
 class TUniConnection : public TObject {
 public:
     BM_CLASS_NAME(TUniConnection)
+    ~TUniConnection() override;
 
     std::string ProviderName;
     std::string Server;
@@ -20,13 +29,28 @@ public:
     std::string Username;
     std::string Password;
     bool LoginPrompt = false;
-    std::map<std::string, std::string> SpecificOptions;
+    std::map<std::string, std::string, TCaseInsensitiveLess> SpecificOptions;
 
-    virtual bool Connected() const { return FConnected; }
+    // "Name=Value" texts, as a list of provider options is usually written.
+    void SetSpecificOption(const std::string& nameValue);
+    std::string SpecificOption(const std::string& name, const std::string& def = "") const;
+
+    virtual bool Connected() const { return FImpl != nullptr; }
     virtual void Open();
-    virtual void Close() { FConnected = false; }
-    virtual std::string ServerVersion() const { return ""; }
+    virtual void Close();
+    void Connect() { Open(); }
+    void Disconnect() { Close(); }
+    virtual std::string ServerVersion() const;
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return FInTransaction; }
+
+    // The provider connection; raises "Connection is not open" when closed.
+    TDAConnectionImpl& Impl() const;
 
 protected:
-    bool FConnected = false;
+    std::unique_ptr<TDAConnectionImpl> FImpl;
+    bool FInTransaction = false;
 };
