@@ -1,0 +1,49 @@
+// An SQLite in-memory database whose tables are virtual tables over row
+// sources, through the module "LiteModule". Keeps the registry of tables
+// (schema, name, row source); names compare as SQLite compares identifiers
+// (case-insensitively). Statements run with named parameters and come back
+// as forward-only cursors whose values are texts.
+#pragma once
+
+#include "dal/UDAProvider.h"
+#include "dal/UVirtualTable.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+class TCRVirtualConnection {
+public:
+    TCRVirtualConnection();
+    ~TCRVirtualConnection();
+    TCRVirtualConnection(const TCRVirtualConnection&) = delete;
+    TCRVirtualConnection& operator=(const TCRVirtualConnection&) = delete;
+
+    void Open();
+    void Close();
+    bool Active() const { return FDb != nullptr; }
+
+    // Raises "Table name cannot be empty" and "Table %s already registered".
+    void RegisterTable(const std::string& schema, const std::string& name, std::shared_ptr<TVirtualRowSource> source);
+    void UnregisterTable(const std::string& schema, const std::string& name);
+    TVirtualRowSource* FindTable(const std::string& name) const;
+    struct TEntry {
+        std::string Schema;
+        std::string Name;
+        std::shared_ptr<TVirtualRowSource> Source;
+    };
+    const std::vector<TEntry>& Tables() const { return FTables; }
+
+    // Creates the virtual table of a registered table in the open database.
+    void CreateVirtualTable(const TEntry& entry);
+
+    std::unique_ptr<TDAStatement> CreateStatement();
+    void ExecSQL(const std::string& sql);
+    sqlite3* Handle() const { return FDb; }
+
+private:
+    sqlite3* FDb = nullptr;
+    std::vector<TEntry> FTables;
+};
