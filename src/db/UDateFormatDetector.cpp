@@ -193,8 +193,15 @@ const TTable& Table() {
     return table;
 }
 
-bool Matches(const pcre2_code* code, const std::string& text, pcre2_match_data* match) {
-    return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match, nullptr) >= 0;
+// A subject that is not valid UTF-8 matches no pattern; once the first match
+// has validated the subject, the later ones skip the check.
+bool Matches(const pcre2_code* code, const std::string& text, pcre2_match_data* match, bool& checked) {
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                         checked ? PCRE2_NO_UTF_CHECK : 0, match, nullptr);
+    if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21)
+        return false;
+    checked = true;
+    return rc >= 0;
 }
 
 }  // namespace
@@ -294,14 +301,19 @@ TDateFormatDetector::~TDateFormatDetector() { pcre2_match_data_free(FMatch); }
 std::string TDateFormatDetector::Detect(const std::string& text) {
     const TTable& table = Table();
     std::string s = parsetext::Unquote(parsetext::Unquote(parsetext::Upper(parsetext::Trim(text)), '"'), '\'');
-    for (const TRow& r : table.Rows)
-        if (Matches(r.Code, s, FMatch))
+    bool checked = false;
+    for (const TRow& r : table.Rows) {
+        if (Matches(r.Code, s, FMatch, checked))
             return r.Format;
-    if (Matches(table.ExcelDateTime, text, FMatch))
+        if (!checked)
+            break;
+    }
+    checked = false;
+    if (Matches(table.ExcelDateTime, text, FMatch, checked))
         return "Excel DateTime";
-    if (Matches(table.ExcelDate, text, FMatch))
+    if (checked && Matches(table.ExcelDate, text, FMatch, checked))
         return "Excel Date";
-    if (Matches(table.ExcelTime, text, FMatch))
+    if (checked && Matches(table.ExcelTime, text, FMatch, checked))
         return "Excel Time";
     return CannotDetect;
 }
