@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectCase{"2019-12-31 23:59:58 utc", "yyyy-mm-dd hh24:mi:ss UTC"},
                       DetectCase{"2019/12/31 23:59:58.123", "yyyy.mm.dd hh24:mi:ss.fff"},
                       DetectCase{"2019-13-01", "Cannot Detect"}, DetectCase{"hello", "Cannot Detect"},
-                      DetectCase{"", "Cannot Detect"}, DetectCase{"123456", "Cannot Detect"}));
+                      DetectCase{"", "Cannot Detect"}, DetectCase{"123456", "Cannot Detect"},
+                      DetectCase{"2019-12-31\xFF", "Cannot Detect"}, DetectCase{"\xC3", "Cannot Detect"},
+                      DetectCase{"31 M\xC3\xA4r 2019", "dd mon yyyy"}));
 
 TEST(OracleDateFormatParser, MasksOfEveryFormat) {
     TOracleDateFormatParser parser(EnglishLocale);
