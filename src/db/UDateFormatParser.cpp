@@ -215,6 +215,8 @@ std::string TDateFormatParser::FormatOfMask(const std::string& mask) {
 }
 
 void TDateFormatParser::ConvertSpreadsheetValue() {
+    if (parsetext::EqualsNoCase(parsetext::Trim(FCurrentValue), "sysdate"))
+        return;
     double serial = ReadSerial(FCurrentValue, Locale.DecimalSeparator);
     if (serial < 1) {
         serialdate::CheckRange(serial);

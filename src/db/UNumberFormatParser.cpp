@@ -72,6 +72,24 @@ std::string Unwrap(const std::string& text, const std::string& name) {
     return inner;
 }
 
+// A comma with no full stop after it is the decimal mark: full stops are
+// thousands separators and go, the comma becomes a full stop. A trailing-minus
+// text written with a decimal point keeps it (12.5- is -12.5), and one with
+// a full stop after its comma (1,234.50-) only loses the thousands commas.
+// Without any comma, full stops count as thousands separators only where
+// the locale's own decimal separator is a comma.
+std::string RewriteDecimalComma(const std::string& text, const std::string& decimalSeparator) {
+    size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        if (decimalSeparator == ",")
+            return ReplaceAll(text, ".", "");
+        return text;
+    }
+    if (text.find('.', comma) != std::string::npos)
+        return ReplaceAll(text, ",", "");
+    return ReplaceAll(ReplaceAll(text, ".", ""), ",", ".");
+}
+
 }  // namespace
 
 TNumberFormat TNumberFormatParser::DetectNumberFormat(const std::string& text) const {
@@ -114,7 +132,7 @@ std::string TNumberFormatParser::NormalizeNumber(const std::string& text, TNumbe
             if (db || DecimalSeparator != ",") {
                 if (EndsWith(r, "-"))
                     r = "-" + r.substr(0, r.find('-'));
-                r = ReplaceAll(ReplaceAll(r, ".", ""), ",", ".");
+                r = RewriteDecimalComma(r, DecimalSeparator);
             }
             break;
         case nfBoolean:

@@ -48,8 +48,10 @@ void TOracleDateFormatParser::PrepareValue() {
                 FCurrentValue = FCurrentValue.substr(start, close - start);
         }
     }
-    if (EqualsNoCase(FCurrentValue, "sysdate"))
-        FCurrentValue = FormatSysdate(FCurrentMask, std::time(nullptr));
+    if (EqualsNoCase(Trim(FCurrentValue), "sysdate")) {
+        const bool spreadsheet = ContainsNoCase(FCurrentMask, "EXCEL");
+        FCurrentValue = FormatSysdate(spreadsheet ? SqlMask(FCurrentMask) : FCurrentMask, std::time(nullptr));
+    }
 }
 
 std::string TOracleDateFormatParser::ConvertFormat(const std::string& format) {
@@ -67,13 +69,17 @@ std::string TOracleDateFormatParser::ConvertFormat(const std::string& format) {
     return Upper(r);
 }
 
-std::string TOracleDateFormatParser::ToSqlExpression(const std::string& mask, TDateFieldType fieldType) {
+std::string TOracleDateFormatParser::SqlMask(const std::string& mask) {
     std::string m = mask;
     if (!Contains(Upper(m), "EXCEL"))
         m = GetMask(m);
     m = ReplaceAllNoCase(m, "EXCEL DATETIME", "YYYY-MM-DD HH24:MI:SS");
     m = ReplaceAllNoCase(m, "EXCEL DATE", "YYYY-MM-DD");
-    m = ReplaceAllNoCase(m, "EXCEL TIME", "HH24:MI:SS");
+    return ReplaceAllNoCase(m, "EXCEL TIME", "HH24:MI:SS");
+}
+
+std::string TOracleDateFormatParser::ToSqlExpression(const std::string& mask, TDateFieldType fieldType) {
+    const std::string m = SqlMask(mask);
     const std::string dateMask = "YYYY-MM-DD HH24:MI:SS";
     const std::string stampMask = "YYYY-MM-DD HH24:MI:SS.FF6";
     if (!Contains(m, "TZH:TZM")) {

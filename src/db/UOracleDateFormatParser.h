@@ -22,6 +22,10 @@ public:
     std::string ConvertFormat(const std::string& format) override;
     std::string ToSqlExpression(const std::string& mask, TDateFieldType fieldType) override;
 
+    // The Oracle mask a value is read with: the mask itself (ISO date
+    // wrappers read as ISO date-times) or the layout that a spreadsheet
+    // serial is prepared into.
+    std::string SqlMask(const std::string& mask);
     // The local time "now" written with an Oracle mask, as "sysdate" values
     // are prepared.
     static std::string FormatSysdate(const std::string& mask, std::time_t now);

@@ -256,6 +256,7 @@ TEST(OracleDateFormatParser, SysdateBecomesTheCurrentTime) {
     EXPECT_TRUE(std::regex_match(v, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})"))) << v;
     EXPECT_TRUE(std::regex_match(parser.PrepareDateValue("SYSDATE", "YYYY-MM-DD\"T\"HH24:MI:SS.FF6"),
                                  std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.000000)")));
+    EXPECT_TRUE(std::regex_match(parser.PrepareDateValue("sysdate", "EXCEL DATE"), std::regex(R"(\d{4}-\d{2}-\d{2})")));
 
     std::tm t{};
     t.tm_year = 2019 - 1900;
