@@ -40,7 +40,7 @@ void TOracleDateFormatParser::PrepareValue() {
          MonthFormats.insert(FCurrentFormat).second))
         FCurrentValue = Translator.ReplaceLocalMonths(FCurrentValue);
     if (Contains(FCurrentFormat, "ISODate")) {
-        size_t open = FCurrentValue.find("ISODate(\"");
+        size_t open = Upper(FCurrentValue).find("ISODATE(\"");
         if (open != std::string::npos) {
             size_t start = open + 9;
             size_t close = FCurrentValue.find("\")", start);
