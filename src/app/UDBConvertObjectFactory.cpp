@@ -3,6 +3,7 @@
 #include "app/UClassRegistry.h"
 #include "app/UDBReadSettings.h"
 #include "dal/UUniConnection.h"
+#include "db/UDateFormatParser.h"
 #include "engine/UUniDBReader.h"
 #include "engine/UUniDBWriter.h"
 
@@ -31,4 +32,8 @@ std::unique_ptr<TDBWriter> TDBConvertObjectFactory::NewWriter() const {
     if (!writer) writer = std::make_unique<TUniDBWriter>();
     writer->SetConnection(Connection);
     return writer;
+}
+
+std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::NewDateFormatParser(const std::string& kind) {
+    return CreateKindObject<TDateFormatParser>(kind, "DateFormatParser", "TDateFormatParser");
 }

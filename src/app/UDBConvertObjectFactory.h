@@ -11,6 +11,7 @@
 class TUniConnection;
 class TDBReader;
 class TDBWriter;
+class TDateFormatParser;
 
 class TDBConvertObjectFactory : public TObject {
 public:
@@ -21,4 +22,6 @@ public:
     std::string GetDBKind() const;
     std::unique_ptr<TDBReader> NewReader() const;
     std::unique_ptr<TDBWriter> NewWriter() const;
+    // The kind's registered date format parser.
+    static std::unique_ptr<TDateFormatParser> NewDateFormatParser(const std::string& kind);
 };

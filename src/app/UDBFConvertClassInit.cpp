@@ -1,6 +1,10 @@
 #include "app/UDBFConvertClassInit.h"
 
 #include "app/UClassRegistry.h"
+#include "db/UDBFDateFormatParser.h"
 #include "engine/UDBFWriter.h"
 
-void InitDBFConvertClasses() { RegisterClassType<TDBFWriter>("UDBFWriter"); }
+void InitDBFConvertClasses() {
+    RegisterClassType<TDBFWriter>("UDBFWriter");
+    RegisterClassType<TDBFDateFormatParser>("UDBFDateFormatParser");
+}

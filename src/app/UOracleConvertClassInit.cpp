@@ -1,6 +1,10 @@
 #include "app/UOracleConvertClassInit.h"
 
 #include "app/UClassRegistry.h"
+#include "db/UOracleDateFormatParser.h"
 #include "engine/UOracleWriter.h"
 
-void InitOracleConvertClasses() { RegisterClassType<TOracleWriter>("UOracleWriter"); }
+void InitOracleConvertClasses() {
+    RegisterClassType<TOracleWriter>("UOracleWriter");
+    RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
+}

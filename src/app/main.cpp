@@ -5,6 +5,7 @@
 #include "app/UDBImportSettings.h"
 #include "app/UDebugLog.h"
 
+#include <clocale>
 #include <cstring>
 #include <iostream>
 
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
         std::cout << "brindlemoor " << BM_VERSION << "\n";
         return 0;
     }
+    // Month names, designators and the decimal separator come from the
+    // user's locale.
+    std::setlocale(LC_ALL, "");
     SetCommandLine(argc, argv);
     InitDebugLog();
     TAppSettings::Instance().Load();

@@ -10,6 +10,7 @@
 #include "db/UDBLogon.h"
 #include "db/UTableCreator.h"
 #include "ui/UDBLogonForm.h"
+#include "db/UDateFormatParser.h"
 #include "engine/UDBFWriter.h"
 #include "engine/UDBHelper.h"
 #include "engine/UOracleWriter.h"
@@ -49,7 +50,8 @@ TEST(ClassRegistry, KindNormalisation) {
 
 TEST(ClassRegistry, EveryProductRegistrationIsThere) {
     for (const char* kind : {"DBF", "Oracle"})
-        for (const char* role : {"LogonForm", "DBLogonOption", "TableCreator", "DBHelper", "DBDictionary", "Writer"})
+        for (const char* role :
+             {"LogonForm", "DBLogonOption", "TableCreator", "DBHelper", "DBDictionary", "Writer", "DateFormatParser"})
             EXPECT_TRUE(IsClassRegistered(QualifiedClassName(kind, role))) << kind << role;
 }
 
@@ -126,4 +128,9 @@ TEST(DBObjectFactory, BuildsTheSideFromTheKind) {
     EXPECT_EQ(side.GetLogon()->LogonOption->ClassName(), "TDBFDBLogonOption");
     EXPECT_EQ(TDBObjectFactory::NewTableCreator("Oracle")->ClassName(), "TOracleTableCreator");
     EXPECT_EQ(TDBObjectFactory::NewLogonForm("oracle")->ClassName(), "TOracleLogonForm");
+}
+
+TEST(ConvertObjectFactory, DateFormatParsersByKind) {
+    EXPECT_EQ(TDBConvertObjectFactory::NewDateFormatParser("Oracle")->ClassName(), "TOracleDateFormatParser");
+    EXPECT_EQ(TDBConvertObjectFactory::NewDateFormatParser("dbf")->ClassName(), "TDBFDateFormatParser");
 }
