@@ -1,0 +1,351 @@
+#include "dbf/UDBFMemoFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+uint32_t GetLE32(const char* p) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return u[0] | (u[1] << 8) | (u[2] << 16) | (uint32_t(u[3]) << 24);
+}
+uint32_t GetBE32(const char* p) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return (uint32_t(u[0]) << 24) | (u[1] << 16) | (u[2] << 8) | u[3];
+}
+void PutLE32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = char(v >> (8 * i));
+}
+void PutBE32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = char(v >> (8 * (3 - i)));
+}
+TDBFOpenMode CreateModeOf(TDBFOpenMode m) {
+    return m == TDBFOpenMode::ReadWriteExclusive ? TDBFOpenMode::CreateExclusive : TDBFOpenMode::CreateShared;
+}
+std::string ReadError(size_t got, size_t want) {
+    return "DBT read error, " + std::to_string(got) + " bytes instead of " + std::to_string(want);
+}
+}  // namespace
+
+TDBFMemoFile::TDBFMemoFile(const std::string& fileName, TDBFOpenMode mode) : FFileName(fileName), FMode(mode) {}
+
+TDBFMemoFile::~TDBFMemoFile() { Close(); }
+
+void TDBFMemoFile::Close() { FFileStream.reset(); }
+
+void TDBFMemoFile::CreateNew() {
+    FFileStream = std::make_unique<TDBFStream>(FFileName, CreateModeOf(FMode));
+    FBlockSize = 512;
+    FNextBlock = 1;
+    std::vector<char> block(512, 0);
+    PutLE32(block.data(), 1);
+    FFileStream->WriteAt(0, block.data(), block.size());
+}
+
+void TDBFMemoFile::Open() {
+    FFileStream = std::make_unique<TDBFStream>(FFileName, FMode);
+    char h[4];
+    if (FFileStream->ReadAt(0, h, 4) < 4) throw std::runtime_error("Error opening memo file\r\n" + FFileName);
+    FBlockSize = 512;
+    FNextBlock = GetLE32(h);
+}
+
+void TDBFMemoFile::ZapMemo() {
+    FNextBlock = 1;
+    char h[4];
+    PutLE32(h, 1);
+    WriteHeaderBytes(h, 4);
+    FFileStream->Truncate(FBlockSize);
+}
+
+void TDBFMemoFile::PastEnd(int64_t block, int64_t stored, int64_t found) {
+    throw std::runtime_error("Memo at block " + std::to_string(block) + " of " + FFileName + " runs past the end of the file (" +
+                             std::to_string(stored) + " bytes stored, " + std::to_string(found) + " present)");
+}
+
+void TDBFMemoFile::CheckStart(int64_t startIndex, int64_t minBytes) {
+    const int64_t size = FFileStream->Size();
+    if (startIndex < 1 || startIndex * int64_t(FBlockSize) + minBytes > size)
+        throw std::runtime_error("Memo block " + std::to_string(startIndex) + " lies beyond the end of memo file " + FFileName +
+                                 " (" + std::to_string(size) + " bytes)");
+}
+
+void TDBFMemoFile::ReadExactly(int64_t pos, char* buf, size_t n, int64_t block) {
+    const size_t got = FFileStream->ReadAt(pos, buf, n);
+    if (got != n) throw std::runtime_error(ReadError(got, n) + " in " + FFileName + " at block " + std::to_string(block));
+}
+
+void TDBFMemoFile::WriteHeaderBytes(const char* p, size_t n) { FFileStream->WriteAt(0, p, n); }
+
+void TDBFMemoFile::Read(std::string& blob, int64_t startIndex, int64_t) {
+    // The value ends at 0x1A 0x1A. A single 0x1A followed by zero padding or
+    // by the end of the file also ends it (many writers put only one); any
+    // other 0x1A is part of the value. A block that starts like a dBase IV
+    // block header holds a value with a stated length.
+    FLastRecordType = 1;
+    CheckStart(startIndex, 1);
+    blob.clear();
+    const int64_t start = startIndex * int64_t(FBlockSize);
+    const int64_t size = FFileStream->Size();
+    char head[8];
+    if (FFileStream->ReadAt(start, head, 8) == 8 && (unsigned char)head[0] == 0xFF && (unsigned char)head[1] == 0xFF &&
+        head[2] == 0x08 && head[3] == 0) {
+        const uint32_t len = GetLE32(head + 4);
+        if (len < 8) throw std::runtime_error("Wrong DBT BlockHeader Size " + std::to_string(len));
+        if (start + int64_t(len) > size) PastEnd(startIndex, len - 8, size - start - 8);
+        blob.resize(len - 8);
+        ReadExactly(start + 8, blob.data(), len - 8, startIndex);
+        return;
+    }
+    std::vector<char> buf(FBlockSize);
+    int64_t pos = start;
+    while (pos < size) {
+        const size_t n = FFileStream->ReadAt(pos, buf.data(), buf.size());
+        if (n == 0) break;
+        const size_t before = blob.size();
+        blob.append(buf.data(), n);
+        for (size_t i = before == 0 ? 0 : before - 1; i < blob.size(); ++i) {
+            if (blob[i] != 0x1A) continue;
+            if (i + 1 < blob.size()) {
+                if (blob[i + 1] == 0x1A || blob[i + 1] == 0) { blob.resize(i); return; }
+            } else if (pos + int64_t(n) >= size) {
+                blob.resize(i);
+                return;
+            }
+        }
+        pos += int64_t(n);
+    }
+    // No terminator before the end of the file: the value is what the file
+    // holds, without the zero padding of its last block.
+    while (!blob.empty() && blob.back() == 0) blob.pop_back();
+}
+
+int64_t TDBFMemoFile::AppendWithHeader(std::string_view header, std::string_view bytes, std::string_view trailer) {
+    const int64_t start = FNextBlock;
+    int64_t pos = start * int64_t(FBlockSize);
+    std::string out;
+    out.reserve(header.size() + bytes.size() + trailer.size() + FBlockSize);
+    out.append(header).append(bytes).append(trailer);
+    const size_t used = out.size();
+    const size_t blocks = (used + FBlockSize - 1) / FBlockSize;
+    out.resize(blocks * FBlockSize, '\0');
+    FFileStream->WriteAt(pos, out.data(), out.size());
+    FNextBlock += int64_t(blocks == 0 ? 1 : blocks);
+    if (blocks == 0) {
+        std::string pad(FBlockSize, '\0');
+        FFileStream->WriteAt(pos, pad.data(), pad.size());
+    }
+    return start;
+}
+
+int64_t TDBFMemoFile::Write(std::string_view bytes) {
+    const int64_t start = AppendWithHeader({}, bytes, std::string_view("\x1A\x1A", 2));
+    char h[4];
+    PutLE32(h, uint32_t(FNextBlock));
+    WriteHeaderBytes(h, 4);
+    return start;
+}
+
+void TDBFClipperMemo::Read(std::string& blob, int64_t startIndex, int64_t) {
+    FLastRecordType = 1;
+    CheckStart(startIndex, 8);
+    const int64_t start = startIndex * int64_t(FBlockSize);
+    char head[8];
+    ReadExactly(start, head, 8, startIndex);
+    if ((unsigned char)head[0] != 0xFF && (unsigned char)head[1] != 0xFF) throw std::runtime_error("Invalid DBT format");
+    const uint32_t total = GetLE32(head + 4);
+    blob.clear();
+    if (total <= 8) return;
+    const int64_t len = int64_t(total) - 8;
+    const int64_t size = FFileStream->Size();
+    if (start + 8 + len > size) PastEnd(startIndex, len, size - start - 8);
+    blob.resize(size_t(len));
+    ReadExactly(start + 8, blob.data(), size_t(len), startIndex);
+}
+
+int64_t TDBFClipperMemo::Write(std::string_view bytes) {
+    char head[8] = {char(0xFF), char(0xFF), char(0x80), 0};
+    PutLE32(head + 4, uint32_t(bytes.size() + 8));
+    const int64_t start = AppendWithHeader(std::string_view(head, 8), bytes, {});
+    char h[4];
+    PutLE32(h, uint32_t(FNextBlock));
+    WriteHeaderBytes(h, 4);
+    return start;
+}
+
+void TDBFIVMemo::StoreHeader() {
+    PutLE32(FHeader, uint32_t(FNextBlock));
+    WriteHeaderBytes(FHeader, sizeof FHeader);
+}
+
+void TDBFIVMemo::CreateNew() {
+    FFileStream = std::make_unique<TDBFStream>(FFileName, CreateModeOf(FMode));
+    FBlockSize = 1024;
+    FNextBlock = 1;
+    std::memset(FHeader, 0, sizeof FHeader);
+    std::string base = FFileName;
+    const size_t slash = base.find_last_of('/');
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    if (base.size() >= 4) base.resize(base.size() - 4);
+    std::memcpy(FHeader + 8, base.data(), std::min<size_t>(base.size(), 8));
+    FHeader[16] = 0; FHeader[17] = 0; FHeader[18] = 2; FHeader[19] = 1;
+    FHeader[20] = char(FBlockSize & 0xFF);
+    FHeader[21] = char(FBlockSize >> 8);
+    PutLE32(FHeader, 1);
+    std::vector<char> block(FBlockSize, 0);
+    std::memcpy(block.data(), FHeader, sizeof FHeader);
+    FFileStream->WriteAt(0, block.data(), block.size());
+}
+
+void TDBFIVMemo::Open() {
+    FFileStream = std::make_unique<TDBFStream>(FFileName, FMode);
+    if (FFileStream->ReadAt(0, FHeader, sizeof FHeader) < sizeof FHeader)
+        throw std::runtime_error("Error opening memo file\r\n" + FFileName);
+    FNextBlock = GetLE32(FHeader);
+    FBlockSize = (unsigned char)FHeader[20] | ((unsigned char)FHeader[21] << 8);
+    if (FBlockSize == 0) FBlockSize = 512;  // older writers leave it unset
+}
+
+void TDBFIVMemo::Read(std::string& blob, int64_t startIndex, int64_t) {
+    FLastRecordType = 1;
+    CheckStart(startIndex, 8);
+    const int64_t start = startIndex * int64_t(FBlockSize);
+    char head[8];
+    ReadExactly(start, head, 8, startIndex);
+    const uint32_t sign = GetLE32(head), total = GetLE32(head + 4);
+    char hex[16];
+    if (sign != 0x0008FFFF) {
+        snprintf(hex, sizeof hex, "%.8X", sign);
+        throw std::runtime_error(std::string("Wrong DBT BlockHeader Sign ") + hex);
+    }
+    if (total < 8) {
+        snprintf(hex, sizeof hex, "%.8X", total);
+        throw std::runtime_error(std::string("Wrong DBT BlockHeader Size ") + hex);
+    }
+    blob.clear();
+    const int64_t len = int64_t(total) - 8;
+    const int64_t size = FFileStream->Size();
+    if (start + 8 + len > size) PastEnd(startIndex, len, size - start - 8);
+    blob.resize(size_t(len));
+    if (len) ReadExactly(start + 8, blob.data(), size_t(len), startIndex);
+}
+
+int64_t TDBFIVMemo::Write(std::string_view bytes) {
+    char head[8] = {char(0xFF), char(0xFF), 0x08, 0};
+    PutLE32(head + 4, uint32_t(bytes.size() + 8));
+    const int64_t start = AppendWithHeader(std::string_view(head, 8), bytes, {});
+    StoreHeader();
+    return start;
+}
+
+void TDBFFoxProMemo::StoreHeader() {
+    char h[512] = {};
+    PutBE32(h, uint32_t(FNextBlock));
+    h[6] = char(FBlockSize >> 8);
+    h[7] = char(FBlockSize & 0xFF);
+    WriteHeaderBytes(h, sizeof h);
+}
+
+void TDBFFoxProMemo::CreateNew() {
+    FFileStream = std::make_unique<TDBFStream>(FFileName, CreateModeOf(FMode));
+    FBlockSize = 64;
+    FNextBlock = 8;
+    StoreHeader();
+}
+
+void TDBFFoxProMemo::Open() {
+    FFileStream = std::make_unique<TDBFStream>(FFileName, FMode);
+    char h[512];
+    const size_t got = FFileStream->ReadAt(0, h, sizeof h);
+    if (got < 8) throw std::runtime_error("Error opening memo file\r\n" + FFileName);
+    FNextBlock = GetBE32(h);
+    FBlockSize = ((unsigned char)h[6] << 8) | (unsigned char)h[7];
+    if (FBlockSize == 0) throw std::runtime_error("Invalid memo block size 0 in " + FFileName);
+}
+
+void TDBFFoxProMemo::ZapMemo() {
+    FNextBlock = 8;
+    StoreHeader();
+    FFileStream->Truncate(int64_t(FBlockSize) * 8 < 512 ? 512 : int64_t(FBlockSize) * 8);
+}
+
+void TDBFFoxProMemo::Read(std::string& blob, int64_t startIndex, int64_t) {
+    CheckStart(startIndex, 8);
+    const int64_t start = startIndex * int64_t(FBlockSize);
+    char head[8];
+    ReadExactly(start, head, 8, startIndex);
+    FLastRecordType = int(GetBE32(head));
+    const int64_t len = GetBE32(head + 4);
+    const int64_t size = FFileStream->Size();
+    if (start + 8 + len > size) PastEnd(startIndex, len, size - start - 8);
+    blob.resize(size_t(len));
+    if (len) ReadExactly(start + 8, blob.data(), size_t(len), startIndex);
+}
+
+int64_t TDBFFoxProMemo::Write(std::string_view bytes) {
+    char head[8];
+    PutBE32(head, uint32_t(FWriteType));
+    PutBE32(head + 4, uint32_t(bytes.size()));
+    const int64_t start = AppendWithHeader(std::string_view(head, 8), bytes, {});
+    StoreHeader();
+    return start;
+}
+
+void TDBFHiPerSixMemo::StoreHeader() {
+    char h[16] = {};
+    PutLE32(h, uint32_t(FNextBlock));
+    PutLE32(h + 4, FBlockSize);
+    std::memcpy(h + 8, "SIxMemo", 7);
+    WriteHeaderBytes(h, sizeof h);
+}
+
+void TDBFHiPerSixMemo::CreateNew() {
+    FFileStream = std::make_unique<TDBFStream>(FFileName, CreateModeOf(FMode));
+    FBlockSize = 64;
+    FNextBlock = 8;
+    std::vector<char> blocks(512, 0);
+    FFileStream->WriteAt(0, blocks.data(), blocks.size());
+    StoreHeader();
+}
+
+void TDBFHiPerSixMemo::Open() {
+    FFileStream = std::make_unique<TDBFStream>(FFileName, FMode);
+    char h[16];
+    if (FFileStream->ReadAt(0, h, 16) < 16) throw std::runtime_error("Error opening memo file\r\n" + FFileName);
+    FNextBlock = GetLE32(h);
+    FBlockSize = (unsigned char)h[4] | ((unsigned char)h[5] << 8);
+    if (FBlockSize == 0) throw std::runtime_error("Invalid memo block size 0 in " + FFileName);
+}
+
+void TDBFHiPerSixMemo::ZapMemo() {
+    FNextBlock = 8;
+    StoreHeader();
+    FFileStream->Truncate(int64_t(FBlockSize) * 8);
+}
+
+void TDBFHiPerSixMemo::Read(std::string& blob, int64_t startIndex, int64_t len) {
+    FLastRecordType = 1;
+    CheckStart(startIndex, 0);
+    const int64_t start = startIndex * int64_t(FBlockSize);
+    const int64_t size = FFileStream->Size();
+    if (len < 0) len = 0;
+    if (start + len > size) PastEnd(startIndex, len, size - start);
+    blob.resize(size_t(len));
+    if (len) ReadExactly(start, blob.data(), size_t(len), startIndex);
+}
+
+int64_t TDBFHiPerSixMemo::Write(std::string_view bytes) {
+    int64_t size = FFileStream->Size();
+    const int64_t start = (size + FBlockSize - 1) / FBlockSize;
+    const int64_t pad = start * FBlockSize - size;
+    if (pad > 0) {
+        std::string zeros(size_t(pad), '\0');
+        FFileStream->WriteAt(size, zeros.data(), zeros.size());
+    }
+    if (!bytes.empty()) FFileStream->WriteAt(start * FBlockSize, bytes.data(), bytes.size());
+    size = start * FBlockSize + int64_t(bytes.size());
+    FNextBlock = (size + FBlockSize - 1) / FBlockSize;
+    StoreHeader();
+    return start;
+}

@@ -1,0 +1,107 @@
+// Memo files: the values of memo-type fields, stored in fixed-size blocks of
+// a file beside the table. A value occupies consecutive blocks from the block
+// that the table's reference names; new values are always appended at the
+// next free block, which the file header records; nothing is reused.
+// Five kinds differ in header layout, block size and how a value's end is
+// found: dBase III (".DBT", terminator 0x1A 0x1A), Clipper and dBase IV
+// (".DBT", 8-byte block header with the length), FoxPro (".FPT", big-endian
+// block header with record type and length) and HiPer-SIx (".SMT", length
+// kept in the table's reference).
+// Reads never run past the end of the file: a value that would raises an
+// error naming the file and the block. No code-page conversion happens here.
+#pragma once
+
+#include "dbf/UDBFStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TDBFMemoFile {
+public:
+    // Nothing touches the disk until CreateNew (creates the file, replacing an
+    // existing one) or Open (opens the existing file).
+    TDBFMemoFile(const std::string& fileName, TDBFOpenMode mode);
+    virtual ~TDBFMemoFile();
+
+    virtual void CreateNew();
+    virtual void Open();
+    virtual void ZapMemo();
+    // Replaces blob with the value starting at block startIndex; len is the
+    // value's length when the table knows it (HiPer-SIx), else 0.
+    virtual void Read(std::string& blob, int64_t startIndex, int64_t len);
+    // Appends a value and returns its first block.
+    virtual int64_t Write(std::string_view bytes);
+
+    const std::string& FileName() const { return FFileName; }
+    uint32_t BlockSize() const { return FBlockSize; }
+    int64_t NextBlock() const { return FNextBlock; }
+    // The record type of the last value read (FoxPro: 0 picture, 1 text, 2
+    // object; other kinds: 1).
+    int LastRecordType() const { return FLastRecordType; }
+    void Close();
+
+protected:
+    void CheckStart(int64_t startIndex, int64_t minBytes);
+    void ReadExactly(int64_t pos, char* buf, size_t n, int64_t block);
+    void WriteHeaderBytes(const char* p, size_t n);
+    int64_t AppendWithHeader(std::string_view header, std::string_view bytes, std::string_view trailer);
+    [[noreturn]] void PastEnd(int64_t block, int64_t stored, int64_t found);
+
+    std::string FFileName;
+    TDBFOpenMode FMode;
+    std::unique_ptr<TDBFStream> FFileStream;
+    uint32_t FBlockSize = 512;
+    int64_t FNextBlock = 1;
+    int FLastRecordType = 1;
+};
+
+class TDBFClipperMemo : public TDBFMemoFile {
+public:
+    using TDBFMemoFile::TDBFMemoFile;
+    void Read(std::string& blob, int64_t startIndex, int64_t len) override;
+    int64_t Write(std::string_view bytes) override;
+};
+
+class TDBFIVMemo : public TDBFMemoFile {
+public:
+    using TDBFMemoFile::TDBFMemoFile;
+    void CreateNew() override;
+    void Open() override;
+    void Read(std::string& blob, int64_t startIndex, int64_t len) override;
+    int64_t Write(std::string_view bytes) override;
+
+private:
+    void StoreHeader();
+    char FHeader[22] = {};
+};
+
+class TDBFFoxProMemo : public TDBFMemoFile {
+public:
+    using TDBFMemoFile::TDBFMemoFile;
+    void CreateNew() override;
+    void Open() override;
+    void ZapMemo() override;
+    void Read(std::string& blob, int64_t startIndex, int64_t len) override;
+    int64_t Write(std::string_view bytes) override;
+    // FoxPro record type of values written from now on (1 text, 0 binary).
+    void SetWriteRecordType(int type) { FWriteType = type; }
+
+private:
+    void StoreHeader();
+    int FWriteType = 1;
+};
+
+class TDBFHiPerSixMemo : public TDBFMemoFile {
+public:
+    using TDBFMemoFile::TDBFMemoFile;
+    void CreateNew() override;
+    void Open() override;
+    void ZapMemo() override;
+    void Read(std::string& blob, int64_t startIndex, int64_t len) override;
+    int64_t Write(std::string_view bytes) override;
+
+private:
+    void StoreHeader();
+};

@@ -1,0 +1,194 @@
+#include "platform/UCodePages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+std::string IconvNameOfCodePage(int codePage) {
+    switch (codePage) {
+        case 437: case 737: case 850: case 852: case 857: case 860: case 861: case 862:
+        case 863: case 864: case 865: case 866: case 869: case 874: case 932: case 936:
+        case 949: case 950: case 1250: case 1251: case 1252: case 1253: case 1254:
+        case 1255: case 1256: case 1257: case 1258:
+            return "CP" + std::to_string(codePage);
+        case 28591: return "ISO-8859-1";
+        case 65001: return "UTF-8";
+        default: return "";
+    }
+}
+
+int SystemAnsiCodePage() {
+    const char* v = std::getenv("BRINDLEMOOR_ANSI_CODEPAGE");
+    if (v && *v) {
+        const int cp = std::atoi(v);
+        if (cp > 0 && !IconvNameOfCodePage(cp).empty()) return cp;
+    }
+    return 1252;
+}
+
+void AppendUtf8CodePoint(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+bool NextUtf8CodePoint(std::string_view s, size_t& i, char32_t& cp) {
+    const unsigned char c = s[i];
+    int n;
+    if (c < 0x80) { cp = c; n = 0; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 1; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 2; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 3; }
+    else return false;
+    if (n > 0 && i + n >= s.size()) return false;
+    for (int k = 1; k <= n; ++k) {
+        const unsigned char d = s[i + k];
+        if ((d & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return false;
+    i += n + 1;
+    return true;
+}
+
+TCodePageConverter::TCodePageConverter(int codePage) : FCodePage(codePage), FName(IconvNameOfCodePage(codePage)) {
+    if (FName.empty()) throw std::runtime_error("Code page " + std::to_string(codePage) + " is not supported");
+    Init();
+}
+
+TCodePageConverter::TCodePageConverter(const std::string& encodingName) : FName(encodingName) { Init(); }
+
+TCodePageConverter::~TCodePageConverter() {
+    if (FToUtf8 != (iconv_t)-1) iconv_close(FToUtf8);
+    if (FFromUtf8 != (iconv_t)-1) iconv_close(FFromUtf8);
+}
+
+void TCodePageConverter::Init() {
+    FToUtf8 = iconv_open("UTF-8", FName.c_str());
+    FFromUtf8 = iconv_open(FName.c_str(), "UTF-8");
+    if (FToUtf8 == (iconv_t)-1 || FFromUtf8 == (iconv_t)-1)
+        throw std::runtime_error("Code page " + (FCodePage ? std::to_string(FCodePage) : FName) + " is not supported");
+    // A code page is single-byte when every byte converts on its own (or is undefined).
+    bool single = true;
+    std::vector<std::string> table(256);
+    for (int b = 0; b < 256 && single; ++b) {
+        char in = char(b);
+        char out[8];
+        char* pin = &in;
+        size_t inLeft = 1;
+        char* pout = out;
+        size_t outLeft = sizeof out;
+        iconv(FToUtf8, nullptr, nullptr, nullptr, nullptr);
+        const size_t r = iconv(FToUtf8, &pin, &inLeft, &pout, &outLeft);
+        if (r == (size_t)-1 && errno == EINVAL) {
+            single = false;  // a lead byte of a multi-byte sequence
+        } else if (r == (size_t)-1) {
+            AppendUtf8CodePoint(char32_t(b), table[b]);
+        } else {
+            table[b].assign(out, pout - out);
+        }
+    }
+    FSingleByte = single && FName != "UTF-8";
+    if (!FSingleByte) return;
+    FDecode = std::move(table);
+    for (int b = 0; b < 256; ++b) {
+        size_t i = 0;
+        char32_t cp;
+        if (NextUtf8CodePoint(FDecode[b], i, cp)) FEncode.emplace_back(cp, char(b));
+    }
+    std::stable_sort(FEncode.begin(), FEncode.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) const {
+    if (FSingleByte) {
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = p[i];
+            if (c < 0x80) out += char(c);
+            else out += FDecode[c];
+        }
+        return;
+    }
+    size_t i = 0;
+    // ASCII runs are copied directly; the rest goes through iconv.
+    char buf[1024];
+    while (i < n) {
+        size_t j = i;
+        while (j < n && (unsigned char)p[j] < 0x80) ++j;
+        out.append(p + i, j - i);
+        i = j;
+        if (i >= n) break;
+        char* pin = const_cast<char*>(p + i);
+        size_t inLeft = n - i;
+        iconv(FToUtf8, nullptr, nullptr, nullptr, nullptr);
+        while (inLeft > 0) {
+            char* pout = buf;
+            size_t outLeft = sizeof buf;
+            const size_t r = iconv(FToUtf8, &pin, &inLeft, &pout, &outLeft);
+            out.append(buf, pout - buf);
+            if (r != (size_t)-1) break;
+            if (errno == E2BIG) continue;
+            // Invalid or incomplete sequence: one replacement character per bad byte.
+            AppendUtf8CodePoint(0xFFFD, out);
+            ++pin;
+            --inLeft;
+            iconv(FToUtf8, nullptr, nullptr, nullptr, nullptr);
+        }
+        i = n;
+    }
+}
+
+std::string TCodePageConverter::FromUtf8(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if ((unsigned char)text[i] < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        const size_t start = i;
+        char32_t cp;
+        if (!NextUtf8CodePoint(text, i, cp)) throw std::runtime_error("Invalid UTF-8 text");
+        if (FSingleByte) {
+            auto it = std::lower_bound(FEncode.begin(), FEncode.end(), std::make_pair(cp, char(0)),
+                                       [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (it == FEncode.end() || it->first != cp) {
+                char hex[16];
+                snprintf(hex, sizeof hex, "U+%04X", unsigned(cp));
+                throw std::runtime_error(std::string("Character ") + hex + " cannot be represented in code page " + FName);
+            }
+            out += it->second;
+            continue;
+        }
+        char* pin = const_cast<char*>(text.data() + start);
+        size_t inLeft = i - start;
+        char buf[16];
+        char* pout = buf;
+        size_t outLeft = sizeof buf;
+        iconv(FFromUtf8, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(FFromUtf8, &pin, &inLeft, &pout, &outLeft) == (size_t)-1) {
+            char hex[16];
+            snprintf(hex, sizeof hex, "U+%04X", unsigned(cp));
+            throw std::runtime_error(std::string("Character ") + hex + " cannot be represented in code page " + FName);
+        }
+        out.append(buf, pout - buf);
+    }
+    return out;
+}
