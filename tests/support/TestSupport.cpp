@@ -23,19 +23,19 @@ TempDir::~TempDir() {
     fs::remove_all(FPath, ec);
 }
 
-static std::string Env(const char* name) {
+static std::string Env(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
-    return v ? v : "";
+    return (v && *v) ? v : fallback;
 }
 
 std::string SharedDir() {
-    const std::string dir = Env("BM_SHARED_DIR");
+    const std::string dir = Env("BM_SHARED_DIR", BM_SHARED_DIR_DEFAULT);
     std::error_code ec;
     return (!dir.empty() && fs::is_directory(dir, ec)) ? dir : "";
 }
 
-std::string SourceDir() { return Env("BM_SOURCE_DIR"); }
-std::string BinaryDir() { return Env("BM_BINARY_DIR"); }
+std::string SourceDir() { return Env("BM_SOURCE_DIR", BM_SOURCE_DIR_DEFAULT); }
+std::string BinaryDir() { return Env("BM_BINARY_DIR", BM_BINARY_DIR_DEFAULT); }
 
 std::string ReadFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
