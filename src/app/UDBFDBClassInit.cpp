@@ -1,6 +1,7 @@
 #include "app/UDBFDBClassInit.h"
 
 #include "app/UClassRegistry.h"
+#include "dal/UDBFConnection.h"
 #include "db/UDBFDBDictionary.h"
 #include "db/UDBFDBLogonOption.h"
 #include "db/UDBFTableCreator.h"
@@ -8,6 +9,7 @@
 #include "ui/UDBFLogonForm.h"
 
 void InitDBFDBClasses() {
+    RegisterDBFProvider();
     RegisterClassType<TDBFLogonForm>("UDBFLogonForm");
     RegisterClassType<TDBFDBLogonOption>("UDBFDBLogonOption");
     RegisterClassType<TDBFTableCreator>("UDBFTableCreator");

@@ -1,0 +1,271 @@
+#include "dal/UDBFConnection.h"
+
+#include "dal/UDBFMetaData.h"
+#include "dbf/UDBFTableFactory.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+// Matches `text` against names written with a two-letter prefix.
+template <typename E, size_t N>
+E ParseEnum(const std::string& option, const std::string& text, const char* const (&names)[N], const char* prefix) {
+    const std::string t = Lower(Trim(text));
+    for (size_t i = 0; i < N; ++i) {
+        const std::string full = Lower(names[i]);
+        if (t == full || t == full.substr(std::char_traits<char>::length(prefix))) return E(i);
+    }
+    if (!t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const size_t n = std::stoul(t);
+        if (n < N) return E(n);
+    }
+    throw std::runtime_error("Invalid value \"" + text + "\" of the option " + option);
+}
+
+const char* const kFormats[] = {"dfAuto",         "dfdBaseIII", "dfdBaseIV",  "dfdBaseV",   "dfdBaseVII",
+                                "dfFoxPro2",      "dfVisualFoxPro", "dfHiPerSix", "dfCodebase", "dfClipper"};
+const char* const kCodePages[] = {
+    "dpDefault",          "dpUnitedStatesOEM",   "dpGreekDOS",           "dpWesternEuropeanDOS", "dpCentralEuropeanDOS",
+    "dpTurkishDOS",       "dpPortugueseDOS",     "dpIcelandicDOS",       "dpFrenchCanadianDOS",  "dpNordicDOS",
+    "dpCyrillicDOS",      "dpThai",              "dpJapanese",           "dpChineseSimplified",  "dpChineseTraditional",
+    "dpKorean",           "dpCentralEuropeanANSI", "dpCyrillicANSI",     "dpWesternEuropeanANSI", "dpGreekANSI",
+    "dpTurkishANSI",      "dpHebrewANSI",        "dpArabicANSI",         "dpBalticANSI"};
+const char* const kConnectModes[] = {"cmShared", "cmExclusive", "cmReadOnly"};
+const char* const kIndexKinds[] = {"ikNative", "ikLocal"};
+
+bool IsTrue(const std::string& v) {
+    const std::string t = Lower(Trim(v));
+    return t == "true" || t == "1" || t == "yes" || t == "-1";
+}
+
+}  // namespace
+
+TDBFFormat ParseDBFFormatOption(const std::string& text) {
+    return ParseEnum<TDBFFormat>("DBFFormat", text, kFormats, "df");
+}
+TDBFCodePage ParseDBFCodePageOption(const std::string& text) {
+    return ParseEnum<TDBFCodePage>("CodePage", text, kCodePages, "dp");
+}
+TDBFConnectMode ParseDBFConnectModeOption(const std::string& text) {
+    return ParseEnum<TDBFConnectMode>("ConnectMode", text, kConnectModes, "cm");
+}
+TDBFIndexKind ParseDBFIndexKindOption(const std::string& text) {
+    return ParseEnum<TDBFIndexKind>("IndexOnReading", text, kIndexKinds, "ik");
+}
+std::string DBFCodePageName(TDBFCodePage cp) {
+    const int i = int(cp);
+    return i >= 0 && i < int(std::size(kCodePages)) ? kCodePages[i] : std::to_string(i);
+}
+
+TDBFConnectOptions ReadDBFConnectOptions(const TDAConnectSettings& s) {
+    TDBFConnectOptions o;
+    auto option = [&](const char* name, const char* spaced) {
+        if (!s.Option) return std::string();
+        std::string v = s.Option(name, "");
+        if (v.empty() && spaced) v = s.Option(spaced, "");
+        return Trim(v);
+    };
+    o.Database = option("Database", nullptr);
+    if (o.Database.empty()) o.Database = s.Database;
+    o.Direct = IsTrue(option("Direct", nullptr));
+    if (std::string v = option("DBFFormat", "DBF Format"); !v.empty()) o.DBFFormat = ParseDBFFormatOption(v);
+    if (std::string v = option("CodePage", "Code Page"); !v.empty()) o.CodePage = ParseDBFCodePageOption(v);
+    if (std::string v = option("ConnectMode", "Connect Mode"); !v.empty()) o.ConnectMode = ParseDBFConnectModeOption(v);
+    if (std::string v = option("IndexOnReading", "Index On Reading"); !v.empty())
+        o.IndexOnReading = ParseDBFIndexKindOption(v);
+    o.UseUnicode = IsTrue(option("UseUnicode", nullptr));
+    return o;
+}
+
+// --- folder ----------------------------------------------------------------
+
+std::vector<std::string> TDBFDatabase::GetTableNames() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(FPath, ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        const fs::path p = e.path();
+        if (Lower(p.extension().string()) == ".dbf") names.push_back(p.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --- connector -------------------------------------------------------------
+
+TDBFDirectConnector::TDBFDirectConnector(TDBFConnectOptions options)
+    : FOptions(std::move(options)), FDatabase(FOptions.Database) {}
+
+TDBFDirectConnector::~TDBFDirectConnector() { Disconnect(); }
+
+void TDBFDirectConnector::RegisterTable(const std::string& name, const std::string& fileName, TDBFFormat format) {
+    auto data = std::make_shared<TDBFData>(FOptions.Database, fileName, format, FOptions.CodePage,
+                                           FOptions.ConnectMode, FOptions.IndexOnReading);
+    FVirtual.RegisterTable("main", name, data);
+}
+
+void TDBFDirectConnector::Connect() {
+    std::error_code ec;
+    if (FOptions.Database.empty() || !fs::is_directory(FOptions.Database, ec))
+        throw std::runtime_error("\"" + FOptions.Database + "\" is not a valid path");
+    try {
+        for (const std::string& file : FDatabase.GetTableNames())
+            RegisterTable(fs::path(file).stem().string(), file, FOptions.DBFFormat);
+        FVirtual.Open();
+        for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables()) FVirtual.CreateVirtualTable(e);
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
+void TDBFDirectConnector::Disconnect() {
+    FVirtual.Close();
+    while (!FVirtual.Tables().empty()) {
+        const TCRVirtualConnection::TEntry e = FVirtual.Tables().front();
+        FVirtual.UnregisterTable(e.Schema, e.Name);
+    }
+}
+
+TDBFData* TDBFDirectConnector::FindTable(const std::string& name) const {
+    return dynamic_cast<TDBFData*>(FVirtual.FindTable(name));
+}
+
+std::vector<std::pair<std::string, TDBFData*>> TDBFDirectConnector::Tables() const {
+    std::vector<std::pair<std::string, TDBFData*>> out;
+    for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables())
+        out.emplace_back(e.Name, dynamic_cast<TDBFData*>(e.Source.get()));
+    return out;
+}
+
+void TDBFDirectConnector::ExecuteEngineStatement(const TDBFStatement& st) {
+    static const char* const kNames[] = {"",       "CREATE TABLE", "DROP TABLE",   "PACK",      "ZAP",
+                                         "REINDEX", "ALTER TABLE", "CREATE INDEX", "DROP INDEX"};
+    if (st.TableAction == taNone) return;
+    if (st.TableAction == taCreate) {
+        if (FindTable(st.TableName)) throw std::runtime_error("Table \"" + st.TableName + "\" already exists");
+        // The table object is made as the operation would make it, so that a
+        // connection without a fixed format fails as it always would.
+        CreateDBFTable(FOptions.DBFFormat, FOptions.Database, st.TableName, FOptions.CodePage);
+    } else if (!FindTable(st.TableName)) {
+        throw std::runtime_error("Table \"" + st.TableName + "\" not found");
+    }
+    throw std::runtime_error(std::string(kNames[st.TableAction]) + " is not supported yet");
+}
+
+void TDBFDirectConnector::RefreshTables() {
+    if (FOptions.ConnectMode != cmShared) return;
+    for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables())
+        if (auto* d = dynamic_cast<TDBFData*>(e.Source.get())) d->MarkStale();
+}
+
+void TDBFDirectConnector::StartTransaction() {
+    for (auto& [name, data] : Tables()) data->StartTransaction();
+}
+
+void TDBFDirectConnector::Commit() {
+    for (auto& [name, data] : Tables()) data->CommitTransaction();
+}
+
+void TDBFDirectConnector::Rollback() {
+    std::string firstError;
+    for (auto& [name, data] : Tables()) {
+        try {
+            data->RollbackTransaction();
+        } catch (const std::exception& e) {
+            if (firstError.empty()) firstError = e.what();
+        }
+    }
+    if (!firstError.empty()) throw std::runtime_error(firstError);
+}
+
+// --- statements ------------------------------------------------------------
+
+namespace {
+
+class TDBFDirectCommand : public TDAStatement {
+public:
+    explicit TDBFDirectCommand(TDBFDirectConnector& connector) : FConnector(connector) {}
+
+    void Prepare(const std::string& sql, const std::vector<std::string>& paramNames) override {
+        FInner.reset();
+        FStatement = ParseDBFStatement(sql, [this](const std::string& table, const std::string& field) {
+            TDBFData* data = FConnector.FindTable(table);
+            if (!data) throw std::runtime_error("Table " + table + " not found");
+            return data->Table().GetFieldNo(field);
+        });
+        if (FStatement.TableAction != taNone) return;
+        FInner = FConnector.Virtual().CreateStatement();
+        FInner->Prepare(sql, paramNames);
+    }
+
+    std::unique_ptr<TDACursor> Execute(const std::vector<TDAParam>& params, int fetchSize,
+                                       int64_t& rowsAffected) override {
+        rowsAffected = 0;
+        if (FStatement.TableAction != taNone) {
+            FConnector.ExecuteEngineStatement(FStatement);
+            return nullptr;
+        }
+        if (!FInner) throw std::runtime_error("Statement is not prepared");
+        FConnector.RefreshTables();
+        return FInner->Execute(params, fetchSize, rowsAffected);
+    }
+
+private:
+    TDBFDirectConnector& FConnector;
+    TDBFStatement FStatement;
+    std::unique_ptr<TDAStatement> FInner;
+};
+
+}  // namespace
+
+// --- connection ------------------------------------------------------------
+
+void TDBFConnection::Open(const TDAConnectSettings& settings) {
+    Close();
+    auto connector = std::make_unique<TDBFDirectConnector>(ReadDBFConnectOptions(settings));
+    connector->Connect();
+    FConnector = std::move(connector);
+}
+
+void TDBFConnection::Close() { FConnector.reset(); }
+
+TDBFDirectConnector& TDBFConnection::Require() const {
+    if (!FConnector) throw std::runtime_error("Connection is not open");
+    return *FConnector;
+}
+
+void TDBFConnection::StartTransaction() { Require().StartTransaction(); }
+void TDBFConnection::Commit() { Require().Commit(); }
+void TDBFConnection::Rollback() { Require().Rollback(); }
+
+std::unique_ptr<TDAStatement> TDBFConnection::CreateStatement() {
+    return std::make_unique<TDBFDirectCommand>(Require());
+}
+
+std::unique_ptr<TDACursor> TDBFConnection::GetMetaData(const std::string& kind,
+                                                       const std::map<std::string, std::string>& restrictions) {
+    return TDBFMetaData(Require()).GetMetaData(kind, restrictions);
+}
+
+void RegisterDBFProvider() {
+    if (IsDAProviderRegistered("DBF")) return;
+    RegisterDAProvider("DBF", [] { return std::make_unique<TDBFConnection>(); });
+}

@@ -1,0 +1,418 @@
+#include "dal/UDBFData.h"
+
+#include "dbf/UDBFDBaseVII.h"
+#include "dbf/UDBFTableFactory.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+// --- column descriptions ---------------------------------------------------
+
+TVirtualFieldDesc DescribeDBFField(TDBFDBase& table, int fieldNo) {
+    TVirtualFieldDesc d;
+    d.Name = table.GetFieldName(fieldNo);
+    d.FieldNo = fieldNo;
+    d.DbType = table.GetFieldDbfType(fieldNo);
+    const char type = table.GetFieldType(fieldNo);
+    d.Length = (type == 'C' || type == 'F' || type == 'N' || type == 'Q' || type == 'V') ? table.GetFieldLength(fieldNo) : 0;
+    d.Scale = table.GetFieldNumDecimal(fieldNo);
+    switch (d.DbType) {
+        case 551: d.DataType = vdtCurrency; break;
+        case 552: case 2509: d.DataType = vdtInteger; break;
+        case 2501: case 2503: d.DataType = vdtString; break;
+        case 2505: d.DataType = vdtMemo; break;
+        case 2512: d.DataType = vdtSingle; break;
+        case 2513:
+            d.DataType = vdtDouble;
+            if (d.Scale != 0) d.DbType = 2515;
+            break;
+        case 2515: d.DataType = d.Scale != 0 ? vdtDouble : vdtLargeInt; break;
+        case 2517: d.DataType = vdtDate; break;
+        case 2518: d.DataType = vdtDateTime; break;
+        case 2519: d.DataType = vdtTimeStamp; break;
+        case 2520: d.DataType = vdtBoolean; break;
+        case 2522: d.DataType = vdtVarBytes; break;
+        case 2523: d.DataType = vdtBlob; break;
+        default: throw std::runtime_error("Unknown dbfType " + std::to_string(d.DbType));
+    }
+    d.IsKey = table.GetFieldIsKey(fieldNo);
+    d.IsAutoIncrement = d.DbType == 552;
+    const int flags = table.GetFieldFlags(fieldNo);
+    d.Required = (flags & 0x02) == 0;
+    d.Hidden = (flags & 0x01) != 0;
+    if (table.DBFFormat() == dfVisualFoxPro && type == 'B' && d.Length == 0 && d.Scale != 0)
+        d.Length = table.GetFieldLength(fieldNo) + d.Scale;
+    if (auto* vii = dynamic_cast<TDBFDBaseVII*>(&table)) {
+        for (const TDBFDBase7StandardDescriptor& c : vii->Constraints()) {
+            if (c.Offset - 1 != fieldNo || c.IsConstraint != 2) continue;
+            switch (c.Prop) {
+                case 1: d.Required = true; break;
+                case 2: case 3: case 4: case 6: break;  // default values are not read yet
+                default: throw std::runtime_error("Unknown prop type " + std::to_string(c.Prop));
+            }
+        }
+    }
+    return d;
+}
+
+std::string VirtualSqlTypeWord(const TVirtualFieldDesc& d) {
+    switch (d.DataType) {
+        case vdtString: return "VARCHAR";
+        case vdtMemo: return "TEXT";
+        case vdtLargeInt: return "BIGINT";
+        case vdtInteger: return "INTEGER";
+        case vdtSingle: return "FLOAT";
+        case vdtDouble: return d.Scale != 0 ? "NUMERIC" : "FLOAT";
+        case vdtCurrency: return "MONEY";
+        case vdtDate: return "DATE";
+        case vdtDateTime: return "DATETIME";
+        case vdtTimeStamp: return "TIMESTAMP";
+        case vdtBoolean: return "BOOLEAN";
+        case vdtVarBytes: return "VARBYTES";
+        case vdtBlob: return "BLOB";
+    }
+    return "VARCHAR";
+}
+
+static std::string SqlTypeOf(const TVirtualFieldDesc& d) {
+    const std::string word = VirtualSqlTypeWord(d);
+    switch (d.DataType) {
+        case vdtString:
+        case vdtVarBytes: return word + "(" + std::to_string(d.Length) + ")";
+        case vdtSingle:
+        case vdtDouble: return word + "(" + std::to_string(d.Length) + ", " + std::to_string(d.Scale) + ")";
+        case vdtDateTime: return d.Scale != 0 ? word + "(" + std::to_string(d.Scale) + ")" : word;
+        default: return word;
+    }
+}
+
+std::string VirtualColumnName(const std::string& raw) {
+    static const char* const kReserved[] = {"ALTER", "CREATE", "PRAGMA", "TRIGGER", "DROP",  "DEFAULT",
+                                            "INDEX", "FOREIGN", "TABLE", "FIELD",   "ADD",   "UNIQUE",
+                                            "ORDER", "DATE",    "TYPE",  "CHECK",   "USER"};
+    std::string name = raw;
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'' || name.front() == '`') &&
+        name.back() == name.front())
+        name = name.substr(1, name.size() - 2);
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    bool plain = !name.empty();
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_') plain = false;
+    if (plain && std::find_if(std::begin(kReserved), std::end(kReserved),
+                              [&](const char* w) { return upper == w; }) == std::end(kReserved))
+        return name;
+    if (name.find(']') == std::string::npos) return "[" + name + "]";
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// --- values ----------------------------------------------------------------
+
+static void NumericTextToCell(const std::string& text, TVirtualCell& cell) {
+    size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    bool digitsOnly = i < text.size();
+    int significant = 0;
+    bool leading = true;
+    for (size_t k = i; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c >= '0' && c <= '9') {
+            if (c != '0') leading = false;
+            if (!leading) ++significant;
+        } else {
+            digitsOnly = false;
+            if (c == 'e' || c == 'E') break;
+        }
+    }
+    if (digitsOnly && text.size() - i <= 18) {
+        cell.Kind = vcInteger;
+        cell.Int = std::strtoll(text.c_str(), nullptr, 10);
+    } else if (significant <= 15) {
+        cell.Kind = vcFloat;
+        cell.Float = std::strtod(text.c_str(), nullptr);
+    } else {
+        cell.Kind = vcText;
+        cell.Bytes = text;
+    }
+}
+
+void DBFValueToCell(const TDBFValue& v, TVirtualCell& cell, std::string& scratch) {
+    switch (v.Kind) {
+        case vkBoolean:
+        case vkInteger:
+            cell.Kind = vcInteger;
+            cell.Int = v.Int;
+            return;
+        case vkFloat:
+            cell.Kind = vcFloat;
+            cell.Float = v.Float;
+            return;
+        case vkCurrency:
+            if (v.Int % 10000 == 0) {
+                cell.Kind = vcInteger;
+                cell.Int = v.Int / 10000;
+                return;
+            }
+            scratch = v.AsText();
+            NumericTextToCell(scratch, cell);
+            return;
+        case vkNumeric: NumericTextToCell(v.Bytes, cell); return;
+        case vkDate:
+        case vkDateTime:
+            scratch = v.AsText();
+            cell.Kind = vcText;
+            cell.Bytes = scratch;
+            return;
+        case vkString:
+            cell.Kind = vcText;
+            cell.Bytes = v.Bytes;
+            return;
+        case vkBlob:
+            cell.Kind = vcBlob;
+            cell.Bytes = v.Bytes;
+            return;
+        default: cell.Kind = vcNull; return;
+    }
+}
+
+static bool IsNumber(const TVirtualCell& c) { return c.Kind == vcInteger || c.Kind == vcFloat; }
+
+// True only when the condition fails for certain under the SQL engine's rules.
+static bool ConditionFails(const TVirtualCell& field, const TVirtualCondition& cond) {
+    const TVirtualCell& value = cond.Value;
+    if (field.Kind == vcNull || value.Kind == vcNull) return true;
+    int cmp = 0;
+    if (field.Kind == vcInteger && value.Kind == vcInteger) {
+        cmp = field.Int < value.Int ? -1 : field.Int > value.Int ? 1 : 0;
+    } else if (IsNumber(field) && IsNumber(value)) {
+        const double a = field.Kind == vcInteger ? double(field.Int) : field.Float;
+        const double b = value.Kind == vcInteger ? double(value.Int) : value.Float;
+        if (a == b) return false;  // too close to call through doubles
+        cmp = a < b ? -1 : 1;
+    } else if (field.Kind == vcText && value.Kind == vcText) {
+        const size_t n = std::min(field.Bytes.size(), value.Bytes.size());
+        cmp = std::memcmp(field.Bytes.data(), value.Bytes.data(), n);
+        if (cmp == 0) cmp = field.Bytes.size() < value.Bytes.size() ? -1 : field.Bytes.size() > value.Bytes.size() ? 1 : 0;
+        cmp = cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
+    } else {
+        return false;
+    }
+    switch (cond.Operation) {
+        case voEqual: return cmp != 0;
+        case voGreater: return cmp <= 0;
+        case voLess: return cmp >= 0;
+        case voGreaterEqual: return cmp < 0;
+        case voLessEqual: return cmp > 0;
+        case voNotEqual: return cmp == 0;
+        default: throw std::runtime_error("Unknown operation " + std::to_string(cond.Operation));
+    }
+}
+
+// --- scans -----------------------------------------------------------------
+
+namespace {
+
+class TDBFScan : public TVirtualScan {
+public:
+    TDBFScan(std::shared_ptr<TDBFData> data, std::vector<TVirtualCondition> filter)
+        : FData(std::move(data)), FFilter(std::move(filter)) {
+        const int n = FData->Table().FieldCount();
+        FValues.resize(n);
+        FScratch.resize(n);
+        for (const TVirtualCondition& c : FFilter)
+            if (c.Operation < voEqual || c.Operation > voNotEqual)
+                throw std::runtime_error("Unknown operation " + std::to_string(c.Operation));
+        ++FData->OpenScans;
+    }
+    ~TDBFScan() override { --FData->OpenScans; }
+
+    bool Next() override {
+        TDBFDBase& t = FData->Table();
+        for (;;) {
+            ++FRecNo;
+            if (FRecNo >= t.GetRecordCount()) {
+                FRecNo = t.GetRecordCount();
+                return false;
+            }
+            t.SetRecno(FRecNo);
+            FData->LoadedRecNo = -1;
+            if (!t.ReadRecord()) return false;
+            FData->LoadedRecNo = FRecNo;
+            if (t.RecordDeleted()) continue;
+            if (Matches()) return true;
+        }
+    }
+    int64_t Bookmark() override { return FRecNo + 1; }
+    void GetCell(int column, TVirtualCell& cell) override {
+        Ensure();
+        TDBFDBase& t = FData->Table();
+        if (column < 0 || column >= t.FieldCount()) {
+            cell.Kind = vcNull;
+            return;
+        }
+        t.ReadField(column, FValues[column]);
+        DBFValueToCell(FValues[column], cell, FScratch[column]);
+    }
+
+private:
+    void Ensure() {
+        if (FData->LoadedRecNo == FRecNo) return;
+        TDBFDBase& t = FData->Table();
+        t.SetRecno(FRecNo);
+        FData->LoadedRecNo = -1;
+        if (!t.ReadRecord())
+            throw std::runtime_error("Record " + std::to_string(FRecNo + 1) + " of " + t.FileName() + " cannot be read");
+        FData->LoadedRecNo = FRecNo;
+    }
+    bool Matches() {
+        for (const TVirtualCondition& c : FFilter) {
+            TVirtualCell field;
+            GetCell(c.Column, field);
+            if (ConditionFails(field, c)) return false;
+        }
+        return true;
+    }
+
+    std::shared_ptr<TDBFData> FData;
+    std::vector<TVirtualCondition> FFilter;
+    int FRecNo = -1;
+    std::vector<TDBFValue> FValues;
+    std::vector<std::string> FScratch;
+};
+
+}  // namespace
+
+// --- table data ------------------------------------------------------------
+
+TDBFData::TDBFData(const std::string& database, const std::string& fileName, TDBFFormat format,
+                   TDBFCodePage codePage, TDBFConnectMode connectMode, TDBFIndexKind indexKind)
+    : FDatabase(database), FFileName(fileName), FConnectMode(connectMode), FIndexKind(indexKind) {
+    FFile = CreateDBFTable(GetDBFFormat(database, fileName, format), database, fileName, codePage, connectMode,
+                           indexKind);
+}
+
+TDBFData::~TDBFData() = default;
+
+void TDBFData::Prepare() {
+    FFile->Prepare();
+    FFile->Open();
+    FFields.clear();
+    for (int i = 0; i < FFile->FieldCount(); ++i) FFields.push_back(DescribeDBFField(*FFile, i));
+    FPrepared = true;
+    FStale = false;
+    LoadedRecNo = -1;
+}
+
+const std::vector<TVirtualFieldDesc>& TDBFData::Fields() {
+    if (!FPrepared) Prepare();
+    return FFields;
+}
+
+void TDBFData::EnsureOpen() {
+    if (!FPrepared) {
+        Prepare();
+        return;
+    }
+    if (FStale && OpenScans == 0 && !FFile->InTransaction()) {
+        Prepare();
+        return;
+    }
+    if (!FFile->Active()) FFile->Open();
+}
+
+std::string TDBFData::Declaration() {
+    const std::vector<TVirtualFieldDesc>& fields = Fields();
+    std::vector<const TVirtualFieldDesc*> keys;
+    for (const TVirtualFieldDesc& f : fields)
+        if (f.IsKey) keys.push_back(&f);
+    std::string sql = "CREATE TABLE VT(";
+    if (fields.empty()) return sql + "_id WVARCHAR(24) PRIMARY KEY)";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TVirtualFieldDesc& f = fields[i];
+        if (i) sql += ", ";
+        sql += VirtualColumnName(f.Name) + " ";
+        if (f.Hidden) sql += "HIDDEN ";
+        sql += SqlTypeOf(f);
+        const bool singleKey = keys.size() == 1 && keys[0] == &f;
+        if (singleKey) sql += " PRIMARY KEY";
+        if (f.Required && !(singleKey && f.DataType == vdtInteger)) sql += " NOT NULL";
+    }
+    if (keys.size() > 1) {
+        sql += ", PRIMARY KEY(";
+        for (size_t i = 0; i < keys.size(); ++i) sql += (i ? ", " : "") + VirtualColumnName(keys[i]->Name);
+        sql += ")";
+    }
+    return sql + ")";
+}
+
+std::unique_ptr<TVirtualScan> TDBFData::Open(const std::vector<TVirtualCondition>& filter) {
+    EnsureOpen();
+    return std::make_unique<TDBFScan>(shared_from_this(), filter);
+}
+
+int64_t TDBFData::EstimatedRows() {
+    EnsureOpen();
+    return std::max(1, FFile->GetRecordCount());
+}
+
+std::vector<TVirtualValue> TDBFData::ValuesOf(const std::vector<TVirtualCell>& cells) const {
+    std::vector<TVirtualValue> values(size_t(FFile->FieldCount()));
+    for (size_t i = 0; i < values.size() && i < cells.size(); ++i) {
+        const TVirtualCell& c = cells[i];
+        switch (c.Kind) {
+            case vcInteger: values[i] = TVirtualValue::Integer(c.Int); break;
+            case vcFloat: values[i] = TVirtualValue::Float_(c.Float); break;
+            case vcText: values[i] = TVirtualValue::String(std::string(c.Bytes)); break;
+            case vcBlob: values[i] = TVirtualValue::Blob(std::string(c.Bytes)); break;
+            default: break;
+        }
+    }
+    return values;
+}
+
+void TDBFData::LoadRecord(int64_t bookmark) {
+    EnsureOpen();
+    if (bookmark < 1 || bookmark > FFile->GetRecordCount())
+        throw std::runtime_error("Record " + std::to_string(bookmark) + " of " + FFile->FileName() + " does not exist");
+    FFile->SetRecno(int(bookmark - 1));
+}
+
+int64_t TDBFData::Insert(const std::vector<TVirtualCell>& cells) {
+    EnsureOpen();
+    std::vector<TVirtualValue> values = ValuesOf(cells);
+    LoadedRecNo = -1;
+    return int64_t(FFile->InsertRecord(values)) + 1;
+}
+
+void TDBFData::Update(int64_t bookmark, const std::vector<TVirtualCell>& cells) {
+    LoadRecord(bookmark);
+    std::vector<TVirtualValue> values = ValuesOf(cells);
+    LoadedRecNo = -1;
+    FFile->EditRecord(values);
+}
+
+void TDBFData::Delete(int64_t bookmark) {
+    LoadRecord(bookmark);
+    LoadedRecNo = -1;
+    FFile->SetRecordDeleted(true);
+}
+
+void TDBFData::StartTransaction() {
+    EnsureOpen();
+    FFile->ClearTransactionData();
+    FFile->StartTransaction();
+}
+
+void TDBFData::CommitTransaction() { FFile->CommitTransaction(); }
+
+void TDBFData::RollbackTransaction() {
+    LoadedRecNo = -1;
+    FFile->RollbackTransaction();
+}

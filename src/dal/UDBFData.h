@@ -1,0 +1,98 @@
+// One DBF table as a row source of the SQL engine. A table data object owns
+// one table object; every scan of the table (several may be open at once in a
+// join) keeps its own record number and reloads that record into the table's
+// buffer when another scan or a write has moved it. Values leave exactly as
+// the engine decodes them: whole numbers as integers, decimals of up to 15
+// significant digits as doubles, longer decimals as their exact text.
+//
+// A filter is checked permissively: a record is skipped only when a condition
+// certainly fails under the SQL engine's own comparison rules, so the engine,
+// which checks every condition again, never loses a row to the filter.
+#pragma once
+
+#include "dal/UVirtualTable.h"
+#include "dbf/UDBFDBase.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TVirtualDataType {
+    vdtString, vdtMemo, vdtInteger, vdtLargeInt, vdtSingle, vdtDouble, vdtCurrency, vdtDate, vdtDateTime,
+    vdtTimeStamp, vdtBoolean, vdtVarBytes, vdtBlob
+};
+
+struct TVirtualFieldDesc {
+    std::string Name;
+    int DbType = 0;  // native type id
+    int Length = 0;
+    int Scale = 0;
+    TVirtualDataType DataType = vdtString;
+    bool IsKey = false;
+    bool IsAutoIncrement = false;
+    bool Required = false;
+    bool Hidden = false;
+    int FieldNo = 0;
+    std::string Default;
+};
+
+// The column description of one field of a prepared table. Raises
+// "Unknown dbfType %d" for a native type id without a data type.
+TVirtualFieldDesc DescribeDBFField(TDBFDBase& table, int fieldNo);
+// The SQL type word of a description, without size ("VARCHAR", "NUMERIC", ...).
+std::string VirtualSqlTypeWord(const TVirtualFieldDesc& d);
+// The column's name as written in a declaration: square brackets around
+// reserved words and names with other characters than letters, digits and
+// underscore (double quotes when the name holds a closing bracket).
+std::string VirtualColumnName(const std::string& name);
+
+class TDBFData : public TVirtualRowSource, public std::enable_shared_from_this<TDBFData> {
+public:
+    // Recognises the format (dfAuto) and creates the table object; nothing is
+    // read until Prepare.
+    TDBFData(const std::string& database, const std::string& fileName, TDBFFormat format, TDBFCodePage codePage,
+             TDBFConnectMode connectMode, TDBFIndexKind indexKind);
+    ~TDBFData() override;
+
+    void Prepare();
+    const std::vector<TVirtualFieldDesc>& Fields();
+    TDBFDBase& Table() { return *FFile; }
+    TDBFFormat Format() const { return FFile->DBFFormat(); }
+    const std::string& FileName() const { return FFileName; }
+
+    std::string Declaration() override;
+    std::unique_ptr<TVirtualScan> Open(const std::vector<TVirtualCondition>& filter) override;
+    int64_t Insert(const std::vector<TVirtualCell>& values) override;
+    void Update(int64_t bookmark, const std::vector<TVirtualCell>& values) override;
+    void Delete(int64_t bookmark) override;
+    int64_t EstimatedRows() override;
+
+    void StartTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+    // Shared mode: the next scan that starts with no other scan open reads
+    // the file afresh (header, record count).
+    void MarkStale() { FStale = true; }
+
+    // Bookkeeping of the record held in the table's buffer.
+    int LoadedRecNo = -1;
+    int OpenScans = 0;
+
+private:
+    void EnsureOpen();
+    void LoadRecord(int64_t bookmark);
+    std::vector<TVirtualValue> ValuesOf(const std::vector<TVirtualCell>& cells) const;
+
+    std::string FDatabase;
+    std::string FFileName;
+    TDBFConnectMode FConnectMode;
+    TDBFIndexKind FIndexKind;
+    std::unique_ptr<TDBFDBase> FFile;
+    std::vector<TVirtualFieldDesc> FFields;
+    bool FPrepared = false;
+    bool FStale = false;
+};
+
+// The cell a decoded value is handed to the SQL engine as; `scratch` holds
+// the bytes the cell points into.
+void DBFValueToCell(const TDBFValue& value, TVirtualCell& cell, std::string& scratch);
