@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <strings.h>
@@ -313,6 +314,16 @@ public:
             } else if (type == SQLITE_BLOB) {
                 const void* p = sqlite3_column_blob(FSt, i);
                 v.Data.assign(p ? static_cast<const char*>(p) : "", sqlite3_column_bytes(FSt, i));
+            } else if (type == SQLITE_INTEGER) {
+                char buf[32];
+                const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(FSt, i));
+                v.Data.assign(buf, r.ptr);
+            } else if (type == SQLITE_FLOAT) {
+                // The shortest plain decimal that reads back as the same double.
+                char buf[400];
+                const auto r =
+                    std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(FSt, i), std::chars_format::fixed);
+                v.Data.assign(buf, r.ptr);
             } else {
                 const unsigned char* t = sqlite3_column_text(FSt, i);
                 v.Data.assign(reinterpret_cast<const char*>(t), sqlite3_column_bytes(FSt, i));
@@ -381,7 +392,7 @@ TCRVirtualConnection::~TCRVirtualConnection() { Close(); }
 
 void TCRVirtualConnection::Open() {
     if (FDb) return;
-    if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const std::string msg = FDb ? sqlite3_errmsg(FDb) : "out of memory";
         sqlite3_close_v2(FDb);
         FDb = nullptr;

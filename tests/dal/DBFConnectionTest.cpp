@@ -229,7 +229,7 @@ TEST_F(DBFProviderPy, WritesThroughSqlReadBackInPythonDbf) {
         EXPECT_EQ(c.Exec("update fp set amount = amount * 2 where name = 'second'"), 1);
         EXPECT_EQ(c.Exec("delete from fp where name like 'Прив%'"), 1);
         EXPECT_EQ(c.Rows("select name, amount from fp order by born"),
-                  (std::vector<std::string>{"second|-1.0", "Ёлка|1234567890123456.25"}));
+                  (std::vector<std::string>{"second|-1", "Ёлка|1234567890123456.25"}));
     }
     const std::string out = [&] {
         std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py dump '" +
