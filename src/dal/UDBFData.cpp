@@ -226,9 +226,15 @@ public:
         const int n = FData->Table().FieldCount();
         FValues.resize(n);
         FScratch.resize(n);
-        for (const TVirtualCondition& c : FFilter)
+        for (TVirtualCondition& c : FFilter) {
             if (c.Operation < voEqual || c.Operation > voNotEqual)
                 throw std::runtime_error("Unknown operation " + std::to_string(c.Operation));
+            // The scan outlives the caller's conditions: own the bytes.
+            if (c.Value.Kind == vcText || c.Value.Kind == vcBlob) {
+                c.Value.Owned = std::string(c.Value.Bytes);
+                c.Value.Bytes = c.Value.Owned;
+            }
+        }
         ++FData->OpenScans;
     }
     ~TDBFScan() override { --FData->OpenScans; }
