@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -70,6 +71,15 @@ void TTaskSession::CopyFileContent(const std::string& from, const std::string& t
     out << in.rdbuf();
     out.flush();
     if (in.bad() || !out) throw std::runtime_error("Cannot copy \"" + from + "\"");
+}
+
+void TTaskSession::SyncFile(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY);
+    if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) throw std::runtime_error(std::strerror(err));
 }
 
 void TTaskSession::ReplaceFile(const std::string& temporary, const std::string& fileName) {

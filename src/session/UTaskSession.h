@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/UObject.h"
+#include "platform/UIniFile.h"
 #include "platform/URegistry.h"
 
 #include <memory>
@@ -63,6 +64,7 @@ protected:
     void WriteAtomically(const std::string& fileName, F&& write);
     static void CopyFileContent(const std::string& from, const std::string& to);
     static std::string TemporaryNameFor(const std::string& fileName);
+    static void SyncFile(const std::string& fileName);
     static void ReplaceFile(const std::string& temporary, const std::string& fileName);
     static void RemoveQuietly(const std::string& fileName);
     [[noreturn]] static void RaiseWriteError(const std::string& fileName, const std::string& temporary,
@@ -77,7 +79,11 @@ void TTaskSession::WriteAtomically(const std::string& fileName, F&& write) {
     const std::string temporary = TemporaryNameFor(fileName);
     try {
         CopyFileContent(fileName, temporary);
-        write(temporary);
+        {
+            TIniDeferredSync deferred;
+            write(temporary);
+        }
+        SyncFile(temporary);
         ReplaceFile(temporary, fileName);
     } catch (const std::exception& e) {
         RemoveQuietly(temporary);
