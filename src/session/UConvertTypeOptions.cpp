@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -64,18 +65,33 @@ std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::FromConvertType(const 
 }
 
 std::string TConvertTypeOptions::FindSessionSection(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return "";
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return "";
-    std::string text = ss.str();
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    static const std::pair<const char*, const char*> sections[] = {
+    static const std::pair<std::string, const char*> sections[] = {
         {"[load]", "Load"}, {"[unload]", "Unload"}, {"[import]", "Import"}, {"[export]", "Export"},
         {"[convert]", "Convert"}};
-    for (const auto& [needle, name] : sections)
-        if (text.find(needle) != std::string::npos) return name;
+    constexpr size_t longest = 9;  // "[convert]"
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return "";
+    // Read in blocks, keeping the tail of the previous block so that a
+    // header split between two blocks is still found; memory stays bounded
+    // whatever the size of the file.
+    bool found[std::size(sections)] = {};
+    std::string window;
+    std::vector<char> block(1 << 16);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        std::string text(block.data(), static_cast<size_t>(got));
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        window += text;
+        for (size_t i = 0; i < std::size(sections); ++i)
+            if (!found[i] && window.find(sections[i].first) != std::string::npos) found[i] = true;
+        if (found[0]) break;
+        if (window.size() > longest) window.erase(0, window.size() - longest);
+    }
+    if (in.bad()) return "";
+    for (size_t i = 0; i < std::size(sections); ++i)
+        if (found[i]) return sections[i].second;
     return "";
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -51,6 +52,18 @@ bool TTaskSession::HasChanges() const {
     return !saved->Equals(*this);
 }
 
+std::string TTaskSession::WriteTargetOf(const std::string& fileName) {
+    std::error_code ec;
+    std::string target = fileName;
+    if (std::filesystem::is_symlink(fileName, ec)) {
+        const auto resolved = std::filesystem::weakly_canonical(fileName, ec);
+        if (!ec) target = resolved.string();
+    }
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        throw std::runtime_error(std::strerror(errno));
+    return target;
+}
+
 std::string TTaskSession::TemporaryNameFor(const std::string& fileName) {
     return fileName + ".~" + std::to_string(::getpid());
 }
@@ -94,7 +107,9 @@ void TTaskSession::RaiseWriteError(const std::string& fileName, const std::strin
                                    const std::string& message) {
     // Errors of the INI layer name the temporary copy; report the real file.
     std::string text = message;
-    for (size_t pos; (pos = text.find(temporary)) != std::string::npos;) text.replace(pos, temporary.size(), fileName);
+    if (!temporary.empty())
+        for (size_t pos = 0; (pos = text.find(temporary, pos)) != std::string::npos; pos += fileName.size())
+            text.replace(pos, temporary.size(), fileName);
     const std::string prefix = "Unable to write to " + fileName;
     if (text.rfind(prefix, 0) != 0) text = prefix + ": " + text;
     throw std::runtime_error(text);

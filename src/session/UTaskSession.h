@@ -63,6 +63,9 @@ protected:
     template <class F>
     void WriteAtomically(const std::string& fileName, F&& write);
     static void CopyFileContent(const std::string& from, const std::string& to);
+    // The file a save really replaces: the target of a symbolic link, else
+    // the file itself. Raises when an existing file is write-protected.
+    static std::string WriteTargetOf(const std::string& fileName);
     static std::string TemporaryNameFor(const std::string& fileName);
     static void SyncFile(const std::string& fileName);
     static void ReplaceFile(const std::string& temporary, const std::string& fileName);
@@ -76,17 +79,20 @@ private:
 
 template <class F>
 void TTaskSession::WriteAtomically(const std::string& fileName, F&& write) {
-    const std::string temporary = TemporaryNameFor(fileName);
+    std::string target = fileName;
+    std::string temporary;
     try {
-        CopyFileContent(fileName, temporary);
+        target = WriteTargetOf(fileName);
+        temporary = TemporaryNameFor(target);
+        CopyFileContent(target, temporary);
         {
             TIniDeferredSync deferred;
             write(temporary);
         }
         SyncFile(temporary);
-        ReplaceFile(temporary, fileName);
+        ReplaceFile(temporary, target);
     } catch (const std::exception& e) {
-        RemoveQuietly(temporary);
+        if (!temporary.empty()) RemoveQuietly(temporary);
         RaiseWriteError(fileName, temporary, e.what());
     }
 }

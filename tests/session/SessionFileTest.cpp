@@ -1,4 +1,5 @@
 #include "platform/UIniFile.h"
+#include "session/UConvertTypeOptions.h"
 #include "platform/URegistry.h"
 #include "session/UConvertSession.h"
 #include "session/UDEViDISessionObjectFactory.h"
@@ -286,6 +287,11 @@ TEST_F(SessionFiles, RecognisedByContentAndByExtension) {
     EXPECT_EQ(s->ConvertTypeOptions->ConvertType, "TableToTable");
     EXPECT_EQ(s->SourceSetOptions->GetSourceDescription(), "Table: A");
 
+    // Content makes a session of a file the command line would refuse.
+    const std::string upper = Write("X.ULD", TableSession);
+    EXPECT_FALSE(Factory.IsSessionFile(upper));
+    EXPECT_EQ(Factory.OpenSessionFile(upper)->ConvertTypeOptions->ConvertType, "TableToTable");
+
     // Content wins over the extension.
     auto q = Factory.OpenSessionFile(Write("q.uld", QuerySession));
     EXPECT_EQ(q->ConvertTypeOptions->ConvertType, "QueryToTable");
@@ -400,4 +406,28 @@ TEST_F(SessionFiles, ConfigOneHandsTheOptionsToTheConvertItem) {
     const std::string maps = "TableMaps=-1;ORDERS;To Be Created|0;ITEMS;ITEMS|-1;CUSTOMERS;CUST";
     text.replace(text.find(maps), maps.size(), "TableMaps=-1#ORDERS#To Be Created|0#ITEMS#ITEMS|-1#CUSTOMERS#CUST");
     EXPECT_EQ(Factory.OpenSessionFile(Write("c.ula", text))->ItemCount(), 2);
+}
+
+TEST_F(SessionFiles, SavingThroughALinkUpdatesTheLinkedFile) {
+    const std::string real = Write("real.uld", TableSession);
+    const std::string link = Dir.file("link.uld");
+    std::filesystem::create_symlink(real, link);
+    auto s = Factory.OpenSessionFile(link);
+    s->RowsSelectOptions->SkipRows = 3;
+    s->SaveToFile(link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(bmtest::ReadFile(real).find("SkipRows=3\r\n"), std::string::npos);
+}
+
+TEST_F(SessionFiles, SectionHeaderFoundAnywhereInALargeFile) {
+    // Headers far into the file and across the reader's block boundaries.
+    for (size_t pad : {size_t(65536 - 3), size_t(65536 * 3 + 5), size_t(10)}) {
+        const std::string f = Write("big.txt", std::string(pad, 'x') + "\r\n[Import]\r\n" + std::string(70000, ';') +
+                                                   "\r\n[LOAD]\r\nConvertType=QueryToTable\r\nSourceType=Query\r\n"
+                                                   "DestType=Table\r\n");
+        EXPECT_EQ(TConvertTypeOptions::FindSessionSection(f), "Load") << pad;
+        EXPECT_EQ(Factory.OpenSessionFile(f)->ConvertTypeOptions->ConvertType, "QueryToTable");
+    }
+    const std::string f = Write("imp.txt", std::string(65530, 'x') + "[ImPoRt]");
+    EXPECT_EQ(TConvertTypeOptions::FindSessionSection(f), "Import");
 }
