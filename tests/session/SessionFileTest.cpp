@@ -257,10 +257,17 @@ TEST_F(SessionFiles, FailedSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(bmtest::ReadFile(f), TableSession);
     EXPECT_EQ(bmtest::ReadFile(f + ".bak"), TableSession);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"a.uld", "a.uld.bak"}));
+    session->MiscOptions->LogFile = "one line";
 
     const std::string missing = Dir.file("no-such-folder/a.uld");
     EXPECT_EQ(ErrorOf([&] { session->SaveToFile(missing); }),
               "Unable to write to " + missing + ": No such file or directory");
+    const std::string folder = Dir.file("folder.uld");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(ErrorOf([&] { session->SaveToFile(folder); }).rfind("Unable to write to " + folder, 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder + ".bak"));
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"a.uld", "a.uld.bak", "folder.uld"}));
 }
 
 TEST_F(SessionFiles, LongValuesSurviveUpToTheLongValueLimit) {
