@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 using sessiontest::ErrorOf;
 using sessiontest::Lines;
@@ -437,4 +438,25 @@ TEST_F(SessionFiles, SectionHeaderFoundAnywhereInALargeFile) {
     }
     const std::string f = Write("imp.txt", std::string(65530, 'x') + "[ImPoRt]");
     EXPECT_EQ(TConvertTypeOptions::FindSessionSection(f), "Import");
+}
+
+TEST_F(SessionFiles, AnyChangedOptionIsAChange) {
+    const std::string f = Write("a.uld", TableSession);
+    const std::vector<std::function<void(TConvertSession&)>> changes = {
+        [](TConvertSession& s) { s.ConvertTypeOptions->SourceStoreType = "x"; },
+        [](TConvertSession& s) { s.RowsSelectOptions->LoadRowsType = "part"; },
+        [](TConvertSession& s) { s.RowsSelectOptions->LoadRows = 101; },
+        [](TConvertSession& s) { s.RowsSelectOptions->SkipRows = 0; },
+        [](TConvertSession& s) { s.MiscOptions->ErrorsToAllow = 50; },
+        [](TConvertSession& s) { s.MiscOptions->LogFile = "/var/log/ORDERS.log"; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        auto s = Factory.OpenSessionFile(f);
+        EXPECT_FALSE(s->HasChanges());
+        changes[i](*s);
+        EXPECT_TRUE(s->HasChanges()) << i;
+    }
+    auto s = Factory.OpenSessionFile(f);
+    s->FileName.clear();
+    EXPECT_TRUE(s->HasChanges());  // never saved
 }
