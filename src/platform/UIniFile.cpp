@@ -82,11 +82,19 @@ void TIniFile::Store(const std::vector<Line>& lines, const std::string& eol) con
         ok = ok && std::fwrite(eol.data(), 1, eol.size(), f) == eol.size();
     }
     ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(fileno(f)) == 0) && ok;
+    if (!TIniDeferredSync::Active()) ok = (::fsync(fileno(f)) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) fail();
     if (std::rename(tmp.c_str(), FFileName.c_str()) != 0) fail();
 }
+
+namespace {
+thread_local int deferredSyncDepth = 0;
+}  // namespace
+
+TIniDeferredSync::TIniDeferredSync() { ++deferredSyncDepth; }
+TIniDeferredSync::~TIniDeferredSync() { --deferredSyncDepth; }
+bool TIniDeferredSync::Active() { return deferredSyncDepth > 0; }
 
 namespace {
 // Keeps the file's line endings; new files get CR LF like the rest of the

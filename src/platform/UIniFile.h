@@ -48,5 +48,17 @@ private:
     size_t FMaxValueLength;
 };
 
+// While one is alive on the calling thread, writes skip flushing the file to
+// disk; whoever holds it makes the result durable itself, for instance before
+// renaming a finished temporary copy over the real file.
+class TIniDeferredSync {
+public:
+    TIniDeferredSync();
+    ~TIniDeferredSync();
+    TIniDeferredSync(const TIniDeferredSync&) = delete;
+    TIniDeferredSync& operator=(const TIniDeferredSync&) = delete;
+    static bool Active();
+};
+
 // Parses an integer the INI way; false when the text is not one.
 bool ParseIniInteger(const std::string& text, long long& value);
