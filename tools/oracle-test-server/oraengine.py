@@ -928,7 +928,7 @@ class Session:
         sql = self.translate(toks)
         params = self.bind_params(binds)
         try:
-            cur = self.con.execute(sql, params)
+            cur = self.con.execute(sql, self.fit(sql, params))
             rows = cur.fetchall()
         except sqlite3.Error as e:
             raise self.map_error(e, sql)
@@ -937,10 +937,16 @@ class Session:
         return cols, [tuple(r) for r in rows]
 
     def bind_params(self, binds):
-        out = {}
-        for i, v in enumerate(binds):
-            out[str(i + 1)] = self.bind_value(v)
-        return out
+        return [self.bind_value(v) for v in binds]
+
+    @staticmethod
+    def fit(sql, params):
+        """The leading bind values a statement text refers to (?N numbering)."""
+        nums = [int(x) for x in re.findall(r"\?(\d+)", sql)]
+        need = max(nums) if nums else 0
+        if len(params) < need:
+            params = list(params) + [None] * (need - len(params))
+        return params[:need]
 
     @staticmethod
     def bind_value(v):
@@ -1154,13 +1160,13 @@ class Session:
                 upd, ins = parts
                 n = 0
                 if upd is not None:
-                    cur = self.con.execute(upd, params)
+                    cur = self.con.execute(upd, self.fit(upd, params))
                     n = cur.rowcount
                 if n == 0 and ins is not None:
-                    cur = self.con.execute(ins, params)
+                    cur = self.con.execute(ins, self.fit(ins, params))
                     n = cur.rowcount
                 return n
-            cur = self.con.execute(parts, params)
+            cur = self.con.execute(parts, self.fit(parts, params))
             return cur.rowcount
         except sqlite3.Error as e:
             raise self.map_error(e, str(parts))

@@ -700,6 +700,8 @@ class Connection(threading.Thread):
         if sql_ptr:
             sql = self.raw_or_wl(sql_len).decode("utf-8")
         al8i4 = [rd.ub() for _ in range(13)]
+        if os.environ.get("ORASERVER_DEBUG"):
+            sys.stderr.write("execute opts=%x cursor=%d binds=%d defines=%d sql=%r\n" % (options, cursor_id, nbinds, ndefines, sql))
         cursor = self.cursors.get(cursor_id) if cursor_id else None
         if cursor is None:
             cursor = Cursor(self.next_cursor)
@@ -769,7 +771,12 @@ class Connection(threading.Thread):
                 cursor.columns, cursor.rows, cursor.pos = cols, data, 0
                 if options & OPT_EXECUTE or parse:
                     self.write_describe(w, cursor)
-            if options & OPT_FETCH and prefetch > 0:
+            has_lob = any(c.wire_type in (T_CLOB, T_BLOB) for c in cursor.columns)
+            if has_lob and not cursor.defines:
+                # without a define the client cannot know how it will read LOB
+                # columns; it defines them and fetches again
+                self.write_error_block(w, 0, None, cursor.id, 0)
+            elif options & OPT_FETCH and prefetch > 0:
                 self.write_rows(w, cursor, prefetch)
             else:
                 self.write_error_block(w, 0, None, cursor.id, cursor.pos)
@@ -846,7 +853,7 @@ class Connection(threading.Thread):
             return cursor.defines[i]["type"]
         return c.wire_type
 
-    def encode_value(self, kind, value):
+    def encode_value(self, kind, value, prefetch=False):
         if value is None:
             if kind in (T_LONG, T_LONG_RAW):
                 return b"\x00" + codec.sb(-1) + b"\x00"
@@ -871,11 +878,15 @@ class Connection(threading.Thread):
             data = oraengine.as_bytes(value) if kind == T_BLOB else oraengine.as_text(value)
             loc = self.new_locator(data, kind)
             length = len(data)
-            return codec.ub(len(loc)) + codec.ub(length) + codec.ub(8060) + codec.bytes_wl(loc)
+            if prefetch:
+                return codec.ub(len(loc)) + codec.ub(length) + codec.ub(8060) + codec.bytes_wl(loc)
+            return codec.ub(len(loc)) + codec.bytes_wl(loc)
         return codec.str_wl(oraengine.as_text(value))
 
     def write_rows(self, w, cursor, n):
         kinds = [self.column_kind(cursor, i) for i in range(len(cursor.columns))]
+        prefetch = [bool(cursor.defines and i < len(cursor.defines) and cursor.defines[i]["cont"] & 0x2000000)
+                    for i in range(len(cursor.columns))]
         start = cursor.pos
         end = min(len(cursor.rows), start + n)
         prev = None
@@ -895,7 +906,7 @@ class Connection(threading.Thread):
                     w.u8(21).ub(len(sent)).raw(bytes(bits))
             w.u8(7)
             for i in sent:
-                w.raw(self.encode_value(kinds[i], row[i]))
+                w.raw(self.encode_value(kinds[i], row[i], prefetch[i]))
             prev = row
         cursor.pos = end
         if end >= len(cursor.rows):
@@ -940,8 +951,7 @@ class Connection(threading.Thread):
         src_off = rd.ub()
         dst_off = rd.ub()
         amount_ptr = rd.u8()
-        for _ in range(3):
-            rd.ub()
+        rd.read(6)
         src = rd.read(src_len) if src_ptr and src_len else b""
         dst = rd.read(dst_len) if dst_ptr and dst_len else b""
         if cs_ptr:
@@ -1006,12 +1016,12 @@ class Connection(threading.Thread):
             w.raw(src)
         if dst_ptr:
             w.raw(dst)
-        if cs_ptr:
-            w.ub(873)
-        if amount_ptr:
+        if base == 0x0110:
+            w.ub(873).u8(0)
+        elif amount_ptr:
             w.sb(out_amount or 0)
-        if base in (0x0110, 0x11000):
-            w.ub(flag or 0)
+        if base == 0x11000:
+            w.u8(flag or 0)
         if read_data is not None and not read_data:
             self.write_error_block(w, 1403, "ORA-01403: no data found")
         else:
