@@ -277,7 +277,9 @@ class Connection(threading.Thread):
                 keep = self.function(func, w)
                 if keep is False:
                     raise ConnectionClosed()
-                self.ch.send_data(w.getvalue())
+                # python-oracledb 1.2.1 reassembles split messages only while
+                # it waits for the end of an execute, fetch or LOB call
+                self.ch.send_data(w.getvalue(), splittable=func in (94, 4, 78, 5, 96))
                 return
             if mtype == 26:
                 func = self.rd.u8()

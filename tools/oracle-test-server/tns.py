@@ -63,12 +63,13 @@ class PacketChannel:
             self.trace(">", head + body)
         self.sock.sendall(head + body)
 
-    def send_data(self, payload):
-        """Sends one TTC response, split into DATA packets."""
+    def send_data(self, payload, splittable=False):
+        """Sends one TTC response, split into DATA packets; with the
+        split-packets switch, splittable responses are cut at odd places."""
         maxbody = self.sdu - 8 - 2
         pos = 0
         while pos < len(payload) or pos == 0:
-            if self.options.split_packets:
+            if self.options.split_packets and splittable:
                 size = random.randint(1, 97)
             else:
                 size = maxbody
