@@ -3,22 +3,16 @@
 # node-oracledb, once plain and once with the switches that imitate harder
 # servers. A scenario whose driver is missing reports itself as skipped.
 set(_ora_runner ${CMAKE_SOURCE_DIR}/tools/oracle-test-server/conformance/run_scenario.py)
-set(_ora_cases
-  "python|"
-  "python_compressed|--compress-rows;--extra-messages"
-  "node|"
-  "node_compressed|--compress-rows;--extra-messages"
-  "node_split|--split-packets;--compress-rows;--extra-messages")
-foreach(_case ${_ora_cases})
-  string(REPLACE "|" ";" _parts "${_case}")
-  list(GET _parts 0 _name)
-  list(LENGTH _parts _n)
-  set(_switches "")
-  if(_n GREATER 1)
-    list(SUBLIST _parts 1 -1 _switches)
-  endif()
-  string(REGEX REPLACE "_.*" "" _driver "${_name}")
-  add_test(NAME oracle_server.${_name}
-    COMMAND /usr/bin/python3 ${_ora_runner} ${_driver} ${_switches})
-  set_tests_properties(oracle_server.${_name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
-endforeach()
+
+function(bm_oracle_server_scenario name driver)
+  add_test(NAME oracle_server.${name} COMMAND /usr/bin/python3 ${_ora_runner} ${driver} ${ARGN})
+  set_tests_properties(oracle_server.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endfunction()
+
+bm_oracle_server_scenario(python python)
+bm_oracle_server_scenario(python_compressed python --compress-rows --extra-messages)
+bm_oracle_server_scenario(node node)
+bm_oracle_server_scenario(node_compressed node --compress-rows --extra-messages)
+# python-oracledb 1.2.1 cannot read texts cut across packets, so only node
+# covers arbitrary packet splits.
+bm_oracle_server_scenario(node_split node --split-packets --compress-rows --extra-messages)
