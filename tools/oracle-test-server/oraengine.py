@@ -1024,6 +1024,7 @@ class Session:
             ctype, nullable = None, True
             expr = items[i] if items else None
             if expr is not None:
+                name = self.item_name(expr, name)
                 # strip alias
                 core = expr
                 if len(core) >= 2 and core[-1].kind in ("word", "qid") and (
@@ -1042,6 +1043,21 @@ class Session:
                 ctype = self.infer_type(rows, i)
             cols.append(Column(name, ctype, nullable))
         return cols
+
+    @staticmethod
+    def item_name(expr, fallback):
+        """Oracle's column name for a select-list item."""
+        if len(expr) >= 2 and expr[-1].kind in ("word", "qid") and expr[-2].text != "." and (
+                expr[-2].kind in ("word", "qid", "num", "str") or expr[-2].text == ")"):
+            return ident_name(expr[-1])
+        if len(expr) == 1 and expr[0].kind in ("word", "qid"):
+            return ident_name(expr[0])
+        if len(expr) == 3 and expr[1].text == "." and expr[2].kind in ("word", "qid"):
+            return ident_name(expr[2])
+        if expr and all(t.kind in ("word", "qid", "num", "str", "op", "bind") for t in expr):
+            text = "".join(t.text.upper() if t.kind == "word" else t.text for t in expr)
+            return text[:128]
+        return fallback
 
     def expr_type(self, core, tables):
         if not core:
@@ -1160,16 +1176,18 @@ class Session:
                 upd, ins = parts
                 n = 0
                 if upd is not None:
-                    cur = self.con.execute(upd, self.fit(upd, params))
-                    n = cur.rowcount
+                    n = self.changes(upd, params)
                 if n == 0 and ins is not None:
-                    cur = self.con.execute(ins, self.fit(ins, params))
-                    n = cur.rowcount
+                    n = self.changes(ins, params)
                 return n
-            cur = self.con.execute(parts, self.fit(parts, params))
-            return cur.rowcount
+            return self.changes(parts, params)
         except sqlite3.Error as e:
             raise self.map_error(e, str(parts))
+
+    def changes(self, sql, params):
+        before = self.con.total_changes
+        self.con.execute(sql, self.fit(sql, params))
+        return self.con.total_changes - before
 
     def target(self, toks, k):
         """Reads [schema.]table at toks[k]; returns (owner, name, next index)."""

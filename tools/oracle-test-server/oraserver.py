@@ -126,6 +126,7 @@ class Connection(threading.Thread):
         self.auth = {}
         self.max_string = 32767
         self.lobs = {}
+        self.driver = ""
 
     # --- connection setup -------------------------------------------------
 
@@ -259,7 +260,7 @@ class Connection(threading.Thread):
             if mtype == 1:
                 self.rd.u8()
                 self.rd.u8()
-                self.rd.until_nul()
+                self.driver = self.rd.until_nul().decode("latin-1")
                 self.send_protocol()
                 return
             if mtype == 2:
@@ -472,6 +473,12 @@ class Connection(threading.Thread):
                 self.write_error_block(w, 3115, "ORA-03115: unsupported network datatype or representation")
         except OraError as e:
             self.write_ora_error(w, e)
+        except (ConnectionClosed, MarkerReceived):
+            raise
+        except Exception as e:
+            traceback.print_exc(file=sys.stderr)
+            w.parts.clear()
+            self.write_error_block(w, 600, "ORA-00600: internal error code, arguments: [%s]" % e)
         return True
 
     def end_simple(self, w):
@@ -918,9 +925,9 @@ class Connection(threading.Thread):
 
     # --- LOBs -------------------------------------------------------------------
 
-    def new_locator(self, data, kind):
+    def new_locator(self, data, kind, size=40):
         key = os.urandom(8)
-        loc = bytearray(40)
+        loc = bytearray(max(size, 40))
         loc[0:2] = (38).to_bytes(2, "big")
         loc[4] = 0x00
         loc[5] = 0x01 if kind == T_BLOB else 0x00
@@ -974,8 +981,9 @@ class Connection(threading.Thread):
         read_data = None
         if base == 0x0110:  # create temporary
             kind = T_BLOB if dst_off == 113 else T_CLOB
-            src = self.new_locator(b"" if kind == T_BLOB else "", kind)
-            src = bytearray(src)
+            size = len(src)
+            src = self.new_locator(b"" if kind == T_BLOB else "", kind, size)
+            src = bytearray(src[:size] if size >= 18 else src)
             src[7] |= 0x01
             src = bytes(src)
             ent = self.lobs[bytes(src[10:18])]
@@ -1019,7 +1027,12 @@ class Connection(threading.Thread):
         if dst_ptr:
             w.raw(dst)
         if base == 0x0110:
-            w.ub(873).u8(0)
+            # python-oracledb 1.2.1 reads charset, amount and a ub2 flag here;
+            # node-oracledb (and later python releases) charset and one flag byte
+            if self.driver.startswith("python") and amount_ptr:
+                w.ub(873).sb(out_amount or 0).ub(0)
+            else:
+                w.ub(873).u8(0)
         elif amount_ptr:
             w.sb(out_amount or 0)
         if base == 0x11000:

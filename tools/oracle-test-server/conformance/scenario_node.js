@@ -228,6 +228,17 @@ async function main() {
   check('clob as string', r.rows[0][1] === bigText && r.rows[1][1] === 'small');
   check('blob as bytes', Buffer.compare(r.rows[0][2], bigBin) === 0 && Buffer.compare(r.rows[1][2], Buffer.from([1, 2])) === 0);
 
+  const tempClob = await con.createLob(oracledb.CLOB);
+  await tempClob.write(bigText);
+  const tempBlob = await con.createLob(oracledb.BLOB);
+  await tempBlob.write(bigBin);
+  await con.execute('insert into conf_lob (id, note, pic) values (3, :1, :2)', [tempClob, tempBlob]);
+  await tempClob.close();
+  await tempBlob.close();
+  r = await con.execute('select dbms_lob_len, pic from (select length(note) dbms_lob_len, pic from conf_lob where id = 3)', [],
+    { fetchInfo: { PIC: { type: oracledb.BUFFER } } });
+  check('temporary LOB binds', r.rows[0][0] === bigText.length && Buffer.compare(r.rows[0][1], bigBin) === 0, r.rows[0][0]);
+
   await con.execute('drop table conf_lob');
   await con.execute('drop table conf_many');
   await con.close();
