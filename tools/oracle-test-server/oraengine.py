@@ -506,6 +506,8 @@ CATALOG_DDL = [
     "CREATE TABLE IF NOT EXISTS CONS_COLUMNS (OWNER TEXT, CONSTRAINT_NAME TEXT, TABLE_NAME TEXT, "
     "COLUMN_NAME TEXT, POSITION INTEGER)",
     "CREATE TABLE IF NOT EXISTS SEQ (NAME TEXT PRIMARY KEY, VALUE INTEGER)",
+    "CREATE TABLE IF NOT EXISTS SEQUENCES (OWNER TEXT, NAME TEXT, VALUE INTEGER, INCREMENT INTEGER, "
+    "PRIMARY KEY (OWNER, NAME))",
 ]
 
 
@@ -657,6 +659,8 @@ class Session:
         for name, sql in view_sql(user).items():
             self.con.execute("CREATE TEMP VIEW %s AS %s" % (q(name), sql))
         self.in_tx = False
+        self.seq_con = None
+        self.currval = {}
 
     def close(self):
         try:
@@ -665,9 +669,29 @@ class Session:
         except sqlite3.Error:
             pass
         self.con.close()
+        if self.seq_con is not None:
+            self.seq_con.close()
 
     def set_schema(self, schema):
-        self.schema = schema.upper()
+        schema = schema.strip('"') if schema.startswith('"') else schema.upper()
+        if schema not in self.db.users:
+            raise OraError(1435, message="user does not exist")
+        self.schema = schema
+        if not self.in_tx:
+            # unqualified names resolve in attach order: current schema first
+            for u in self.db.users:
+                self.con.execute("DETACH DATABASE %s" % q(u))
+            for u in [schema] + [u for u in self.db.users if u != schema]:
+                self.con.execute("ATTACH DATABASE ? AS %s" % q(u), (self.db.schema_file(u),))
+
+    def alter_session(self, toks):
+        k = find_word(toks, "CURRENT_SCHEMA")
+        if k > 0 and k + 2 < len(toks) and toks[k + 1].text == "=":
+            t = toks[k + 2]
+            self.set_schema('"%s"' % t.text[1:-1] if t.kind == "qid" else t.text)
+        k = find_word(toks, "TIME_ZONE")
+        if k > 0 and k + 2 < len(toks) and toks[k + 2].kind == "str":
+            self.time_zone = toks[k + 2].text[1:-1]
 
     def in_transaction(self):
         return self.in_tx
@@ -755,6 +779,7 @@ class Session:
         reg("LAST_DAY", 1, _last_day)
         reg("NUMTODSINTERVAL", 2, lambda n, u: None)
         reg("ORA_CV", 2, _convert_value)
+        reg("ORA_SEQ", 3, self.sequence)
         reg("ORA_CVU", 2, lambda spec, v: _convert_value(spec, v, update=True))
         reg("ORA_NUMSORT", 1, lambda v: v)
         reg("EMPTY_CLOB", 0, lambda: None)
@@ -790,7 +815,7 @@ class Session:
         if owner is None or owner in DICT_SCHEMAS:
             if name in VIEW_COLUMNS and (owner is None or owner in DICT_SCHEMAS):
                 return (None, name, "DICT")
-        owners = [owner] if owner else [self.schema] + [u for u in self.db.users if u != self.schema]
+        owners = [owner] if owner else [self.schema]
         for o in owners:
             r = self.con.execute("SELECT KIND FROM ORACAT.TABS WHERE OWNER=? AND TABLE_NAME=?",
                                  (o, name)).fetchone()
@@ -810,6 +835,8 @@ class Session:
             st = Statement(text, "query")
         elif first in ("INSERT", "UPDATE", "DELETE", "MERGE"):
             st = Statement(text, "dml")
+        elif first == "ALTER" and len(toks) > 1 and toks[1].up() == "SESSION":
+            st = Statement(text, "session")
         elif first in ("CREATE", "DROP", "TRUNCATE", "ALTER", "COMMENT", "GRANT", "REVOKE", "RENAME"):
             st = Statement(text, "ddl")
         elif first in ("COMMIT", "ROLLBACK", "SAVEPOINT", "SET"):
@@ -843,6 +870,10 @@ class Session:
                     k += 2
                     continue
                 out.append(t.text)
+            elif t.kind in ("word", "qid") and self._sequence_ref(toks, k):
+                owner, name, op, k = self._sequence_ref(toks, k)
+                out.append("ORA_SEQ(%s, %s, %s)" % (sqlstr(owner), sqlstr(name), sqlstr(op)))
+                continue
             elif t.kind == "word":
                 u = t.text.upper()
                 prev = toks[k - 1].text if k > 0 else ""
@@ -863,6 +894,42 @@ class Session:
                 out.append(t.text)
             k += 1
         return " ".join(out)
+
+    def _sequence_ref(self, toks, k):
+        """[owner.]name.NEXTVAL|CURRVAL at toks[k]: (owner, name, op, next index) or None."""
+        n = len(toks)
+        if k > 0 and toks[k - 1].text == ".":
+            return None
+        if k + 2 < n and toks[k + 1].text == "." and toks[k + 2].kind == "word" and \
+                toks[k + 2].text.upper() in ("NEXTVAL", "CURRVAL"):
+            return self.schema, ident_name(toks[k]), toks[k + 2].text.upper(), k + 3
+        if k + 4 < n and toks[k + 1].text == "." and toks[k + 3].text == "." and toks[k + 4].kind == "word" and \
+                toks[k + 4].text.upper() in ("NEXTVAL", "CURRVAL"):
+            return ident_name(toks[k]), ident_name(toks[k + 2]), toks[k + 4].text.upper(), k + 5
+        return None
+
+    def sequence(self, owner, name, op):
+        key = owner + "." + name
+        if self.seq_con is None:
+            self.seq_con = sqlite3.connect(os.path.join(self.db.folder, "catalog.db"), isolation_level=None,
+                                           check_same_thread=False, timeout=10)
+        con = self.seq_con
+        if op == "CURRVAL":
+            if key not in self.currval:
+                raise OraError(8002, message="sequence %s.CURRVAL is not yet defined in this session" % name)
+            return self.currval[key]
+        con.execute("BEGIN IMMEDIATE")
+        try:
+            row = con.execute("SELECT VALUE, INCREMENT FROM SEQUENCES WHERE OWNER=? AND NAME=?", (owner, name)).fetchone()
+            if row is None:
+                raise OraError(2289, message="sequence does not exist")
+            con.execute("UPDATE SEQUENCES SET VALUE = VALUE + INCREMENT WHERE OWNER=? AND NAME=?", (owner, name))
+            con.execute("COMMIT")
+        except BaseException:
+            con.execute("ROLLBACK")
+            raise
+        self.currval[key] = row[0]
+        return row[0]
 
     def rewrite_rownum(self, toks):
         """Turns 'ROWNUM <= n' conditions into LIMIT clauses."""
@@ -923,7 +990,11 @@ class Session:
     # --- query --------------------------------------------------------------------------
 
     def query(self, st, binds):
-        toks = self.rewrite_rownum(st.toks)
+        toks = st.toks
+        k = find_word(toks, "FOR")
+        if k > 0 and k + 1 < len(toks) and toks[k + 1].up() == "UPDATE":
+            toks = toks[:k]
+        toks = self.rewrite_rownum(toks)
         self._bind_no = 0
         sql = self.translate(toks)
         params = self.bind_params(binds)
@@ -1139,6 +1210,9 @@ class Session:
                 self.commit()
             elif w == "ROLLBACK":
                 self.rollback()
+            return [0], []
+        if st.kind == "session":
+            self.alter_session(st.toks)
             return [0], []
         if st.kind == "ddl":
             self.commit()
@@ -1399,6 +1473,27 @@ class Session:
             return self.create_index(toks)
         if w0 == "CREATE" and (w1 == "VIEW" or (w1 == "OR" and toks[2].up() == "REPLACE")):
             return self.create_view(toks)
+        if w0 == "CREATE" and w1 == "SEQUENCE":
+            owner, name, k = self.qualified(toks, 2)
+            start, inc = 1, 1
+            for j in range(k, len(toks) - 1):
+                w = toks[j].up()
+                num = toks[j + 1] if toks[j + 1].kind == "num" else (toks[j + 2] if j + 2 < len(toks) and toks[j + 1].up() == "BY" or toks[j + 1].up() == "WITH" else None)
+                if w == "START" and num is not None:
+                    start = int(num.text)
+                if w == "INCREMENT" and num is not None:
+                    inc = int(num.text)
+            if self.name_used(owner, name) or self.con.execute(
+                    "SELECT 1 FROM ORACAT.SEQUENCES WHERE OWNER=? AND NAME=?", (owner, name)).fetchone():
+                raise OraError(955)
+            self.run_ddl([lambda cur: cur.execute("INSERT INTO ORACAT.SEQUENCES VALUES (?,?,?,?)", (owner, name, start, inc))])
+            return
+        if w0 == "DROP" and w1 == "SEQUENCE":
+            owner, name, k = self.qualified(toks, 2)
+            if not self.con.execute("SELECT 1 FROM ORACAT.SEQUENCES WHERE OWNER=? AND NAME=?", (owner, name)).fetchone():
+                raise OraError(2289, message="sequence does not exist")
+            self.run_ddl([lambda cur: cur.execute("DELETE FROM ORACAT.SEQUENCES WHERE OWNER=? AND NAME=?", (owner, name))])
+            return
         if w0 == "DROP" and w1 == "TABLE":
             return self.drop_table(toks)
         if w0 == "DROP" and w1 == "INDEX":
@@ -1410,8 +1505,6 @@ class Session:
             self.run_ddl(["DELETE FROM %s.%s" % (q(owner), q(name))])
             return
         if w0 in ("COMMENT", "GRANT", "REVOKE"):
-            return
-        if w0 == "ALTER" and w1 == "SESSION":
             return
         if w0 == "ALTER" and w1 == "TABLE":
             return self.alter_table(toks)
