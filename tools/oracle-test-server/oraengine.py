@@ -23,6 +23,9 @@ import oraformat
 
 D = decimal.Decimal
 _tls = threading.local()
+# NUMBER has up to 40 significant digits; every thread's arithmetic must keep them
+decimal.DefaultContext.prec = 60
+decimal.getcontext().prec = 60
 
 ERRORS = {
     1: "unique constraint (%s) violated",

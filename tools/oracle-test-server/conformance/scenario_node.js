@@ -145,6 +145,13 @@ async function main() {
   await con.execute('insert into conf_t (id, amount) values (99, :1)', ['1234567890.12']);
   r = await con.execute('select to_char(amount) from conf_t where id = 99');
   check('decimal exact', r.rows[0][0] === '1234567890.12', r.rows);
+  await con.execute('create table conf_num (n number(38), m number)');
+  await con.execute('insert into conf_num values (:1, :2)', ['12345678901234567890123456789012345678',
+    '-0.000123456789012345678901234567890123']);
+  r = await con.execute('select to_char(n), to_char(m) from conf_num');
+  check('38 digits kept', r.rows[0][0] === '12345678901234567890123456789012345678' &&
+    r.rows[0][1] === '-.000123456789012345678901234567890123', r.rows[0]);
+  await con.execute('drop table conf_num');
 
   // --- MERGE ---------------------------------------------------------------------------------
   const merge = 'MERGE INTO "SCOTT"."CONF_T" USING dual ON ("ID"=:p_ID_0)\r\nWHEN MATCHED THEN UPDATE SET "NAME"=:p_NAME_1\r\n' +

@@ -139,6 +139,13 @@ cur.execute("select cast(:1 as varchar2(60)) from dual", ["x"]) if False else No
 cur.execute("insert into conf_t (id, amount) values (99, :1)", [decimal.Decimal("1234567890.12")])
 cur.execute("select to_char(amount) from conf_t where id = 99")
 check("decimal exact", cur.fetchone()[0] == "1234567890.12")
+cur.execute("create table conf_num (n number(38), m number)")
+cur.execute("insert into conf_num values (:1, :2)", [decimal.Decimal("12345678901234567890123456789012345678"),
+                                                     "-0.000123456789012345678901234567890123"])
+cur.execute("select to_char(n), to_char(m) from conf_num")
+check("38 digits kept", cur.fetchone() == ("12345678901234567890123456789012345678",
+                                            "-.000123456789012345678901234567890123"))
+cur.execute("drop table conf_num")
 
 # --- MERGE ---------------------------------------------------------------------------------
 merge = ('MERGE INTO "SCOTT"."CONF_T" USING dual ON ("ID"=:p_ID_0)\r\nWHEN MATCHED THEN UPDATE SET "NAME"=:p_NAME_1\r\n'
