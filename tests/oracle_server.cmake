@@ -14,8 +14,8 @@ bm_oracle_server_scenario(python_compressed python --compress-rows --extra-messa
 bm_oracle_server_scenario(node node)
 bm_oracle_server_scenario(node_compressed node --compress-rows --extra-messages)
 # python-oracledb 1.2.1 cannot read texts cut across packets, so only node
-# covers arbitrary packet splits.
-bm_oracle_server_scenario(node_split node --split-packets --compress-rows --extra-messages)
+# covers arbitrary packet splits (every response after the ACCEPT).
+bm_oracle_server_scenario(node_split node --split-all --compress-rows --extra-messages)
 
 add_test(NAME oracle_server.units
   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/oracle-test-server/tests/test_units.py)

@@ -368,7 +368,7 @@ def parse_type(toks, i):
             raise OraError(1727, message="numeric precision specifier is out of range (1 to 38)")
         return ColType("NUMBER", None, p, s), i
     if t in ("INTEGER", "INT", "SMALLINT"):
-        return ColType("NUMBER", None, 38, 0), i
+        return ColType("NUMBER", None, None, 0), i
     if t == "FLOAT":
         return ColType("FLOAT", None, args[0] if args else 126, None), i
     if t == "REAL":
@@ -2029,11 +2029,12 @@ def _convert_value(spec, v, update=False):
         return text
     if f == "number":
         n = number_value(v)
-        if ct.data_type == "NUMBER" and ct.precision is not None:
+        if ct.data_type == "NUMBER" and (ct.precision is not None or ct.scale is not None):
             scale = ct.scale or 0
+            precision = ct.precision if ct.precision is not None else 38
             d = D(n).quantize(D(1).scaleb(-scale), rounding=decimal.ROUND_HALF_UP) if scale >= -84 else D(n)
             digits_left = len(str(abs(int(d)))) if abs(d) >= 1 else 0
-            if digits_left > ct.precision - scale:
+            if digits_left > precision - scale:
                 raise OraError(1438)
             n = codec.normalize_number(d)
         else:

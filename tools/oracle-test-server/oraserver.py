@@ -64,7 +64,8 @@ class Options:
     def __init__(self, ns):
         self.compress_rows = ns.compress_rows
         self.extra_messages = ns.extra_messages
-        self.split_packets = ns.split_packets
+        self.split_packets = ns.split_packets or ns.split_all
+        self.split_all = ns.split_all
         self.trace = ns.trace
 
 
@@ -226,7 +227,7 @@ class Connection(threading.Thread):
         head_len = 13
         out = (0xDEADBEEF).to_bytes(4, "big") + (head_len + len(body)).to_bytes(2, "big") + v + \
             len(services).to_bytes(2, "big") + b"\x00"
-        self.ch.send_data(out + body)
+        self.ch.send_data(out + body, splittable=self.server.options.split_all)
 
     # --- main loop ---------------------------------------------------------
 
@@ -280,7 +281,8 @@ class Connection(threading.Thread):
                     raise ConnectionClosed()
                 # python-oracledb 1.2.1 reassembles split messages only while
                 # it waits for the end of an execute, fetch or LOB call
-                self.ch.send_data(w.getvalue(), splittable=func in (94, 4, 78, 5, 96))
+                self.ch.send_data(w.getvalue(), splittable=func in (94, 4, 78, 5, 96) or
+                                  self.server.options.split_all)
                 return
             if mtype == 26:
                 func = self.rd.u8()
@@ -305,7 +307,7 @@ class Connection(threading.Thread):
         rcaps[0] = 2
         rcaps[6] = 0x01 | 0x04
         w.u8(len(rcaps)).raw(bytes(rcaps))
-        self.ch.send_data(w.getvalue())
+        self.ch.send_data(w.getvalue(), splittable=self.server.options.split_all)
 
     def datatypes(self):
         rd = self.rd
@@ -341,7 +343,7 @@ class Connection(threading.Thread):
             if conv != 0:
                 w.u16be(rep).u16be(0)
         w.u16be(0)
-        self.ch.send_data(w.getvalue())
+        self.ch.send_data(w.getvalue(), splittable=self.server.options.split_all)
 
     def raw_or_wl(self, length):
         if self.conv_length:
@@ -1054,6 +1056,8 @@ def main(argv=None):
     ap.add_argument("--compress-rows", action="store_true", help="send repeated column values as bit vectors")
     ap.add_argument("--extra-messages", action="store_true", help="add piggyback, warning and status messages")
     ap.add_argument("--split-packets", action="store_true", help="cut responses into small packets at odd places")
+    ap.add_argument("--split-all", action="store_true",
+                    help="cut every TTC response after the logon handshake into small packets (python-oracledb 1.2.1 cannot read these)")
     ap.add_argument("--trace", help="append every packet in hex to this file")
     ns = ap.parse_args(argv)
     if not ns.user:
