@@ -193,11 +193,13 @@ TOKEN_RE = re.compile(r"""
 
 
 class Tok:
-    __slots__ = ("kind", "text")
+    __slots__ = ("kind", "text", "start", "end")
 
-    def __init__(self, kind, text):
+    def __init__(self, kind, text, start=-1, end=-1):
         self.kind = kind
         self.text = text
+        self.start = start
+        self.end = end
 
     def up(self):
         return self.text.upper() if self.kind == "word" else self.text
@@ -226,7 +228,7 @@ def tokenize(sql):
             kind = "str"
         elif kind == "str" and text[0] in "nN":
             text = text[1:]
-        out.append(Tok(kind, text))
+        out.append(Tok(kind, text, m.start(), m.end()))
     return out
 
 
@@ -783,6 +785,12 @@ class Session:
         reg("NUMTODSINTERVAL", 2, lambda n, u: None)
         reg("ORA_CV", 2, _convert_value)
         reg("ORA_SEQ", 3, self.sequence)
+        reg("GREATEST", -1, lambda *a: None if any(x is None for x in a) else max(a))
+        reg("LEAST", -1, lambda *a: None if any(x is None for x in a) else min(a))
+        reg("SYS_GUID", 0, lambda: os.urandom(16))
+        reg("REPLACE", 2, lambda s_, x: None if s_ is None else (s_ if not x else s_.replace(x, "")))
+        reg("INSTR", 3, lambda s_, x, p: _instr(s_, x, p, 1))
+        reg("INSTR", 4, _instr)
         reg("ORA_CVU", 2, lambda spec, v: _convert_value(spec, v, update=True))
         reg("ORA_NUMSORT", 1, lambda v: v)
         reg("EMPTY_CLOB", 0, lambda: None)
@@ -850,6 +858,13 @@ class Session:
             raise OraError(900)
         st.toks = toks
         return st
+
+    @staticmethod
+    def source(text, toks):
+        """The original text of a token run (as typed), or the tokens joined."""
+        if toks and toks[0].start >= 0 and toks[-1].end >= 0 and text:
+            return text[toks[0].start:toks[-1].end]
+        return " ".join(t.text for t in toks)
 
     # --- translation -----------------------------------------------------------------
 
@@ -1465,6 +1480,7 @@ class Session:
 
     def ddl(self, st):
         toks = st.toks
+        self._ddl_text = st.sql
         w0 = toks[0].up()
         w1 = toks[1].up() if len(toks) > 1 else ""
         if w0 == "CREATE" and w1 == "TABLE":
@@ -1601,7 +1617,11 @@ class Session:
                                                                              "CONSTRAINT", "CHECK", "REFERENCES"):
                             break
                         j += 1
-                    default = " ".join(t.text for t in part[s:j])
+                    default = self.source(getattr(self, "_ddl_text", ""), part[s:j])
+                    text = getattr(self, "_ddl_text", "")
+                    if j < len(part) and part[j].start >= 0 and part[s].start >= 0 and text:
+                        # Oracle keeps the blanks up to the next clause
+                        default = text[part[s].start:part[j].start]
                     continue
                 if w == "NOT" and part[j + 1].up() == "NULL":
                     nullable = False
@@ -1755,7 +1775,7 @@ class Session:
         sel = toks[k + 1:]
         self._bind_no = 0
         sql = self.translate(self.rewrite_rownum(sel))
-        text = " ".join(t.text for t in sel)
+        text = self.source(getattr(self, "_ddl_text", ""), sel)
         stmts = []
         if self.name_used(owner, name):
             if not replace:
@@ -1923,6 +1943,25 @@ def _to_char(v, fmt):
     if fmt is not None and isinstance(v, str):
         return oraformat.format_number(number_value(v), fmt)
     return as_text(v)
+
+
+def _instr(s, x, pos, nth):
+    if s is None or x is None:
+        return None
+    s, pos, nth = as_text(s), int(number_value(pos)), int(number_value(nth))
+    if pos > 0:
+        at = pos - 2
+        for _ in range(nth):
+            at = s.find(x, at + 1)
+            if at < 0:
+                return 0
+        return at + 1
+    at = len(s) + pos + 1
+    for _ in range(nth):
+        at = s.rfind(x, 0, at)
+        if at < 0:
+            return 0
+    return at + 1
 
 
 def _decode(*args):
