@@ -13,6 +13,7 @@ canonical texts (see oracodec); DDL commits before and after it runs.
 
 import datetime
 import decimal
+import functools
 import os
 import re
 import sqlite3
@@ -1031,8 +1032,7 @@ class Session:
     @staticmethod
     def fit(sql, params):
         """The leading bind values a statement text refers to (?N numbering)."""
-        nums = [int(x) for x in re.findall(r"\?(\d+)", sql)]
-        need = max(nums) if nums else 0
+        need = _bind_count(sql)
         if len(params) < need:
             params = list(params) + [None] * (need - len(params))
         return params[:need]
@@ -1244,15 +1244,20 @@ class Session:
         counts = []
         errors = []
         self.begin()
+        # a single SQLite statement is atomic by itself; MERGE runs two
+        savepoint = st.parts[0] == "merge"
         for idx, binds in enumerate(rows):
-            self.con.execute("SAVEPOINT ROWSP")
+            if savepoint:
+                self.con.execute("SAVEPOINT ROWSP")
             try:
                 n = self.run_dml_row(st, binds)
-                self.con.execute("RELEASE ROWSP")
+                if savepoint:
+                    self.con.execute("RELEASE ROWSP")
                 counts.append(n)
             except OraError as e:
-                self.con.execute("ROLLBACK TO ROWSP")
-                self.con.execute("RELEASE ROWSP")
+                if savepoint:
+                    self.con.execute("ROLLBACK TO ROWSP")
+                    self.con.execute("RELEASE ROWSP")
                 if not batch_errors:
                     e.row_count = sum(counts)
                     raise
@@ -2037,11 +2042,21 @@ def _last_day(v):
     return codec.canonical(y, mo, calendar.monthrange(y, mo)[1], h, mi, s)
 
 
+@functools.lru_cache(maxsize=4096)
+def _bind_count(sql):
+    nums = [int(x) for x in re.findall(r"\?(\d+)", sql)]
+    return max(nums) if nums else 0
+
+
+@functools.lru_cache(maxsize=4096)
+def _parse_spec(spec):
+    parts = spec.split("|")
+    return ColType.from_spec("|".join(parts[:5])), parts[5], parts[6], parts[7], parts[8]
+
+
 def _convert_value(spec, v, update=False):
     """Applies a column's Oracle type rules to a value being stored."""
-    parts = spec.split("|")
-    ct = ColType.from_spec("|".join(parts[:5]))
-    owner, table, col, nullable = parts[5], parts[6], parts[7], parts[8]
+    ct, owner, table, col, nullable = _parse_spec(spec)
     if isinstance(v, str) and v == "":
         v = None
     if v is None:
