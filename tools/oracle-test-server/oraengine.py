@@ -435,9 +435,20 @@ VIEW_COLUMNS = {
                           "COLUMN_NAME": V(4000), "POSITION": N},
     "ALL_SYNONYMS": {"OWNER": V(), "SYNONYM_NAME": V(), "TABLE_OWNER": V(), "TABLE_NAME": V()},
     "V$VERSION": {"BANNER": V(80), "BANNER_FULL": V(160), "CON_ID": N},
+    "USER_USERS": {"USERNAME": V(), "USER_ID": N, "ACCOUNT_STATUS": V(32), "DEFAULT_TABLESPACE": V(30),
+                   "CREATED": ("DATE",)},
+    "ALL_SEQUENCES": {"SEQUENCE_OWNER": V(), "SEQUENCE_NAME": V(), "INCREMENT_BY": N, "LAST_NUMBER": N},
+    "USER_SEQUENCES": {"SEQUENCE_NAME": V(), "INCREMENT_BY": N, "LAST_NUMBER": N},
+    "ALL_TAB_COMMENTS": {"OWNER": V(), "TABLE_NAME": V(), "TABLE_TYPE": V(11), "COMMENTS": V(4000)},
+    "ALL_COL_COMMENTS": {"OWNER": V(), "TABLE_NAME": V(), "COLUMN_NAME": V(), "COMMENTS": V(4000)},
     "NLS_SESSION_PARAMETERS": {"PARAMETER": V(30), "VALUE": V(64)},
     "NLS_DATABASE_PARAMETERS": {"PARAMETER": V(30), "VALUE": V(64)},
 }
+
+for _name in [n for n in VIEW_COLUMNS if n.startswith("ALL_")]:
+    VIEW_COLUMNS["DBA_" + _name[4:]] = VIEW_COLUMNS[_name]
+VIEW_COLUMNS["ALL_TAB_COLS"] = VIEW_COLUMNS["ALL_TAB_COLUMNS"]
+VIEW_COLUMNS["USER_TAB_COLS"] = VIEW_COLUMNS["USER_TAB_COLUMNS"]
 
 BANNER = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production"
 BANNER_FULL = BANNER + "\nVersion 19.3.0.0.0"
@@ -481,6 +492,20 @@ def view_sql(user):
                                                      for a, b in NLS),
     }
     views["NLS_DATABASE_PARAMETERS"] = views["NLS_SESSION_PARAMETERS"]
+    views["USER_USERS"] = ("SELECT USERNAME, USER_ID, 'OPEN' AS ACCOUNT_STATUS, 'USERS' AS DEFAULT_TABLESPACE, CREATED "
+                           "FROM ORACAT.USERS WHERE USERNAME=%s" % u)
+    views["ALL_SEQUENCES"] = ("SELECT OWNER AS SEQUENCE_OWNER, NAME AS SEQUENCE_NAME, INCREMENT AS INCREMENT_BY, "
+                              "VALUE AS LAST_NUMBER FROM ORACAT.SEQUENCES")
+    views["USER_SEQUENCES"] = ("SELECT SEQUENCE_NAME, INCREMENT_BY, LAST_NUMBER FROM ALL_SEQUENCES "
+                               "WHERE SEQUENCE_OWNER=%s" % u)
+    views["ALL_TAB_COMMENTS"] = ("SELECT OWNER, TABLE_NAME, KIND AS TABLE_TYPE, NULL AS COMMENTS FROM ORACAT.TABS")
+    views["ALL_COL_COMMENTS"] = ("SELECT OWNER, TABLE_NAME, COLUMN_NAME, NULL AS COMMENTS FROM ORACAT.COLS")
+    # the DBA_ views of a test server show the same as the ALL_ views
+    for name in list(views):
+        if name.startswith("ALL_"):
+            views["DBA_" + name[4:]] = "SELECT * FROM %s" % name
+    views["ALL_TAB_COLS"] = "SELECT * FROM ALL_TAB_COLUMNS"
+    views["USER_TAB_COLS"] = "SELECT * FROM USER_TAB_COLUMNS"
     views["USER_TABLES"] = "SELECT TABLE_NAME, TABLESPACE_NAME, NUM_ROWS, TEMPORARY, STATUS FROM ALL_TABLES WHERE OWNER=%s" % u
     views["USER_VIEWS"] = "SELECT VIEW_NAME, TEXT_LENGTH, TEXT FROM ALL_VIEWS WHERE OWNER=%s" % u
     views["USER_OBJECTS"] = "SELECT OBJECT_NAME, OBJECT_TYPE, STATUS FROM ALL_OBJECTS WHERE OWNER=%s" % u
