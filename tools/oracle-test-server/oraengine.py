@@ -626,6 +626,82 @@ class Statement:
         self.parts = None
 
 
+KEYWORDS = {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "AS", "ON", "BY", "ORDER", "GROUP", "HAVING",
+            "UNION", "ALL", "DISTINCT", "CASE", "WHEN", "THEN", "ELSE", "END", "IN", "IS", "LIKE", "BETWEEN",
+            "INTO", "VALUES", "SET", "UPDATE", "INSERT", "DELETE", "MERGE", "USING", "JOIN", "LEFT", "RIGHT",
+            "INNER", "OUTER", "EXISTS", "WITH", "MINUS", "INTERSECT", "ESCAPE", "PRIOR", "CONNECT", "START"}
+ARITH = {"+", "-", "*", "/"}
+
+
+def _operand_end(toks, i):
+    """End index of a simple operand (literal, bind, name, call, group) at i, or None."""
+    n = len(toks)
+    if i >= n:
+        return None
+    t = toks[i]
+    if t.text == "(" and t.kind == "op":
+        return matching_paren(toks, i) + 1
+    if t.kind in ("str", "num", "bind"):
+        return i + 1
+    if t.kind in ("word", "qid"):
+        if t.kind == "word" and t.text.upper() in KEYWORDS:
+            return None
+        if i + 1 < n and toks[i + 1].text == "(":
+            return matching_paren(toks, i + 1) + 1
+        e = i + 1
+        while e + 1 < n and toks[e].text == "." and toks[e + 1].kind in ("word", "qid"):
+            e += 2
+        return e
+    return None
+
+
+def _rewrite_operand(op):
+    """An operand with the concatenations inside its parentheses rewritten."""
+    k = next((j for j, t in enumerate(op) if t.text == "("), -1)
+    if k < 0:
+        return list(op)
+    e = matching_paren(op, k)
+    return op[:k + 1] + concat_rewrite(op[k + 1:e]) + op[e:]
+
+
+def concat_rewrite(toks):
+    """Oracle's || skips NULLs: chains of simple operands become ORA_CONCAT(...)."""
+    if not any(t.text == "||" for t in toks):
+        return toks
+    out = []
+    i = 0
+    n = len(toks)
+    while i < n:
+        e = _operand_end(toks, i)
+        if e is None:
+            out.append(toks[i])
+            i += 1
+            continue
+        chain = [toks[i:e]]
+        end = e
+        while end < n and toks[end].text == "||":
+            e2 = _operand_end(toks, end + 1)
+            if e2 is None:
+                break
+            chain.append(toks[end + 1:e2])
+            end = e2
+        before = toks[i - 1].text if i > 0 else ""
+        after = toks[end].text if end < n else ""
+        if len(chain) > 1 and before not in ARITH and after not in ARITH and after != "||":
+            out.append(Tok("word", "ORA_CONCAT"))
+            out.append(Tok("op", "("))
+            for k, op in enumerate(chain):
+                if k:
+                    out.append(Tok("op", ","))
+                out.extend(_rewrite_operand(op))
+            out.append(Tok("op", ")"))
+            i = end
+        else:
+            out.extend(_rewrite_operand(toks[i:e]))
+            i = e
+    return out
+
+
 def split_top(toks, sep=","):
     parts, cur, depth = [], [], 0
     for t in toks:
@@ -811,6 +887,7 @@ class Session:
         reg("NUMTODSINTERVAL", 2, lambda n, u: None)
         reg("ORA_CV", 2, _convert_value)
         reg("ORA_SEQ", 3, self.sequence)
+        reg("ORA_CONCAT", -1, lambda *a: "".join(as_text(x) for x in a if x is not None) or None)
         reg("GREATEST", -1, lambda *a: None if any(x is None for x in a) else max(a))
         reg("LEAST", -1, lambda *a: None if any(x is None for x in a) else min(a))
         reg("SYS_GUID", 0, lambda: os.urandom(16))
@@ -896,6 +973,7 @@ class Session:
 
     def translate(self, toks):
         """Token list -> SQLite text; binds become ?N by order of appearance."""
+        toks = concat_rewrite(toks)
         out = []
         self._bind_no = getattr(self, "_bind_no", 0)
         k = 0
