@@ -244,6 +244,21 @@ def q(name):
     return '"' + name.replace('"', '""') + '"'
 
 
+def enc(name):
+    """SQLite folds ASCII case in names; lower-case letters are marked so that
+    "Id" and ID stay different tables and columns, as in Oracle."""
+    return re.sub(r"[a-z~]", lambda m: "~" + m.group(0), name)
+
+
+def dec(name):
+    return re.sub(r"~([a-z~])", r"\1", name)
+
+
+def qs(name):
+    # brackets: SQLite would take an unknown "name" for a string literal
+    return "[" + enc(name).replace("]", "]]") + "]"
+
+
 def sqlstr(text):
     return "'" + text.replace("'", "''") + "'"
 
@@ -991,7 +1006,7 @@ class Session:
                         ident_name(toks[k + 2]) in VIEW_COLUMNS:
                     k += 2
                     continue
-                out.append(t.text)
+                out.append(qs(ident_name(t)))
             elif t.kind in ("word", "qid") and self._sequence_ref(toks, k):
                 owner, name, op, k = self._sequence_ref(toks, k)
                 out.append("ORA_SEQ(%s, %s, %s)" % (sqlstr(owner), sqlstr(name), sqlstr(op)))
@@ -1009,7 +1024,7 @@ class Session:
                 elif u == "MINUS":
                     out.append("EXCEPT")
                 else:
-                    out.append(q(u) if prev == "." or nxt == "." else u)
+                    out.append(qs(u) if prev == "." or nxt == "." else u)
             elif t.kind == "num":
                 out.append(t.text)
             else:
@@ -1125,7 +1140,7 @@ class Session:
             rows = cur.fetchall()
         except sqlite3.Error as e:
             raise self.map_error(e, sql)
-        names = [d[0] for d in cur.description]
+        names = [dec(d[0]) for d in cur.description]
         cols = self.describe(toks, names, rows)
         return cols, [tuple(r) for r in rows]
 
@@ -1417,7 +1432,7 @@ class Session:
             if toks[k].up() == "FROM":
                 k += 1
             owner, name, k2 = self.target(toks, k)
-            return "plain", "DELETE FROM %s.%s %s" % (q(owner), q(name), self.translate(toks[k2:]))
+            return "plain", "DELETE FROM %s.%s %s" % (qs(owner), qs(name), self.translate(toks[k2:]))
         if first == "MERGE":
             return "merge", self.plan_merge(toks)
         raise OraError(900)
@@ -1446,9 +1461,9 @@ class Session:
         else:
             names = [c[0] for c in tcols]
         defaults = [c for c in tcols if c[0] not in names and (c[3] is not None or not c[2])]
-        target = "%s.%s" % (q(owner), q(name))
+        target = "%s.%s" % (qs(owner), qs(name))
         all_names = names + [c[0] for c in defaults]
-        col_list = ", ".join(q(n) for n in all_names)
+        col_list = ", ".join(qs(n) for n in all_names)
 
         def default_sql(c):
             if c[3] is None:
@@ -1491,7 +1506,7 @@ class Session:
             if nm not in bycol:
                 raise OraError(904, q(nm))
             c = bycol[nm]
-            sets.append("%s = %s" % (q(nm), self.conv(owner, name, nm, c[1], c[2], self.translate(part[eq + 1:]),
+            sets.append("%s = %s" % (qs(nm), self.conv(owner, name, nm, c[1], c[2], self.translate(part[eq + 1:]),
                                                        update=True)))
         return ", ".join(sets)
 
@@ -1507,7 +1522,7 @@ class Session:
         set_toks = toks[k + 1:w if w >= 0 else len(toks)]
         sets = self.plan_set(owner, name, set_toks, alias)
         where = self.translate(toks[w:]) if w >= 0 else ""
-        return "UPDATE %s.%s%s SET %s %s" % (q(owner), q(name), " AS " + q(alias) if alias else "", sets, where)
+        return "UPDATE %s.%s%s SET %s %s" % (qs(owner), qs(name), " AS " + qs(alias) if alias else "", sets, where)
 
     def plan_merge(self, toks):
         if toks[1].up() != "INTO":
@@ -1564,7 +1579,7 @@ class Session:
             w = find_word(upd_toks, "WHERE")
             sets = self.plan_set(owner, name, upd_toks[:w] if w >= 0 else upd_toks, alias)
             extra = (" AND (" + self.translate(upd_toks[w + 1:]) + ")") if w >= 0 else ""
-            upd = "UPDATE %s.%s%s SET %s WHERE (%s)%s" % (q(owner), q(name), " AS " + q(alias) if alias else "",
+            upd = "UPDATE %s.%s%s SET %s WHERE (%s)%s" % (qs(owner), qs(name), " AS " + qs(alias) if alias else "",
                                                           sets, cond_sql, extra)
         if ins_vals is not None:
             fake = [Tok("word", "INSERT"), Tok("word", "INTO"), Tok("qid", q(owner)), Tok("op", "."),
@@ -1629,7 +1644,7 @@ class Session:
             return self.drop_table(toks, view=True)
         if w0 == "TRUNCATE":
             owner, name, _k = self.target(toks, 2)
-            self.run_ddl(["DELETE FROM %s.%s" % (q(owner), q(name))])
+            self.run_ddl(["DELETE FROM %s.%s" % (qs(owner), qs(name))])
             return
         if w0 in ("COMMENT", "GRANT", "REVOKE"):
             return
@@ -1769,8 +1784,8 @@ class Session:
         defs = []
         for col, ct, nullable, default in cols:
             nn = (not nullable) or col in pk_cols
-            defs.append("%s %s%s" % (q(col), ct.sqlite_type(), " NOT NULL" if nn else ""))
-        stmts = ["CREATE TABLE %s.%s (%s)" % (q(owner), q(name), ", ".join(defs))]
+            defs.append("%s %s%s" % (qs(col), ct.sqlite_type(), " NOT NULL" if nn else ""))
+        stmts = ["CREATE TABLE %s.%s (%s)" % (qs(owner), qs(name), ", ".join(defs))]
 
         def catalog(cur):
             cur.execute("INSERT INTO ORACAT.TABS VALUES (?,?,'TABLE',NULL)", (owner, name))
@@ -1843,7 +1858,7 @@ class Session:
                         (owner, iname, towner, table, c, pos + 1))
         try:
             cur.execute("CREATE %sINDEX %s.%s ON %s (%s)" % (
-                "UNIQUE " if unique else "", q(towner), q(iname), q(table), ", ".join(q(c) for c in clist)))
+                "UNIQUE " if unique else "", qs(towner), qs(iname), qs(table), ", ".join(qs(c) for c in clist)))
         except sqlite3.IntegrityError:
             raise OraError(1452)
 
@@ -1888,9 +1903,9 @@ class Session:
         if self.name_used(owner, name):
             if not replace:
                 raise OraError(955)
-            stmts += ["DROP VIEW %s.%s" % (q(owner), q(name)),
+            stmts += ["DROP VIEW %s.%s" % (qs(owner), qs(name)),
                       lambda cur: cur.execute("DELETE FROM ORACAT.TABS WHERE OWNER=? AND TABLE_NAME=?", (owner, name))]
-        stmts.append("CREATE VIEW %s.%s AS %s" % (q(owner), q(name), sql))
+        stmts.append("CREATE VIEW %s.%s AS %s" % (qs(owner), qs(name), sql))
         stmts.append(lambda cur: cur.execute("INSERT INTO ORACAT.TABS VALUES (?,?,'VIEW',?)", (owner, name, text)))
         self.run_ddl(stmts)
 
@@ -1916,14 +1931,14 @@ class Session:
                 cur.execute("DELETE FROM ORACAT.%s WHERE OWNER=? AND TABLE_NAME=?" % tab, (owner, name))
 
         kind = "VIEW" if view else "TABLE"
-        self.run_ddl(["DROP %s %s.%s" % (kind, q(owner), q(name)), catalog])
+        self.run_ddl(["DROP %s %s.%s" % (kind, qs(owner), qs(name)), catalog])
 
     def drop_index(self, toks):
         owner, iname, _k = self.qualified(toks, 2)
         r = self.con.execute("SELECT 1 FROM ORACAT.INDEXES WHERE OWNER=? AND INDEX_NAME=?", (owner, iname)).fetchone()
         if r is None:
             raise OraError(1418)
-        self.run_ddl(["DROP INDEX %s.%s" % (q(owner), q(iname)),
+        self.run_ddl(["DROP INDEX %s.%s" % (qs(owner), qs(iname)),
                       lambda cur: cur.execute("DELETE FROM ORACAT.INDEXES WHERE OWNER=? AND INDEX_NAME=?", (owner, iname)),
                       lambda cur: cur.execute("DELETE FROM ORACAT.IND_COLUMNS WHERE INDEX_OWNER=? AND INDEX_NAME=?",
                                               (owner, iname))])
@@ -1940,7 +1955,7 @@ class Session:
                 ct, j = parse_type(part, 1)
                 nullable = not (find_word(part, "NOT") >= 0)
                 cid = len(cols) + i + 1
-                stmts.append("ALTER TABLE %s.%s ADD COLUMN %s %s" % (q(owner), q(name), q(col), ct.sqlite_type()))
+                stmts.append("ALTER TABLE %s.%s ADD COLUMN %s %s" % (qs(owner), qs(name), qs(col), ct.sqlite_type()))
                 stmts.append(lambda cur, col=col, ct=ct, cid=cid, nullable=nullable: cur.execute(
                     "INSERT INTO ORACAT.COLS VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
                     (owner, name, col, cid, ct.data_type, ct.data_length(), ct.precision,
@@ -1958,14 +1973,14 @@ class Session:
         if pending is not None:
             _tls.error = None
             return pending
-        msg = str(e)
+        msg = dec(str(e))
         m = re.match(r"no such table: (?:(\w+)\.)?(.*)", msg)
         if m:
             return OraError(942)
         m = re.match(r"no such column: (.*)", msg)
         if m:
             col = m.group(1).split(".")[-1].strip('"')
-            return OraError(904, q(col.upper() if col.isupper() or not col.islower() else col.upper()))
+            return OraError(904, q(col))
         m = re.match(r"UNIQUE constraint failed: (.*)", msg) or re.match(r"PRIMARY KEY must be unique", msg)
         if m:
             return OraError(1, self.constraint_for(m.group(1) if m.groups() else ""))

@@ -153,6 +153,15 @@ async function main() {
     r.rows[0][1] === '-.000123456789012345678901234567890123', r.rows[0]);
   await con.execute('drop table conf_num');
 
+  await con.execute('create table "Mixed" ("Id" number, ID varchar2(5))');
+  await con.execute('insert into "Mixed" ("Id", ID) values (1, \'up\')');
+  r = await con.execute('select "Id", id from "Mixed"');
+  check('quoted and unquoted names differ', JSON.stringify(r.rows) === JSON.stringify([[1, 'up']]) &&
+    JSON.stringify(r.metaData.map(m => m.name)) === JSON.stringify(['Id', 'ID']), r.rows);
+  await expectError('quoted name needs its case (ORA-00942)', 942, () => con.execute('select * from mixed'));
+  await expectError('quoted column needs its case (ORA-00904)', 904, () => con.execute('select "iD" from "Mixed"'));
+  await con.execute('drop table "Mixed"');
+
   // --- MERGE ---------------------------------------------------------------------------------
   const merge = 'MERGE INTO "SCOTT"."CONF_T" USING dual ON ("ID"=:p_ID_0)\r\nWHEN MATCHED THEN UPDATE SET "NAME"=:p_NAME_1\r\n' +
     'WHEN NOT MATCHED THEN INSERT ("ID","NAME")\r\nVALUES (:p_ID_0,:p_NAME_1)';

@@ -147,6 +147,14 @@ check("38 digits kept", cur.fetchone() == ("123456789012345678901234567890123456
                                             "-.000123456789012345678901234567890123"))
 cur.execute("drop table conf_num")
 
+cur.execute('create table "Mixed" ("Id" number, ID varchar2(5))')
+cur.execute('insert into "Mixed" ("Id", ID) values (1, \'up\')')
+cur.execute('select "Id", id from "Mixed"')
+check("quoted and unquoted names differ", cur.fetchall() == [(1, "up")] and [d[0] for d in cur.description] == ["Id", "ID"])
+expect_error("quoted name needs its case (ORA-00942)", 942, lambda: cur.execute("select * from mixed"))
+expect_error("quoted column needs its case (ORA-00904)", 904, lambda: cur.execute('select "iD" from "Mixed"'))
+cur.execute('drop table "Mixed"')
+
 # --- MERGE ---------------------------------------------------------------------------------
 merge = ('MERGE INTO "SCOTT"."CONF_T" USING dual ON ("ID"=:p_ID_0)\r\nWHEN MATCHED THEN UPDATE SET "NAME"=:p_NAME_1\r\n'
          'WHEN NOT MATCHED THEN INSERT ("ID","NAME")\r\nVALUES (:p_ID_0,:p_NAME_1)')
