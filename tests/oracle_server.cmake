@@ -19,3 +19,7 @@ bm_oracle_server_scenario(node_split node --split-all --compress-rows --extra-me
 
 add_test(NAME oracle_server.units
   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/oracle-test-server/tests/test_units.py)
+
+add_test(NAME oracle_server.durability
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/oracle-test-server/conformance/durability_python.py)
+set_tests_properties(oracle_server.durability PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
