@@ -328,12 +328,12 @@ class ColType:
             return 4
         return 0
 
-    def spec(self):
+    def encoded(self):
         return "|".join(str(x if x is not None else "") for x in
                         (self.data_type, self.length, self.precision, self.scale, self.char_used))
 
     @staticmethod
-    def from_spec(text):
+    def from_code(text):
         t, ln, p, s, cu = text.split("|")
         return ColType(t, int(ln) if ln else None, int(p) if p else None,
                        int(s) if s != "" else None, cu or None)
@@ -542,7 +542,7 @@ CATALOG_DDL = [
     "PRIMARY KEY (OWNER, TABLE_NAME))",
     "CREATE TABLE IF NOT EXISTS COLS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, COLUMN_ID INTEGER, "
     "DATA_TYPE TEXT, DATA_LENGTH INTEGER, DATA_PRECISION INTEGER, DATA_SCALE INTEGER, NULLABLE TEXT, "
-    "DATA_DEFAULT TEXT, CHAR_LENGTH INTEGER, CHAR_USED TEXT, SPEC TEXT)",
+    "DATA_DEFAULT TEXT, CHAR_LENGTH INTEGER, CHAR_USED TEXT, TYPECODE TEXT)",
     "CREATE TABLE IF NOT EXISTS INDEXES (OWNER TEXT, INDEX_NAME TEXT, TABLE_OWNER TEXT, TABLE_NAME TEXT, "
     "UNIQUENESS TEXT, PRIMARY KEY (OWNER, INDEX_NAME))",
     "CREATE TABLE IF NOT EXISTS IND_COLUMNS (INDEX_OWNER TEXT, INDEX_NAME TEXT, TABLE_OWNER TEXT, "
@@ -909,7 +909,7 @@ class Session:
         reg("REPLACE", 2, lambda s_, x: None if s_ is None else (s_ if not x else s_.replace(x, "")))
         reg("INSTR", 3, lambda s_, x, p: _instr(s_, x, p, 1))
         reg("INSTR", 4, _instr)
-        reg("ORA_CVU", 2, lambda spec, v: _convert_value(spec, v, update=True))
+        reg("ORA_CVU", 2, lambda code, v: _convert_value(code, v, update=True))
         reg("ORA_NUMSORT", 1, lambda v: v)
         reg("EMPTY_CLOB", 0, lambda: None)
         reg("EMPTY_BLOB", 0, lambda: None)
@@ -935,9 +935,9 @@ class Session:
 
     def table_columns(self, owner, table):
         rows = self.con.execute(
-            "SELECT COLUMN_NAME, SPEC, NULLABLE, DATA_DEFAULT FROM ORACAT.COLS WHERE OWNER=? AND TABLE_NAME=? "
+            "SELECT COLUMN_NAME, TYPECODE, NULLABLE, DATA_DEFAULT FROM ORACAT.COLS WHERE OWNER=? AND TABLE_NAME=? "
             "ORDER BY COLUMN_ID", (owner, table)).fetchall()
-        return [(r[0], ColType.from_spec(r[1]), r[2] == "Y", r[3]) for r in rows]
+        return [(r[0], ColType.from_code(r[1]), r[2] == "Y", r[3]) for r in rows]
 
     def resolve_table(self, owner, name):
         """(owner, name, kind) of a table reference, or None."""
@@ -1208,8 +1208,8 @@ class Session:
             return None
         o, nm, kind = r
         if kind == "DICT":
-            return {c: (ColType(*spec) if spec[0] != "NUMBER" else ColType("NUMBER"), True)
-                    for c, spec in VIEW_COLUMNS[nm].items()}
+            return {c: (ColType(*kind) if kind[0] != "NUMBER" else ColType("NUMBER"), True)
+                    for c, kind in VIEW_COLUMNS[nm].items()}
         return {c: (ct, nullable) for c, ct, nullable, _d in self.table_columns(o, nm)}
 
     def describe(self, toks, names, rows):
@@ -1438,8 +1438,8 @@ class Session:
         raise OraError(900)
 
     def conv(self, owner, table, col, ct, nullable, expr_sql, update=False):
-        spec = "%s|%s|%s|%s|%s" % (ct.spec(), owner, table, col, "Y" if nullable else "N")
-        return "%s(%s, %s)" % ("ORA_CVU" if update else "ORA_CV", sqlstr(spec), expr_sql)
+        code = "%s|%s|%s|%s|%s" % (ct.encoded(), owner, table, col, "Y" if nullable else "N")
+        return "%s(%s, %s)" % ("ORA_CVU" if update else "ORA_CV", sqlstr(code), expr_sql)
 
     def plan_insert(self, toks):
         if toks[1].up() != "INTO":
@@ -1797,7 +1797,7 @@ class Session:
                              ct.scale if ct.family == "number" else (ct.scale if ct.family in ("ts", "tstz") else None),
                              "N" if nn else "Y", default,
                              (ct.length or 0) if ct.family == "char" else 0,
-                             ct.char_used if ct.family == "char" else None, ct.spec()))
+                             ct.char_used if ct.family == "char" else None, ct.encoded()))
                 if nn:
                     cn = self.next_sys_name(cur)
                     cur.execute("INSERT INTO ORACAT.CONSTRAINTS VALUES (?,?,?,?,?,NULL,NULL)",
@@ -1961,7 +1961,7 @@ class Session:
                     (owner, name, col, cid, ct.data_type, ct.data_length(), ct.precision,
                      ct.scale if ct.family in ("number", "ts", "tstz") else None, "Y" if nullable else "N", None,
                      (ct.length or 0) if ct.family == "char" else 0, ct.char_used if ct.family == "char" else None,
-                     ct.spec())))
+                     ct.encoded())))
             self.run_ddl(stmts)
             return
         raise OraError(900)
@@ -2167,14 +2167,14 @@ def _bind_count(sql):
 
 
 @functools.lru_cache(maxsize=4096)
-def _parse_spec(spec):
-    parts = spec.split("|")
-    return ColType.from_spec("|".join(parts[:5])), parts[5], parts[6], parts[7], parts[8]
+def _parse_code(code):
+    parts = code.split("|")
+    return ColType.from_code("|".join(parts[:5])), parts[5], parts[6], parts[7], parts[8]
 
 
-def _convert_value(spec, v, update=False):
+def _convert_value(code, v, update=False):
     """Applies a column's Oracle type rules to a value being stored."""
-    ct, owner, table, col, nullable = _parse_spec(spec)
+    ct, owner, table, col, nullable = _parse_code(code)
     if isinstance(v, str) and v == "":
         v = None
     if v is None:

@@ -75,8 +75,8 @@ class Server:
         self.services = set(s.upper() for s in ns.service)
         self.sids = set(s.upper() for s in ns.sid)
         self.users = {}
-        for spec in ns.user:
-            name, _, password = spec.partition("/")
+        for entry in ns.user:
+            name, _, password = entry.partition("/")
             self.users[name.upper()] = Verifier(password)
         self.db = oraengine.Database(ns.data, list(self.users))
         self.session_counter = 100
