@@ -902,6 +902,9 @@ class Connection(threading.Thread):
         end = min(len(cursor.rows), start + n)
         prev = None
         compress = self.server.options.compress_rows
+        if self.server.options.extra_messages and end > start:
+            # a row header as real servers send ahead of row data
+            w.u8(6).u8(0).ub(0).ub(0).ub(0).ub(0).ub(0).ub(0)
         for r in range(start, end):
             row = cursor.rows[r]
             sent = list(range(len(row)))
