@@ -135,7 +135,7 @@ class Connection(threading.Thread):
         try:
             if self.handshake():
                 self.loop()
-        except ConnectionClosed:
+        except (ConnectionClosed, OSError):
             pass
         except Exception:
             traceback.print_exc(file=sys.stderr)
@@ -711,8 +711,6 @@ class Connection(threading.Thread):
         if sql_ptr:
             sql = self.raw_or_wl(sql_len).decode("utf-8")
         al8i4 = [rd.ub() for _ in range(13)]
-        if os.environ.get("ORASERVER_DEBUG"):
-            sys.stderr.write("execute opts=%x cursor=%d binds=%d defines=%d sql=%r\n" % (options, cursor_id, nbinds, ndefines, sql))
         cursor = self.cursors.get(cursor_id) if cursor_id else None
         if cursor is None:
             cursor = Cursor(self.next_cursor)
