@@ -1132,6 +1132,11 @@ class Session:
         if k > 0 and k + 1 < len(toks) and toks[k + 1].up() == "UPDATE":
             toks = toks[:k]
         toks = self.rewrite_rownum(toks)
+        missing = []
+        self.from_tables(toks, missing)
+        if missing:
+            # SQLite would find a table of another schema; Oracle does not
+            raise OraError(942)
         self._bind_no = 0
         sql = self.translate(toks)
         params = self.bind_params(binds)
@@ -1167,9 +1172,12 @@ class Session:
             return None
         return v
 
-    def from_tables(self, toks):
-        """Tables named after FROM/JOIN at any depth: list of (alias, columns dict)."""
+    def from_tables(self, toks, missing=None):
+        """Tables named after FROM/JOIN at any depth: list of (alias, columns dict);
+        names that resolve to nothing go to missing when it is given."""
         found = []
+        ctes = {ident_name(toks[k]) for k in range(len(toks) - 2)
+                if toks[k].kind in ("word", "qid") and toks[k + 1].up() == "AS" and toks[k + 2].text == "("}
         k = 0
         n = len(toks)
         while k < n:
@@ -1195,6 +1203,8 @@ class Session:
                         cols = self.columns_of(owner, name)
                         if cols is not None:
                             found.append((alias or name, cols, e - 1 if e < n and toks[e].text == "," else -1))
+                        elif missing is not None and not (owner is None and name in ctes):
+                            missing.append((owner, name))
                         if e < n and toks[e].text == ",":
                             j = e + 1
                             continue
