@@ -717,6 +717,53 @@ def concat_rewrite(toks):
     return out
 
 
+def arith_rewrite(toks):
+    """Chains of simple operands joined by + and - become ORA_ADD/ORA_SUB calls,
+    so that dates take day arithmetic and numbers keep every digit."""
+    if not any(t.kind == "op" and t.text in ("+", "-") for t in toks):
+        return toks
+    out = []
+    i = 0
+    n = len(toks)
+    while i < n:
+        e = _operand_end(toks, i)
+        if e is None:
+            out.append(toks[i])
+            i += 1
+            continue
+        chain = [toks[i:e]]
+        ops = []
+        end = e
+        while end < n and toks[end].kind == "op" and toks[end].text in ("+", "-"):
+            e2 = _operand_end(toks, end + 1)
+            if e2 is None:
+                break
+            ops.append(toks[end].text)
+            chain.append(toks[end + 1:e2])
+            end = e2
+        before = toks[i - 1].text if i > 0 else ""
+        after = toks[end].text if end < n else ""
+        if len(chain) > 1 and before not in ("*", "/", "+", "-", "||") and after not in ("*", "/", "||", "+", "-"):
+            expr = _arith_operand(chain[0])
+            for op, operand in zip(ops, chain[1:]):
+                expr = ([Tok("word", "ORA_ADD" if op == "+" else "ORA_SUB"), Tok("op", "(")] + expr +
+                        [Tok("op", ",")] + _arith_operand(operand) + [Tok("op", ")")])
+            out.extend(expr)
+            i = end
+        else:
+            out.extend(_arith_operand(toks[i:e]))
+            i = e
+    return out
+
+
+def _arith_operand(op):
+    k = next((j for j, t in enumerate(op) if t.text == "("), -1)
+    if k < 0:
+        return list(op)
+    e = matching_paren(op, k)
+    return op[:k + 1] + arith_rewrite(op[k + 1:e]) + op[e:]
+
+
 def split_top(toks, sep=","):
     parts, cur, depth = [], [], 0
     for t in toks:
@@ -902,6 +949,8 @@ class Session:
         reg("NUMTODSINTERVAL", 2, lambda n, u: None)
         reg("ORA_CV", 2, _convert_value)
         reg("ORA_SEQ", 3, self.sequence)
+        reg("ORA_ADD", 2, lambda a, b: _add(a, b, 1))
+        reg("ORA_SUB", 2, lambda a, b: _add(a, b, -1))
         reg("ORA_CONCAT", -1, lambda *a: "".join(as_text(x) for x in a if x is not None) or None)
         reg("GREATEST", -1, lambda *a: None if any(x is None for x in a) else max(a))
         reg("LEAST", -1, lambda *a: None if any(x is None for x in a) else min(a))
@@ -988,7 +1037,7 @@ class Session:
 
     def translate(self, toks):
         """Token list -> SQLite text; binds become ?N by order of appearance."""
-        toks = concat_rewrite(toks)
+        toks = arith_rewrite(concat_rewrite(toks))
         out = []
         self._bind_no = getattr(self, "_bind_no", 0)
         k = 0
@@ -1298,7 +1347,7 @@ class Session:
             if t.kind == "str":
                 return ColType("CHAR", max(len(t.text) - 2, 1), char_used="B"), False
         head = core[0]
-        if head.kind == "word" and len(core) > 1 and core[1].text == "(":
+        if head.kind == "word" and len(core) > 1 and core[1].text == "(" and matching_paren(core, 1) == len(core) - 1:
             f = head.text.upper()
             if f in ("TO_DATE", "TRUNC", "ADD_MONTHS", "LAST_DAY") and f != "TRUNC" or \
                     (f == "TRUNC" and self._arg_is_date(core, tables)):
@@ -1338,11 +1387,19 @@ class Session:
                 maxlen = max(maxlen, len(v))
             elif isinstance(v, (int, float)) or (isinstance(v, str) and v.startswith("#") and _looks_number(v[1:])):
                 kind = kind or "num"
+            elif isinstance(v, str) and CANON_RE.match(v) and kind in (None, "date", "ts", "tstz"):
+                kind = "tstz" if len(v) > 30 else ("ts" if len(v) > 19 else (kind or "date"))
             else:
                 kind = "str"
                 maxlen = max(maxlen, len(v.encode()))
         if kind == "num":
             return ColType("NUMBER")
+        if kind == "date":
+            return ColType("DATE")
+        if kind == "ts":
+            return ColType("TIMESTAMP(9)", scale=9)
+        if kind == "tstz":
+            return ColType("TIMESTAMP(9) WITH TIME ZONE", scale=9)
         if kind == "raw":
             return ColType("RAW", min(maxlen, 32767))
         return ColType("VARCHAR2", min(max(maxlen, 1), 32767) if maxlen > 4000 else 4000, char_used="B")
@@ -2076,6 +2133,38 @@ def _to_char(v, fmt):
     if fmt is not None and isinstance(v, str):
         return oraformat.format_number(number_value(v), fmt)
     return as_text(v)
+
+
+def _is_date(v):
+    return isinstance(v, str) and CANON_RE.match(v) is not None
+
+
+def _add(a, b, sign):
+    """Oracle's + and -: numbers exactly, date +/- days, date - date in days."""
+    if a is None or b is None:
+        return None
+    if _is_date(a) and _is_date(b) and sign < 0:
+        ya = codec.parse_canonical(a)
+        yb = codec.parse_canonical(b)
+        da = datetime.datetime(*ya[:6]) - datetime.timedelta(minutes=ya[7] or 0)
+        db_ = datetime.datetime(*yb[:6]) - datetime.timedelta(minutes=yb[7] or 0)
+        delta = da - db_
+        days = D(delta.days) + D(delta.seconds) / D(86400) + D(ya[6] - yb[6]) / D(86400 * 10 ** 9)
+        return store_number(codec.normalize_number(days))
+    if _is_date(a) and not _is_date(b):
+        y, mo, d, h, mi, s_, ns, tz = codec.parse_canonical(a)
+        days = D(number_value(b)) * sign
+        dt = datetime.datetime(y, mo, d, h, mi, s_) + datetime.timedelta(seconds=float(days * 86400))
+        dt = dt.replace(microsecond=0) if dt.microsecond < 500000 else dt.replace(microsecond=0) + datetime.timedelta(seconds=1)
+        if len(a) == 19:
+            return codec.canonical(dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second)
+        # Oracle turns timestamp + number into a DATE
+        return codec.canonical(dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second)
+    if _is_date(b):
+        if sign > 0:
+            return _add(b, a, 1)
+        raise OraError(932, message="inconsistent datatypes: expected NUMBER got DATE")
+    return store_number(codec.normalize_number(D(number_value(a)) + sign * D(number_value(b))))
 
 
 def _instr(s, x, pos, nth):

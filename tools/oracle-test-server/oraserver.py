@@ -480,7 +480,9 @@ class Connection(threading.Thread):
         except Exception as e:
             traceback.print_exc(file=sys.stderr)
             w.parts.clear()
-            self.write_error_block(w, 600, "ORA-00600: internal error code, arguments: [%s]" % e)
+            # not ORA-00600: the drivers take that for a dead session
+            self.write_error_block(w, 604, "ORA-00604: error occurred at recursive SQL level 1\n"
+                                           "test server: %s: %s" % (type(e).__name__, e))
         return True
 
     def end_simple(self, w):
