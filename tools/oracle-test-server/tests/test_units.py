@@ -167,6 +167,32 @@ class Translation(unittest.TestCase):
         cols, rows = self.run_sql("select n from v where s = 'abc'")
         self.assertEqual(oraengine.number_value(rows[0][0]), D("123.46"))
 
+    def test_expressions_follow_oracle(self):
+        self.run_sql("create table e (a varchar2(5), n number, d date)")
+        self.run_sql("insert into e values (null, 1.5, to_date('2024-03-01', 'YYYY-MM-DD'))")
+        cases = [("select 'x' || a || 'y' from e", "xy"), ("select a || a from e", None),
+                 ("select 0.1 + 0.2 from e", 0.3), ("select n + 1 - 0.25 from e", 2.25),
+                 ("select d - 1 from e", "2024-02-29 00:00:00"), ("select d + 0.5 from e", "2024-03-01 12:00:00"),
+                 ("select (d + 2) - d from e", 2), ("select 2 * 3 + 1 from e", 7)]
+        for sql, want in cases:
+            with self.subTest(sql=sql):
+                got = self.run_sql(sql)[1][0][0]
+                if isinstance(want, float):
+                    self.assertEqual(oraengine.number_value(got), D(str(want)))
+                else:
+                    self.assertEqual(got, want)
+
+    def test_quoted_names_keep_their_case(self):
+        self.run_sql('create table "Mixed" ("Id" number, ID number)')
+        self.run_sql('insert into "Mixed" ("Id", ID) values (1, 2)')
+        self.assertEqual(self.run_sql('select "Id", id from "Mixed"')[1], [(1, 2)])
+        for sql, code in [("select * from mixed", 942), ('select "iD" from "Mixed"', 904),
+                          ("select * from hr_table", 942)]:
+            with self.subTest(sql=sql):
+                with self.assertRaises(oraengine.OraError) as ctx:
+                    self.run_sql(sql)
+                self.assertEqual(ctx.exception.code, code)
+
     def test_dictionary_reports_declared_types(self):
         self.run_sql('create table "Mixed" ("a" number, b number(10), c varchar2(40 char), d timestamp, '
                      'e clob, f nvarchar2(7), constraint pk_m primary key ("a"))')
