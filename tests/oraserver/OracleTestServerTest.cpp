@@ -2,6 +2,7 @@
 // listener answers a connect for an unknown service with Oracle's refusal,
 // and stopping it closes the port and removes the data folder.
 #include "support/OracleTestServer.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +97,18 @@ TEST(OracleTestServer, StopClosesThePortAndRemovesTheData) {
     server.stop();
     EXPECT_FALSE(std::filesystem::exists(data));
     EXPECT_LT(Connect("127.0.0.1", port), 0);
+}
+
+TEST(OracleTestServer, ServesAGivenDataFolderAndKeepsIt) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    bmtest::TempDir dir;
+    bmtest::OracleTestServer::Options options;
+    options.dataDir = dir.path();
+    {
+        bmtest::OracleTestServer first(options);
+        EXPECT_EQ(first.dataDir(), dir.path());
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "catalog.db"));
+    bmtest::OracleTestServer second(options);
+    EXPECT_GT(second.port(), 0);
 }

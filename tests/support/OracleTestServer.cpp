@@ -65,7 +65,10 @@ bool OracleTestServer::Available() {
 OracleTestServer::OracleTestServer() : OracleTestServer(Options{}) {}
 
 OracleTestServer::OracleTestServer(const Options& options)
-    : FService(options.service), FSid(options.sid), FDataDir(MakeTempDir()) {
+    : FService(options.service),
+      FSid(options.sid),
+      FDataDir(options.dataDir.empty() ? fs::path(MakeTempDir()) : options.dataDir),
+      FOwnsDataDir(options.dataDir.empty()) {
     std::vector<std::string> args{kPython, ScriptPath(), "--port", "0", "--data", FDataDir.string()};
     for (const auto& u : options.users) {
         args.push_back("--user");
@@ -135,7 +138,7 @@ void OracleTestServer::stop() {
             FPid = -1;
         }
     }
-    if (!FDataDir.empty()) {
+    if (!FDataDir.empty() && FOwnsDataDir) {
         std::error_code ec;
         fs::remove_all(FDataDir, ec);
         FDataDir.clear();

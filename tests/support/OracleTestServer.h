@@ -1,7 +1,7 @@
 // Starts the Oracle test server (tools/oracle-test-server/oraserver.py) as a
 // child process for one test: a free loopback port, a fresh temporary data
-// folder, the given users. The server is stopped and its folder removed when
-// the object goes out of scope. Invariant: once constructed, port() is a port
+// folder (or a given one, which is kept), the given users. The server is
+// stopped, and a temporary folder removed, when the object goes out of scope. Invariant: once constructed, port() is a port
 // the server listens on; construction throws when the server cannot start.
 #pragma once
 
@@ -19,8 +19,11 @@ public:
         std::string service = "ORCLPDB1";
         std::string sid = "ORCL";
         // further command-line switches, e.g. "--compress-rows",
-        // "--extra-messages", "--split-packets", "--trace", "FILE"
+        // "--extra-messages", "--split-packets", "--split-all", "--trace", "FILE"
         std::vector<std::string> extraArgs;
+        // an existing data folder to serve (kept at stop, e.g. for restarts);
+        // empty: a fresh temporary folder, removed at stop
+        std::filesystem::path dataDir;
     };
 
     OracleTestServer();
@@ -53,6 +56,7 @@ private:
     std::string FSid;
     std::filesystem::path FDataDir;
     pid_t FPid = -1;
+    bool FOwnsDataDir = true;
 };
 
 }  // namespace bmtest
