@@ -1,8 +1,9 @@
 // Starts the Oracle test server (tools/oracle-test-server/oraserver.py) as a
 // child process for one test: a free loopback port, a fresh temporary data
 // folder (or a given one, which is kept), the given users. The server is
-// stopped, and a temporary folder removed, when the object goes out of scope. Invariant: once constructed, port() is a port
-// the server listens on; construction throws when the server cannot start.
+// stopped, and a temporary folder removed, when the object goes out of
+// scope. Invariant: once constructed, port() is a port the server listens
+// on; construction throws when the server cannot start.
 #pragma once
 
 #include <filesystem>
