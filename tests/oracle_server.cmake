@@ -23,3 +23,7 @@ add_test(NAME oracle_server.units
 add_test(NAME oracle_server.durability
   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/oracle-test-server/conformance/durability_python.py)
 set_tests_properties(oracle_server.durability PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# A BREAK during a (deliberately slow) call ends it with ORA-01013.
+bm_oracle_server_scenario(python_cancel python:cancel --delay-ms 600)
+bm_oracle_server_scenario(node_cancel node:cancel --delay-ms 600)

@@ -14,8 +14,10 @@ import argparse
 import hashlib
 import os
 import re
+import select
 import socket
 import sys
+import time
 import threading
 import traceback
 
@@ -67,6 +69,7 @@ class Options:
         self.split_packets = ns.split_packets or ns.split_all
         self.split_all = ns.split_all
         self.trace = ns.trace
+        self.delay_ms = ns.delay_ms
 
 
 class Server:
@@ -94,6 +97,10 @@ class Server:
         with self.trace_lock:
             with open(self.options.trace, "a") as f:
                 f.write("%d %s %s\n" % (sid, direction, data.hex()))
+
+
+class CallCancelled(Exception):
+    """The client broke into a running call."""
 
 
 class Cursor:
@@ -236,16 +243,15 @@ class Connection(threading.Thread):
             try:
                 self.rd.buf, self.rd.pos = b"", 0
                 self.handle_request()
-            except MarkerReceived:
-                self.handle_break()
+            except MarkerReceived as m:
+                self.handle_break(m.args[0] if m.args else b"")
 
-    def handle_break(self):
-        # wait for the RESET marker, answer with our own, then report the cancel
-        while True:
-            ptype, _f, body = self.ch.read_packet()
-            if ptype == 12 and len(body) >= 3 and body[2] == 2:
-                break
-        self.ch.send_marker(2)
+    def handle_break(self, body):
+        value = body[2] if len(body) >= 3 else 1
+        if value == 2:
+            self.ch.send_marker(2)
+        else:
+            self.reset_after_marker(value)
         w = TTCWriter()
         self.write_error_block(w, 1013, "ORA-01013: user requested cancel of current operation")
         self.ch.send_data(w.getvalue())
@@ -475,6 +481,9 @@ class Connection(threading.Thread):
                 self.write_error_block(w, 3115, "ORA-03115: unsupported network datatype or representation")
         except OraError as e:
             self.write_ora_error(w, e)
+        except CallCancelled:
+            w.parts.clear()
+            self.write_error_block(w, 1013, "ORA-01013: user requested cancel of current operation")
         except (ConnectionClosed, MarkerReceived):
             raise
         except Exception as e:
@@ -770,7 +779,36 @@ class Connection(threading.Thread):
             options |= OPT_COMMIT
         self.run_cursor(w, cursor, options, rows, iters, 0, parse=False)
 
+    def wait_for_break(self):
+        """Sleeps the configured delay, watching the socket for a BREAK marker."""
+        deadline = time.monotonic() + self.server.options.delay_ms / 1000.0
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return
+            readable, _, _ = select.select([self.sock], [], [], left)
+            if not readable:
+                return
+            ptype, _flags, body = self.ch.read_packet()
+            if ptype == 12 and len(body) >= 3 and body[2] in (1, 3):
+                self.reset_after_marker(body[2])
+                raise CallCancelled()
+
+    def reset_after_marker(self, value):
+        """The marker exchange after a client's BREAK (1) or INTERRUPT (3):
+        an interrupt is answered with our BREAK; then the client's RESET is
+        awaited and answered with ours. The caller sends the error next."""
+        if value == 3:
+            self.ch.send_marker(1)
+        while True:
+            ptype, _flags, body = self.ch.read_packet()
+            if ptype == 12 and len(body) >= 3 and body[2] == 2:
+                break
+        self.ch.send_marker(2)
+
     def run_cursor(self, w, cursor, options, rows, prefetch, dml_options, parse):
+        if self.server.options.delay_ms and options & OPT_EXECUTE:
+            self.wait_for_break()
         stmt = cursor.stmt
         if stmt.is_query:
             if options & OPT_EXECUTE or cursor.rows is None:
@@ -1061,6 +1099,8 @@ def main(argv=None):
     ap.add_argument("--split-packets", action="store_true", help="cut responses into small packets at odd places")
     ap.add_argument("--split-all", action="store_true",
                     help="cut every TTC response after the logon handshake into small packets (python-oracledb 1.2.1 cannot read these)")
+    ap.add_argument("--delay-ms", type=int, default=0,
+                    help="let every execute take this long; a BREAK meanwhile cancels it with ORA-01013")
     ap.add_argument("--trace", help="append every packet in hex to this file")
     ns = ap.parse_args(argv)
     if not ns.user:

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Runs one conformance scenario against a fresh Oracle test server.
 
-Usage: run_scenario.py python|node [server switches...]
+Usage: run_scenario.py DRIVER[:SCRIPT] [server switches...]
+DRIVER is python or node; SCRIPT picks another script of the driver
+(cancel: cancel_python.py / cancel_node.js), default the full scenario.
 Starts the server on a free loopback port with an empty data folder, runs the
 driver's scenario script against it and stops the server again. Exit code:
 the scenario's, or 77 (skipped) when the driver is not installed.
@@ -25,22 +27,23 @@ def skip(reason):
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in ("python", "node"):
+    driver, _, script = sys.argv[1].partition(":") if len(sys.argv) > 1 else ("", "", "")
+    if driver not in ("python", "node"):
         print(__doc__)
         return 2
-    driver, switches = sys.argv[1], sys.argv[2:]
+    switches = sys.argv[2:]
     if driver == "python":
         probe = subprocess.run([PYTHON, "-c", "import oracledb"], capture_output=True)
         if probe.returncode != 0:
             skip("python3-oracledb is not installed (apt-get install python3-oracledb)")
-        command = [PYTHON, os.path.join(HERE, "scenario_python.py")]
+        command = [PYTHON, os.path.join(HERE, script + "_python.py" if script else "scenario_python.py")]
     else:
         node = shutil.which("node")
         if node is None:
             skip("node is not installed")
         if not os.path.isdir(os.path.join(HERE, "node_modules", "oracledb")):
             skip("node_modules is absent in %s: run scripts/install-deps.sh (npm ci there)" % HERE)
-        command = [node, os.path.join(HERE, "scenario_node.js")]
+        command = [node, os.path.join(HERE, script + "_node.js" if script else "scenario_node.js")]
 
     data = tempfile.mkdtemp(prefix="oraserver-")
     server = subprocess.Popen(
