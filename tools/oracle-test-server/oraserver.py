@@ -738,6 +738,8 @@ class Connection(threading.Thread):
             cursor.stmt = None
             cursor.columns = None
             cursor.rows = None
+            cursor.defines = None
+            cursor.bind_meta = []
         rows = []
         stmt_err = None
         try:
