@@ -27,7 +27,7 @@ import oracodec as codec
 import oraengine
 from oraengine import OraError
 from tns import (PacketChannel, TTCReader, TTCWriter, ConnectionClosed, MarkerReceived,
-                 TNS_CONNECT, TNS_ACCEPT, TNS_REFUSE, TNS_DATA)
+                 TNS_CONNECT, TNS_ACCEPT, TNS_REFUSE)
 
 BANNER = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production"
 PROTOCOL_BANNER = b"x86_64/Linux 2.4.xx"
@@ -374,8 +374,8 @@ class Connection(threading.Thread):
             if self.session:
                 self.session.set_schema(schema)
         elif func == 135:  # end-to-end attributes
-            ptr1 = self.rd.u8()
-            ptr2 = self.rd.u8()
+            self.rd.u8()  # pointer (client id name)
+            self.rd.u8()  # pointer (client id serial)
             self.rd.ub()  # flags
             # six (pointer, length) pairs followed by the texts
             fields = []
@@ -764,7 +764,7 @@ class Connection(threading.Thread):
         rd = self.rd
         cursor_id = rd.ub()
         iters = rd.ub()
-        flags1 = rd.ub()
+        rd.ub()  # execute flags 1
         flags2 = rd.ub()
         cursor = self.cursors.get(cursor_id)
         if cursor is None:
@@ -998,7 +998,7 @@ class Connection(threading.Thread):
         rd.ub()
         cs_ptr = rd.u8()
         rd.u8()
-        null_ptr = rd.u8()
+        rd.u8()  # null-LOB pointer
         op = rd.ub()
         rd.u8()
         rd.u8()
