@@ -373,25 +373,30 @@ class Connection(threading.Thread):
             schema = self.raw_or_wl(n).decode()
             if self.session:
                 self.session.set_schema(schema)
-        elif func == 135:  # end-to-end attributes
-            self.rd.u8()  # pointer (client id name)
-            self.rd.u8()  # pointer (client id serial)
-            self.rd.ub()  # flags
-            # six (pointer, length) pairs followed by the texts
-            fields = []
-            for _ in range(4):
-                p = self.rd.u8()
-                ln = self.rd.ub()
-                fields.append((p, ln))
-            self.rd.u8()
-            self.rd.u8()
-            self.rd.ub()
-            self.rd.ub()
-            self.rd.u8()
-            p = self.rd.u8()
-            ln = self.rd.ub()
-            fields.append((p, ln))
-            for p, ln in fields:
+        elif func == 135:  # end-to-end attributes (client id, module, action, ...)
+            rd = self.rd
+            rd.u8()  # pointer (client id name)
+            rd.u8()  # pointer (client id serial)
+            rd.ub()  # flags
+            lengths = []
+
+            def pair():
+                rd.u8()
+                lengths.append(rd.ub())
+
+            def unsupported():
+                rd.u8()
+                rd.ub()
+                rd.u8()
+                rd.ub()
+            pair()      # client identifier
+            pair()      # module
+            pair()      # action
+            unsupported()
+            pair()      # client info
+            unsupported()
+            pair()      # database operation
+            for ln in lengths:
                 if ln:
                     self.raw_or_wl(ln)
         elif func == 96:  # free temporary LOBs
