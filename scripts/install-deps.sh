@@ -32,3 +32,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# node-oracledb for the Oracle test server's conformance scenarios, pinned by
+# the committed package-lock.json; skipped when it is already in place.
+CONFORMANCE="$(cd "$(dirname "$0")/.." && pwd)/tools/oracle-test-server/conformance"
+if [ -f "$CONFORMANCE/package-lock.json" ] && [ ! -d "$CONFORMANCE/node_modules/oracledb" ]; then
+  (cd "$CONFORMANCE" && npm ci --no-audit --no-fund --ignore-scripts)
+fi

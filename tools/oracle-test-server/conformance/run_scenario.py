@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""Runs one conformance scenario against a fresh Oracle test server.
+
+Usage: run_scenario.py DRIVER[:SCRIPT] [server switches...]
+DRIVER is python or node; SCRIPT picks another script of the driver
+(cancel: cancel_python.py / cancel_node.js), default the full scenario.
+Starts the server on a free loopback port with an empty data folder, runs the
+driver's scenario script against it and stops the server again. Exit code:
+the scenario's, or 77 (skipped) when the driver is not installed.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVER = os.path.join(os.path.dirname(HERE), "oraserver.py")
+PYTHON = "/usr/bin/python3"
+SKIP = 77
+
+
+def skip(reason):
+    print("SKIP: " + reason)
+    sys.exit(SKIP)
+
+
+def main():
+    driver, _, script = sys.argv[1].partition(":") if len(sys.argv) > 1 else ("", "", "")
+    if driver not in ("python", "node"):
+        print(__doc__)
+        return 2
+    switches = sys.argv[2:]
+    if driver == "python":
+        probe = subprocess.run([PYTHON, "-c", "import oracledb"], capture_output=True)
+        if probe.returncode != 0:
+            skip("python3-oracledb is not installed (apt-get install python3-oracledb)")
+        command = [PYTHON, os.path.join(HERE, script + "_python.py" if script else "scenario_python.py")]
+    else:
+        node = shutil.which("node")
+        if node is None:
+            skip("node is not installed")
+        if not os.path.isdir(os.path.join(HERE, "node_modules", "oracledb")):
+            skip("node_modules is absent in %s: run scripts/install-deps.sh (npm ci there)" % HERE)
+        command = [node, os.path.join(HERE, script + "_node.js" if script else "scenario_node.js")]
+
+    data = tempfile.mkdtemp(prefix="oraserver-")
+    server = subprocess.Popen(
+        [PYTHON, SERVER, "--port", "0", "--data", data, "--user", "scott/tiger", "--user", "hr/hr",
+         "--service", "ORCLPDB1", "--sid", "ORCL"] + switches,
+        stdout=subprocess.PIPE, text=True)
+    try:
+        line = server.stdout.readline().strip()
+        if not line.startswith("LISTENING "):
+            print("server did not start: %r" % line)
+            return 1
+        host, port = line.split(" ", 1)[1].rsplit(":", 1)
+        print("server: " + line + (" " + " ".join(switches) if switches else ""))
+        sys.stdout.flush()
+        result = subprocess.run(command + [host, port], timeout=300)
+        return result.returncode
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        shutil.rmtree(data, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
