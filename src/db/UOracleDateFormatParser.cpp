@@ -1,6 +1,8 @@
 // Oracle masks and value preparation.
 #include "db/UOracleDateFormatParser.h"
 
+#include <cstring>
+
 #include "db/UParseText.h"
 
 #include <cstdio>
@@ -30,6 +32,19 @@ void TOracleDateFormatParser::HandleSpecialFormat() {
     }
 }
 
+// "+0100" as "+01:00": the mask reads the zone as TZH:TZM. The last sign
+// followed by exactly four digits is taken as the offset.
+static std::string ColonInZoneOffset(const std::string& v) {
+    for (size_t i = v.size(); i-- > 0;) {
+        if ((v[i] != '+' && v[i] != '-') || i + 5 > v.size()) continue;
+        bool digits = true;
+        for (size_t k = i + 1; k < i + 5; ++k) digits = digits && v[k] >= '0' && v[k] <= '9';
+        if (!digits || (i + 5 < v.size() && v[i + 5] >= '0' && v[i + 5] <= '9')) continue;
+        return v.substr(0, i + 3) + ":" + v.substr(i + 3);
+    }
+    return v;
+}
+
 void TOracleDateFormatParser::PrepareValue() {
     if (AmPmFormats.count(FCurrentFormat) ||
         (Contains(FCurrentFormat, "AM") && Translator.HasLocalAmPm(FCurrentValue) &&
@@ -47,7 +62,12 @@ void TOracleDateFormatParser::PrepareValue() {
             if (close != std::string::npos)
                 FCurrentValue = FCurrentValue.substr(start, close - start);
         }
+        // The mask reads the zone with TZH:TZM, which takes no "Z".
+        if (!FCurrentValue.empty() && (FCurrentValue.back() == 'Z' || FCurrentValue.back() == 'z'))
+            FCurrentValue = FCurrentValue.substr(0, FCurrentValue.size() - 1) + "+00:00";
     }
+    if (Contains(Upper(GetMask(FCurrentFormat)), "TZH:TZM"))
+        FCurrentValue = ColonInZoneOffset(FCurrentValue);
     if (EqualsNoCase(Trim(FCurrentValue), "sysdate")) {
         const bool spreadsheet = ContainsNoCase(FCurrentMask, "EXCEL");
         FCurrentValue = FormatSysdate(spreadsheet ? SqlMask(FCurrentMask) : FCurrentMask, std::time(nullptr));
@@ -63,6 +83,13 @@ std::string TOracleDateFormatParser::ConvertFormat(const std::string& format) {
     if (format != "CANNOT DETECT") {
         r = ReplaceAll(r, "T", "\"T\"");
         r = ReplaceAll(r, "\"\"T\"\"", "\"T\"");
+        // The database knows no GM, U or C element and no "_" separator:
+        // those are literal text.
+        r = ReplaceAll(r, "GM\"T\"", "\"GMT\"");
+        r = ReplaceAll(r, "U\"T\"C", "\"UTC\"");
+        r = ReplaceAll(r, "_", "\"_\"");
+        for (const char* literal : {"\"\"GMT\"\"", "\"\"UTC\"\"", "\"\"_\"\""})
+            r = ReplaceAll(r, literal, std::string(literal + 1, std::strlen(literal) - 2));
     }
     if (EndsWith(r, "Z"))
         r = ReplaceAll(r, "Z", "\"Z\"");
