@@ -184,6 +184,17 @@ expect_error("bad day is ORA-01847", 1847, lambda: cur.execute("select to_date('
 cur.execute("select to_char(to_date('2024-03-05','YYYY-MM-DD'), 'DD-MON-YYYY') from dual")
 check("to_char date", cur.fetchone()[0] == "05-MAR-2024")
 
+# --- schemas -----------------------------------------------------------------------------------
+con.commit()
+hr = oracledb.connect(user="hr", password="hr", dsn=DSN)
+hcur = hr.cursor()
+hcur.execute("select user, SYS_CONTEXT('USERENV','CURRENT_SCHEMA') from dual")
+check("second user", hcur.fetchone() == ("HR", "HR"))
+hcur.execute('select count(1) from "SCOTT"."CONF_T"')
+check("other schema with qualifier", hcur.fetchone()[0] > 0)
+expect_error("other schema without qualifier is ORA-00942", 942, lambda: hcur.execute("select * from conf_t"))
+hr.close()
+
 # --- transactions -------------------------------------------------------------------------------
 con.commit()
 cur.execute("insert into conf_t (id, name) values (60, 'tx')")
