@@ -1088,7 +1088,9 @@ class Session:
                 else:
                     out.append(qs(u) if prev == "." or nxt == "." else u)
             elif t.kind == "num":
-                out.append(t.text)
+                # SQLite reads long literals as doubles; keep them exact
+                stored = store_number(number_value(t.text)) if len(t.text) > 15 else None
+                out.append(sqlstr(stored) if isinstance(stored, str) else t.text)
             else:
                 out.append(t.text)
             k += 1

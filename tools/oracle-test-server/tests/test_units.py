@@ -175,7 +175,8 @@ class Translation(unittest.TestCase):
                  ("select d - 1 from e", "2024-02-29 00:00:00"), ("select d + 0.5 from e", "2024-03-01 12:00:00"),
                  ("select (d + 2) - d from e", 2), ("select 2 * 3 + 1 from e", 7),
                  ("select 1 + 2 * 3 - 4 / 2 from e", 5), ("select 5 / 2 from e", 2.5), ("select n * 2 from e", 3),
-                 ("select count(*) / 4 from e", 0.25)]
+                 ("select count(*) / 4 from e", 0.25),
+                 ("select to_char(12345678901234567890.1 + 1) from e", "12345678901234567891.1")]
         for sql, want in cases:
             with self.subTest(sql=sql):
                 got = self.run_sql(sql)[1][0][0]
