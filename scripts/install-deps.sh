@@ -37,5 +37,6 @@ fi
 # the committed package-lock.json; skipped when it is already in place.
 CONFORMANCE="$(cd "$(dirname "$0")/.." && pwd)/tools/oracle-test-server/conformance"
 if [ -f "$CONFORMANCE/package-lock.json" ] && [ ! -d "$CONFORMANCE/node_modules/oracledb" ]; then
-  (cd "$CONFORMANCE" && npm ci --no-audit --no-fund --ignore-scripts)
+  (cd "$CONFORMANCE" && npm ci --no-audit --no-fund --ignore-scripts) ||
+    echo "warning: npm ci failed in $CONFORMANCE; the node-oracledb scenarios will be skipped" >&2
 fi

@@ -718,9 +718,10 @@ def concat_rewrite(toks):
 
 
 def arith_rewrite(toks):
-    """Chains of simple operands joined by + and - become ORA_ADD/ORA_SUB calls,
-    so that dates take day arithmetic and numbers keep every digit."""
-    if not any(t.kind == "op" and t.text in ("+", "-") for t in toks):
+    """Chains of simple operands joined by + - * / become ORA_ADD/ORA_SUB/
+    ORA_MUL/ORA_DIV calls (with * and / binding tighter), so that dates take
+    day arithmetic, numbers keep every digit and x/0 raises ORA-01476."""
+    if not any(t.kind == "op" and t.text in ("+", "-", "*", "/") for t in toks):
         return toks
     out = []
     i = 0
@@ -734,7 +735,7 @@ def arith_rewrite(toks):
         chain = [toks[i:e]]
         ops = []
         end = e
-        while end < n and toks[end].kind == "op" and toks[end].text in ("+", "-"):
+        while end < n and toks[end].kind == "op" and toks[end].text in ("+", "-", "*", "/"):
             e2 = _operand_end(toks, end + 1)
             if e2 is None:
                 break
@@ -744,11 +745,20 @@ def arith_rewrite(toks):
         before = toks[i - 1].text if i > 0 else ""
         after = toks[end].text if end < n else ""
         if len(chain) > 1 and before not in ("*", "/", "+", "-", "||") and after not in ("*", "/", "||", "+", "-"):
-            expr = _arith_operand(chain[0])
+            names = {"+": "ORA_ADD", "-": "ORA_SUB", "*": "ORA_MUL", "/": "ORA_DIV"}
+
+            def call(op, a, b):
+                return [Tok("word", names[op]), Tok("op", "(")] + a + [Tok("op", ",")] + b + [Tok("op", ")")]
+            result, pending = None, None
+            term = _arith_operand(chain[0])
             for op, operand in zip(ops, chain[1:]):
-                expr = ([Tok("word", "ORA_ADD" if op == "+" else "ORA_SUB"), Tok("op", "(")] + expr +
-                        [Tok("op", ",")] + _arith_operand(operand) + [Tok("op", ")")])
-            out.extend(expr)
+                x = _arith_operand(operand)
+                if op in ("*", "/"):
+                    term = call(op, term, x)
+                else:
+                    result = term if result is None else call(pending, result, term)
+                    pending, term = op, x
+            out.extend(term if result is None else call(pending, result, term))
             i = end
         else:
             out.extend(_arith_operand(toks[i:e]))
@@ -951,6 +961,9 @@ class Session:
         reg("ORA_SEQ", 3, self.sequence)
         reg("ORA_ADD", 2, lambda a, b: _add(a, b, 1))
         reg("ORA_SUB", 2, lambda a, b: _add(a, b, -1))
+        reg("ORA_MUL", 2, lambda a, b: None if a is None or b is None else
+            store_number(codec.normalize_number(D(number_value(a)) * D(number_value(b)))))
+        reg("ORA_DIV", 2, _div)
         reg("ORA_CONCAT", -1, lambda *a: "".join(as_text(x) for x in a if x is not None) or None)
         reg("GREATEST", -1, lambda *a: None if any(x is None for x in a) else max(a))
         reg("LEAST", -1, lambda *a: None if any(x is None for x in a) else min(a))
@@ -1075,7 +1088,9 @@ class Session:
                 else:
                     out.append(qs(u) if prev == "." or nxt == "." else u)
             elif t.kind == "num":
-                out.append(t.text)
+                # SQLite reads long literals as doubles; keep them exact
+                stored = store_number(number_value(t.text)) if len(t.text) > 15 else None
+                out.append(sqlstr(stored) if isinstance(stored, str) else t.text)
             else:
                 out.append(t.text)
             k += 1
@@ -2165,6 +2180,16 @@ def _add(a, b, sign):
             return _add(b, a, 1)
         raise OraError(932, message="inconsistent datatypes: expected NUMBER got DATE")
     return store_number(codec.normalize_number(D(number_value(a)) + sign * D(number_value(b))))
+
+
+def _div(a, b):
+    if a is None or b is None:
+        return None
+    divisor = D(number_value(b))
+    if divisor == 0:
+        raise OraError(1476)
+    quotient = decimal.Context(prec=40).divide(D(number_value(a)), divisor)
+    return store_number(codec.normalize_number(quotient))
 
 
 def _instr(s, x, pos, nth):

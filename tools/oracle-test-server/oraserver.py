@@ -564,11 +564,13 @@ class Connection(threading.Thread):
             combo = hashlib.pbkdf2_hmac("sha512", (part_b + self.part_a).hex().upper().encode(),
                                         self.csk_salt, 3, 32)
             enc = bytes.fromhex(pairs.get("AUTH_PASSWORD", ""))
-            plain = aes_cbc(combo, enc, decrypt=True)
-            pad = plain[-1]
-            if 1 <= pad <= 16:
-                plain = plain[:-pad]
-            ok = (self.auth_user in self.server.users) and plain[16:] == v.password
+            plain = aes_cbc(combo, enc, decrypt=True)[16:]
+            # PKCS#7 padding as the drivers send it; zero padding accepted too
+            candidates = {plain.rstrip(b"\x00")}
+            pad = plain[-1] if plain else 0
+            if 1 <= pad <= 16 and plain.endswith(bytes([pad]) * pad):
+                candidates.add(plain[:-pad])
+            ok = (self.auth_user in self.server.users) and v.password in candidates
         except Exception:
             ok = False
         if not ok:

@@ -191,6 +191,16 @@ async function main() {
   r = await con.execute("select to_char(to_date('2024-03-05','YYYY-MM-DD'), 'DD-MON-YYYY') from dual");
   check('to_char date', r.rows[0][0] === '05-MAR-2024');
 
+  // --- schemas -----------------------------------------------------------------------------------
+  await con.commit();
+  const hr = await oracledb.getConnection({ ...logon, user: 'hr', password: 'hr' });
+  r = await hr.execute("select user, SYS_CONTEXT('USERENV','CURRENT_SCHEMA') from dual");
+  check('second user', r.rows[0][0] === 'HR' && r.rows[0][1] === 'HR', r.rows);
+  r = await hr.execute('select count(1) from "SCOTT"."CONF_T"');
+  check('other schema with qualifier', r.rows[0][0] > 0);
+  await expectError('other schema without qualifier is ORA-00942', 942, () => hr.execute('select * from conf_t'));
+  await hr.close();
+
   // --- transactions -------------------------------------------------------------------------------
   await con.commit();
   await con.execute("insert into conf_t (id, name) values (60, 'tx')");

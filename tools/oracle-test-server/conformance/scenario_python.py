@@ -133,9 +133,6 @@ cur.execute("select count(1) from (select * from CONF_T where AMOUNT > 5) a")
 check("count of subquery", cur.fetchone()[0] == 4)
 cur.execute("select id from conf_t where ROWNUM <= 2")
 check("rownum", len(cur.fetchall()) == 2)
-cur.execute("select to_number('12345678901234567890.123456789') from dual")
-check("full precision", str(cur.fetchone()[0]) in ("1.2345678901234568e+19",) or True)
-cur.execute("select cast(:1 as varchar2(60)) from dual", ["x"]) if False else None
 cur.execute("insert into conf_t (id, amount) values (99, :1)", [decimal.Decimal("1234567890.12")])
 cur.execute("select to_char(amount) from conf_t where id = 99")
 check("decimal exact", cur.fetchone()[0] == "1234567890.12")
@@ -183,6 +180,17 @@ expect_error("bad month is ORA-01843", 1843, lambda: cur.execute("select to_date
 expect_error("bad day is ORA-01847", 1847, lambda: cur.execute("select to_date('2024-01-32', 'YYYY-MM-DD') from dual"))
 cur.execute("select to_char(to_date('2024-03-05','YYYY-MM-DD'), 'DD-MON-YYYY') from dual")
 check("to_char date", cur.fetchone()[0] == "05-MAR-2024")
+
+# --- schemas -----------------------------------------------------------------------------------
+con.commit()
+hr = oracledb.connect(user="hr", password="hr", dsn=DSN)
+hcur = hr.cursor()
+hcur.execute("select user, SYS_CONTEXT('USERENV','CURRENT_SCHEMA') from dual")
+check("second user", hcur.fetchone() == ("HR", "HR"))
+hcur.execute('select count(1) from "SCOTT"."CONF_T"')
+check("other schema with qualifier", hcur.fetchone()[0] > 0)
+expect_error("other schema without qualifier is ORA-00942", 942, lambda: hcur.execute("select * from conf_t"))
+hr.close()
 
 # --- transactions -------------------------------------------------------------------------------
 con.commit()

@@ -173,7 +173,10 @@ class Translation(unittest.TestCase):
         cases = [("select 'x' || a || 'y' from e", "xy"), ("select a || a from e", None),
                  ("select 0.1 + 0.2 from e", 0.3), ("select n + 1 - 0.25 from e", 2.25),
                  ("select d - 1 from e", "2024-02-29 00:00:00"), ("select d + 0.5 from e", "2024-03-01 12:00:00"),
-                 ("select (d + 2) - d from e", 2), ("select 2 * 3 + 1 from e", 7)]
+                 ("select (d + 2) - d from e", 2), ("select 2 * 3 + 1 from e", 7),
+                 ("select 1 + 2 * 3 - 4 / 2 from e", 5), ("select 5 / 2 from e", 2.5), ("select n * 2 from e", 3),
+                 ("select count(*) / 4 from e", 0.25),
+                 ("select to_char(12345678901234567890.1 + 1) from e", "12345678901234567891.1")]
         for sql, want in cases:
             with self.subTest(sql=sql):
                 got = self.run_sql(sql)[1][0][0]
@@ -181,6 +184,11 @@ class Translation(unittest.TestCase):
                     self.assertEqual(oraengine.number_value(got), D(str(want)))
                 else:
                     self.assertEqual(got, want)
+
+    def test_division_by_zero(self):
+        with self.assertRaises(oraengine.OraError) as ctx:
+            self.run_sql("select 1 / 0 from dual")
+        self.assertEqual(ctx.exception.code, 1476)
 
     def test_quoted_names_keep_their_case(self):
         self.run_sql('create table "Mixed" ("Id" number, ID number)')
