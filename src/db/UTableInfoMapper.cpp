@@ -13,7 +13,8 @@ std::string TTableInfoMapper::SimplifyDefaultValue(const std::string& input) {
         const size_t close = s.find(')', open + 1);
         if (close != std::string::npos) s = s.substr(open + 1, close - open - 1);
     }
-    if (const size_t open = s.find('('); open != std::string::npos) s = s.substr(open + 1);
+    // A function call such as getdate() stays whole.
+    if (const size_t open = s.find('('); open != std::string::npos && !ContainsText(s, "()")) s = s.substr(open + 1);
     if (const size_t cc = s.find("::"); cc != std::string::npos) s = ContainsText(s, "seq") ? "" : s.substr(0, cc);
     if (const size_t n = s.find("N'"); n != std::string::npos) s = s.substr(n + 1);
     if (!s.empty() && s.front() == '\'') {
