@@ -173,3 +173,117 @@ TEST(SSHTunnel, FailedConnectLeavesTheTunnelInactive) {
 }
 
 }  // namespace
+
+// End to end through an in-process SSH server.
+#include "SSHTestServer.h"
+
+namespace {
+
+std::string RoundTrip(int port, const std::string& text) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return "<no connect>";
+    }
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::send(fd, text.data(), text.size(), 0);
+    std::string got;
+    char buf[256];
+    while (got.size() < text.size()) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return got;
+}
+
+TEST(SSHTunnelEndToEnd, PasswordLogonForwardsToTheDatabasePort) {
+    bmtest::TempDir dir;
+    TSSHTestServer server("tunnel", "pw");
+    TSSHConnection t(dir.file("known_hosts"));
+    t.Host = "127.0.0.1";
+    t.Port = server.Port();
+    t.User = "tunnel";
+    t.Password = "pw";
+    t.DestPort = 1521;
+    int asked = 0;
+    t.OnConfirmHostKey = [&](const std::string&) { return ++asked, true; };
+    t.LocalPort = 48100;
+    t.Connect();
+    EXPECT_TRUE(t.IsActive());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(t.HostKeys().Check("127.0.0.1", server.Port(), server.HostKey()), TSSHHostKeyState::hkKnown);
+    EXPECT_EQ(RoundTrip(t.LocalPort, "select 1 from dual"), "SELECT 1 FROM DUAL");
+    EXPECT_EQ(server.Destination(), "127.0.0.1:1521");
+    t.Disconnect();
+    EXPECT_FALSE(t.IsActive());
+}
+
+TEST(SSHTunnelEndToEnd, PublicKeyLogonWithAKeyFile) {
+    bmtest::TempDir dir;
+    ssh_key user = nullptr;
+    ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &user), SSH_OK);
+    const std::string keyFile = dir.file("id_ed25519");
+    ASSERT_EQ(ssh_pki_export_privkey_file(user, "unlock", nullptr, nullptr, keyFile.c_str()), SSH_OK);
+    TSSHTestServer server("tunnel", "not-this", user);
+    TSSHConnection t(dir.file("known_hosts"));
+    t.HostKeys().Add("127.0.0.1", server.Port(), server.HostKey());  // known beforehand: no question needed
+    t.Host = "127.0.0.1";
+    t.Port = server.Port();
+    t.User = "tunnel";
+    t.AuthenticationKind = "PublicKey";
+    t.PrivateKeyFile = keyFile;
+    t.Password = "unlock";
+    t.DestHost = "dbhost";
+    t.DestPort = 1600;
+    t.Connect();
+    EXPECT_EQ(RoundTrip(t.LocalPort, "ping"), "PING");
+    EXPECT_EQ(server.Destination(), "dbhost:1600");
+    t.Disconnect();
+    ssh_key_free(user);
+}
+
+TEST(SSHTunnelEndToEnd, CommandLineRefusesAnUnknownHostAndAWrongPassword) {
+    bmtest::TempDir dir;
+    {
+        TSSHTestServer server("tunnel", "pw");
+        TSSHConnection t(dir.file("known_hosts"));
+        t.Host = "127.0.0.1";
+        t.Port = server.Port();
+        t.User = "tunnel";
+        t.Password = "pw";
+        try {
+            t.Connect();
+            FAIL();
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("is not known; the connection is refused"), std::string::npos);
+        }
+        EXPECT_FALSE(t.IsActive());
+        EXPECT_FALSE(server.Authenticated());
+    }
+    {
+        TSSHTestServer server("tunnel", "pw");
+        TSSHConnection t(dir.file("known_hosts"));
+        t.HostKeys().Add("127.0.0.1", server.Port(), server.HostKey());
+        t.Host = "127.0.0.1";
+        t.Port = server.Port();
+        t.User = "tunnel";
+        t.Password = "wrong-secret";
+        try {
+            t.Connect();
+            FAIL();
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("SSH authentication of tunnel@127.0.0.1 failed"), std::string::npos);
+            EXPECT_EQ(std::string(e.what()).find("wrong-secret"), std::string::npos);
+        }
+        EXPECT_FALSE(t.IsActive());
+    }
+}
+
+}  // namespace
