@@ -25,7 +25,6 @@ public:
     std::string SelectedSchema;
 
     void BindConnection(TUniConnection* connection) { Connection = connection; }
-    void SetConnection(TUniConnection* connection) { BindConnection(connection); }
     std::string GetProviderName() const;
     std::string GetDatabase() const;
     bool SupportsSchemas() const;

@@ -1,6 +1,7 @@
 #include "db/UDBFieldTypeMap.h"
 
 #include "app/ULogger.h"
+#include "app/UClassRegistry.h"
 #include "db/UDBUtils.h"
 
 namespace {
@@ -31,7 +32,7 @@ const TTable& GenericToOracle() {
 const TTable* SourceTableOf(const std::string& kind) { return kind == "oracle" ? &OracleToGeneric() : nullptr; }
 const TTable* DestTableOf(const std::string& kind) { return kind == "oracle" ? &GenericToOracle() : nullptr; }
 
-std::string KindKey(const std::string& kind) { return LowerText(NormalizeDBKindName(kind)); }
+std::string KindKey(const std::string& kind) { return LowerText(NormalizeDBKind(kind)); }
 
 }  // namespace
 

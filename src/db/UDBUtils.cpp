@@ -28,8 +28,6 @@ std::string TrimText(const std::string& s) {
 
 bool ContainsText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string NormalizeDBKindName(const std::string& name) { return NormalizeDBKind(name); }
-
 std::string GetProviderName(const std::string& kindName) { return ProviderNameOfKind(kindName); }
 
 std::string ExpandShortKindName(const std::string& shortName) {

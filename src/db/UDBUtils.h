@@ -11,9 +11,7 @@
 
 struct TDAField;
 
-// Lower-cases and maps texts containing postgres, sql server, mysql, sqlite or
-// dbf (first hit wins); other names stay as given.
-std::string NormalizeDBKindName(const std::string& name);
+// NormalizeDBKind itself lives with the class registry (app/UClassRegistry.h).
 std::string GetProviderName(const std::string& kindName);
 // "My" -> "Mysql", "Ora" -> "Oracle", "PG" -> "Postgres", "Sql" -> "MsSql",
 // "Mdb" -> "Access"; others unchanged.

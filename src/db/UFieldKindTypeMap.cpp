@@ -1,5 +1,6 @@
 #include "db/UFieldKindTypeMap.h"
 
+#include "app/UClassRegistry.h"
 #include "db/UDBUtils.h"
 
 namespace {
@@ -25,7 +26,7 @@ const TTable& EmptyTable() {
 }  // namespace
 
 void TFieldKindTypeMap::SetDestKind(const std::string& kind) {
-    const std::string k = LowerText(NormalizeDBKindName(kind));
+    const std::string k = LowerText(NormalizeDBKind(kind));
     if (k == "oracle")
         FTable = &OracleTable();
     else if (k == "access" || k == "mssql" || k == "mysql" || k == "db2" || k == "postgres" || k == "sqlite" ||

@@ -2,6 +2,7 @@
 
 #include "app/ULogger.h"
 #include "db/UDBDictionary.h"
+#include "app/UClassRegistry.h"
 #include "db/UDBUtils.h"
 
 #include <stdexcept>
@@ -38,8 +39,8 @@ std::unique_ptr<TTableInfo> TTableInfoMapper::Map(const std::string& sourceKind,
                          destKind + " " + destSchema + "." + destTable);
     SourceKind = sourceKind;
     DestKind = destKind;
-    SourceKindKey = LowerText(NormalizeDBKindName(sourceKind));
-    DestKindKey = LowerText(NormalizeDBKindName(destKind));
+    SourceKindKey = LowerText(NormalizeDBKind(sourceKind));
+    DestKindKey = LowerText(NormalizeDBKind(destKind));
     if (!SourceDictionary) throw std::runtime_error("TTableInfoMapper.Map Error no source catalogue");
     std::unique_ptr<TTableInfo> info = SourceDictionary->GetTableInfo(sourceSchema, sourceTable);
     info->SchemaName = destSchema;

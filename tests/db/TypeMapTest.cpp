@@ -6,6 +6,7 @@
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBFDBDictionary.h"
+#include "app/UClassRegistry.h"
 #include "db/UDBUtils.h"
 #include "db/UFieldKindTypeMap.h"
 #include "db/UOracleDBDictionary.h"
@@ -26,7 +27,7 @@ TEST(DBUtils, KindNames) {
         {"Microsoft SQL Server", "MsSql"}, {"PostgreSQL 9", "Postgres"}, {"Oracle", "Oracle"},
         {"dbf", "DBF"},                    {"MyDbfFolder", "DBF"},       {"mysql dbf", "Mysql"},
         {"SQLite", "Sqlite"}};
-    for (const auto& [in, out] : kinds) EXPECT_EQ(NormalizeDBKindName(in), out) << in;
+    for (const auto& [in, out] : kinds) EXPECT_EQ(NormalizeDBKind(in), out) << in;
     EXPECT_EQ(GetProviderName("MsSql"), "SQL Server");
     EXPECT_EQ(GetProviderName("Postgres"), "PostgreSQL");
     EXPECT_EQ(GetProviderName("Oracle"), "Oracle");
