@@ -27,15 +27,20 @@ TDBLogon::~TDBLogon() {
 void TDBLogon::OpenTunnel() {
     TSSHConnection& t = *SSHConnection;
     TUniConnection& c = *Connection;
-    // A direct Oracle server text carries host and port itself.
-    const bool serverText = c.Port == 0 && std::count(c.Server.begin(), c.Server.end(), ':') >= 2;
+    // A direct Oracle server text ("host:port:SID", "host:port/service")
+    // carries host and port itself.
+    const size_t p1 = c.Server.find(':');
+    const bool serverText = c.Port == 0 && p1 != std::string::npos;
     std::string rest;
     if (serverText) {
-        const size_t p1 = c.Server.find(':');
-        const size_t p2 = c.Server.find(':', p1 + 1);
+        const size_t p2 = c.Server.find_first_of(":/", p1 + 1);
         t.DestHost = c.Server.substr(0, p1);
-        t.DestPort = std::stoi(c.Server.substr(p1 + 1, p2 - p1 - 1));
-        rest = c.Server.substr(p2);
+        try {
+            t.DestPort = std::stoi(c.Server.substr(p1 + 1, p2 == std::string::npos ? std::string::npos : p2 - p1 - 1));
+        } catch (...) {
+            throw std::runtime_error("No port in the server text " + c.Server);
+        }
+        rest = p2 == std::string::npos ? "" : c.Server.substr(p2);
     } else {
         t.DestHost.clear();
         t.DestPort = c.Port;

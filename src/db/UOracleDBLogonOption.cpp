@@ -93,6 +93,14 @@ void TOracleDBLogonOption::ParseServer(const std::string& text) {
         return;
     }
     Protocol = TCPConnect;
+    // host:port/service keeps "/service" as its database.
+    if (const size_t colon = text.find(':'), slash = text.find('/', colon);
+        slash != std::string::npos && text.find(':', colon + 1) > slash) {
+        Server = text.substr(0, colon);
+        Port = text.substr(colon + 1, slash - colon - 1);
+        Database = text.substr(slash);
+        return;
+    }
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
@@ -108,6 +116,7 @@ void TOracleDBLogonOption::ParseServer(const std::string& text) {
 
 std::string TOracleDBLogonOption::ComposeServer() const {
     if (Protocol == OCIConnect) return Database;
+    if (!Database.empty() && Database.front() == '/') return Server + ":" + Port + Database;
     return Server + ":" + Port + ":" + Database;
 }
 
@@ -115,7 +124,8 @@ void TOracleDBLogonOption::WriteConnection(TUniConnection& c) const {
     c.Username = Username;
     c.Password = Password;
     c.Server = std::count(Database.begin(), Database.end(), ':') >= 2 ? Database : ComposeServer();
-    if (std::count(c.Server.begin(), c.Server.end(), ':') > 1) c.SpecificOptions["Direct"] = "True";
+    const bool serviceForm = Protocol == TCPConnect && !Database.empty() && Database.front() == '/';
+    if (std::count(c.Server.begin(), c.Server.end(), ':') > 1 || serviceForm) c.SpecificOptions["Direct"] = "True";
     c.SpecificOptions["UseUnicode"] = UseUnicode;
     c.SpecificOptions["CharLength"] = LowerText(UseUnicode) == "true" ? "1" : "0";
     const std::string mode = LowerText(Mode);

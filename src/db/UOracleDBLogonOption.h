@@ -1,7 +1,7 @@
 // Connection settings of an Oracle side: user, connect mode and either a TNS
 // alias ("OCI Connect") or host, port and SID or service name ("TCP/IP
-// Connect"). The server text of a connection is "host:port:SID" for a direct
-// connection, else the alias.
+// Connect"). The server text of a connection is "host:port:SID" or
+// "host:port/service" for a direct connection, else the alias.
 #pragma once
 
 #include "db/UDBLogonOption.h"
@@ -32,7 +32,8 @@ public:
     std::string GetDBType() const override { return "Oracle"; }
     std::string GetCheckConnectionSql() const override { return "select sysdate from dual"; }
 
-    // Without ":" an alias (OCI); else host:port:database (TCP/IP).
+    // Without ":" an alias (OCI); else host:port:SID, or host:port/service
+    // whose database keeps the "/" (TCP/IP).
     void ParseServer(const std::string& text);
     std::string ComposeServer() const;
 };

@@ -120,42 +120,51 @@ namespace {
 
 TEST(DBLogonTunnel, OracleServerTextIsRewrittenToTheLocalEnd) {
     RegisterDictTestProvider();
-    bmtest::TempDir dir;
-    TSSHTestServer server("tunnel", "sshpw");
-    auto logon = MakeLogon("DictTest", std::make_unique<TOracleDBLogonOption>(), dir.file("kh"));
-    logon->GetSSHConnection()->HostKeys().Add("127.0.0.1", server.Port(), server.HostKey());
-    logon->GetSSHConnection()->LocalPort = 48300;
-    TOracleDBLogonOption saved;
-    saved.Username = "scott";
-    saved.Password = "tiger";
-    saved.ParseServer("dbhost:1521:XE");
-    saved.UseSSH = true;
-    saved.SSHOption.SSHHost = "127.0.0.1";
-    saved.SSHOption.SSHPort = server.Port();
-    saved.SSHOption.SSHUserName = "tunnel";
-    saved.SSHOption.SSHPassword = "sshpw";
-    saved.SaveToIniFile(dir.file("s.ini"), "TargetDB");
-    ASSERT_TRUE(logon->LogonFromIniFile(dir.file("s.ini"), "TargetDB"));
-    TSSHConnection& t = *logon->GetSSHConnection();
-    EXPECT_TRUE(t.IsActive());
-    EXPECT_EQ(logon->GetConnection()->Server, "127.0.0.1:" + std::to_string(t.LocalPort) + ":XE");
-    EXPECT_EQ(t.DestHost, "dbhost");
-    EXPECT_EQ(t.DestPort, 1521);
-    // Something reaching the local end arrives at dbhost:1521 behind the SSH server.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(t.LocalPort));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ::send(fd, "x", 1, 0);
-    char c = 0;
-    EXPECT_EQ(::recv(fd, &c, 1, 0), 1);
-    EXPECT_EQ(c, 'X');
-    ::close(fd);
-    EXPECT_EQ(server.Destination(), "dbhost:1521");
-    logon->Logoff();
-    EXPECT_FALSE(t.IsActive());
+    struct Case {
+        const char* Text;
+        const char* DestHost;
+        int DestPort;
+        const char* Rest;
+    } cases[] = {{"dbhost:1521:XE", "dbhost", 1521, ":XE"}, {"db2.local:1600/svc.example", "db2.local", 1600, "/svc.example"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Text);
+        bmtest::TempDir dir;
+        TSSHTestServer server("tunnel", "sshpw");
+        auto logon = MakeLogon("DictTest", std::make_unique<TOracleDBLogonOption>(), dir.file("kh"));
+        logon->GetSSHConnection()->HostKeys().Add("127.0.0.1", server.Port(), server.HostKey());
+        logon->GetSSHConnection()->LocalPort = 48300;
+        TOracleDBLogonOption saved;
+        saved.Username = "scott";
+        saved.Password = "tiger";
+        saved.ParseServer(k.Text);
+        saved.UseSSH = true;
+        saved.SSHOption.SSHHost = "127.0.0.1";
+        saved.SSHOption.SSHPort = server.Port();
+        saved.SSHOption.SSHUserName = "tunnel";
+        saved.SSHOption.SSHPassword = "sshpw";
+        saved.SaveToIniFile(dir.file("s.ini"), "TargetDB");
+        ASSERT_TRUE(logon->LogonFromIniFile(dir.file("s.ini"), "TargetDB"));
+        TSSHConnection& t = *logon->GetSSHConnection();
+        EXPECT_TRUE(t.IsActive());
+        EXPECT_EQ(logon->GetConnection()->Server, "127.0.0.1:" + std::to_string(t.LocalPort) + k.Rest);
+        EXPECT_EQ(t.DestHost, k.DestHost);
+        EXPECT_EQ(t.DestPort, k.DestPort);
+        // Something reaching the local end arrives at the database host behind the SSH server.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(t.LocalPort));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::send(fd, "x", 1, 0);
+        char c = 0;
+        EXPECT_EQ(::recv(fd, &c, 1, 0), 1);
+        EXPECT_EQ(c, 'X');
+        ::close(fd);
+        EXPECT_EQ(server.Destination(), std::string(k.DestHost) + ":" + std::to_string(k.DestPort));
+        logon->Logoff();
+        EXPECT_FALSE(t.IsActive());
+    }
 }
 
 }  // namespace

@@ -153,6 +153,7 @@ TEST(OracleLogonOption, ParseAndComposeServer) {
         {"db.example:1521:XE", "TCP/IP Connect", "db.example", "1521", "XE"},
         {"host:1600", "TCP/IP Connect", "host", "1600", ""},
         {"a:1:b:c", "TCP/IP Connect", "a", "1", "b"},
+        {"db.example:1521/orclpdb.example", "TCP/IP Connect", "db.example", "1521", "/orclpdb.example"},
     };
     for (const Case& c : cases) {
         TOracleDBLogonOption o;
@@ -167,6 +168,14 @@ TEST(OracleLogonOption, ParseAndComposeServer) {
     EXPECT_EQ(o.ComposeServer(), "ORCL");
     o.ParseServer("h:1521:XE");
     EXPECT_EQ(o.ComposeServer(), "h:1521:XE");
+    o.ParseServer("h:1521/svc");
+    EXPECT_EQ(o.ComposeServer(), "h:1521/svc");
+    TUniConnection c;
+    o.Username = "u";
+    o.WriteConnection(c);
+    EXPECT_EQ(c.Server, "h:1521/svc");
+    EXPECT_EQ(c.SpecificOption("Direct"), "True");
+    EXPECT_EQ(o.GetConnectionName(c), "u@h:1521/svc");
 }
 
 TEST(OracleLogonOption, ParamsConnectionAndName) {
