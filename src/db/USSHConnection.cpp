@@ -177,6 +177,7 @@ void TSSHConnection::Pump() {
         fds.push_back({ssh_get_fd(FSession), POLLIN, 0});
         for (const TForward& f : forwards) fds.push_back({f.Fd, POLLIN, 0});
         ::poll(fds.data(), fds.size(), 50);
+        const size_t polled = forwards.size();
 
         if (fds[0].revents & POLLIN) {
             const int client = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -192,7 +193,7 @@ void TSSHConnection::Pump() {
                 }
             }
         }
-        for (size_t i = 0; i < forwards.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             TForward& f = forwards[i];
             if (fds[2 + i].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::recv(f.Fd, buf.data(), buf.size(), 0);
