@@ -3,6 +3,7 @@
 // statements (answered from SQLite tables named like Oracle's views), and the
 // SQL executor.
 #include "DictTestProvider.h"
+#include "dbf/JsonLite.h"
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
@@ -303,33 +304,38 @@ TEST_F(TDBFFixture, ExecutorStopsAtTheFirstFailingStatement) {
     EXPECT_EQ(std::stod(q.Field(1).AsString()), 7.0);  // the update did
 }
 
-TEST(SharedDBFSamples, EveryTableOfAFolderHasADescription) {
+TEST(SharedDBFSamples, DescriptionsMatchTheIndependentDumps) {
     BM_REQUIRE_SHARED();
-    const fs::path folder = fs::path(bmtest::SharedDir()) / "dbf-samples/files/albfernandez+javadbf";
-    if (!fs::is_directory(folder)) GTEST_SKIP() << "sample folder absent";
-    // Pick the first sub-folder that holds .dbf files and opens as a DBF database.
+    const std::string rel = "Valentin-Kaiser+go-dbase/examples/test_data/database";
+    const std::string files = bmtest::SharedDir() + "/dbf-samples/files/" + rel;
+    const std::string expected = bmtest::SharedDir() + "/dbf-samples/expected/" + rel;
     RegisterDBFProvider();
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory()) continue;
-        TUniConnection c;
-        c.ProviderName = "DBF";
-        c.Database = entry.path().string();
-        try {
-            c.Open();
-        } catch (...) {
-            continue;
+    TUniConnection c;
+    c.ProviderName = "DBF";
+    c.Database = files;
+    c.SpecificOptions["ConnectMode"] = "cmReadOnly";
+    c.Open();
+    TDBFDBDictionary d;
+    d.BindConnection(&c);
+    const auto tables = d.GetTables("");
+    EXPECT_EQ(tables, (std::vector<std::string>{"employees", "expense categories", "expense details", "expense reports"}));
+    for (const std::string& t : tables) {
+        // Field names and character lengths as python3-dbfread reported them.
+        const TJson meta = TJsonParser::Parse(bmtest::ReadFile(expected + "/" + t + ".dbf.meta.json"));
+        const TJson* fields = nullptr;
+        for (const auto& [k, v] : meta.members)
+            if (k == "dbfread_fields") fields = &v;
+        ASSERT_NE(fields, nullptr) << t;
+        auto info = d.GetTableInfo("", t);
+        ASSERT_EQ(info->FieldNames.size(), fields->items.size()) << t;
+        for (size_t i = 0; i < fields->items.size(); ++i) {
+            const TJson& f = fields->items[i];
+            EXPECT_EQ(Lower(info->FieldNames[i]), Lower(f.items[0].text)) << t;
+            if (f.items[1].text == "C")
+                EXPECT_EQ(info->FieldTypes.Value(info->FieldNames[i]), "varchar(" + f.items[2].text + ")") << t;
         }
-        TDBFDBDictionary d;
-        d.BindConnection(&c);
-        const auto tables = d.GetTables("");
-        if (tables.empty()) continue;
-        for (const std::string& t : tables) {
-            auto info = d.GetTableInfo("", t);
-            EXPECT_EQ(info->FieldNames.size(), d.GetFieldNames("", t).size()) << entry.path() << " " << t;
-        }
-        return;
+        EXPECT_EQ(d.GetFieldNames("", t), info->FieldNames) << t;  // "[expense details]" quoted for the query
     }
-    GTEST_SKIP() << "no readable DBF folder among the samples";
 }
 
 }  // namespace
