@@ -21,8 +21,11 @@ void TDBImportSettings::Load() { Load(ConfigFileName()); }
 void TDBImportSettings::Load(const std::string& configFile) {
     DefaultFieldType.clear();
     ReadBuffer = 50;
+    PassPhrase = DefaultPassPhrase;
     if (configFile.empty() || !FileExists(configFile)) return;
     TIniFile ini(configFile);
+    PassPhrase = ini.ReadString("Logon", "PassPhrase", DefaultPassPhrase);
+    if (PassPhrase.empty()) PassPhrase = DefaultPassPhrase;
     DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
     long long rb = ini.ReadInteger("DBRead", "ReadBuffer", 50);
     if (rb == 50) rb = ini.ReadInteger("Unload", "ReadBuffer", 50);

@@ -12,6 +12,11 @@ public:
     // Rows fetched per request by every reader: "DBRead"/"ReadBuffer", or
     // "Unload"/"ReadBuffer" when the former is exactly 50 or absent.
     int ReadBuffer = 50;
+    // "Logon"/"PassPhrase": the pass phrase from which the key that scrambles
+    // stored passwords is derived. Values stored under one pass phrase are
+    // readable only under the same one.
+    static constexpr const char* DefaultPassPhrase = "58213";
+    std::string PassPhrase = DefaultPassPhrase;
 
     static std::string ConfigFileName();
     void Load();

@@ -57,7 +57,7 @@ std::unique_ptr<TDBLogon> TDBObjectFactory::NewLogon(const std::string& kind) {
 std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDBDictionary(TUniConnection* connection) {
     auto dictionary = CreateKindObject<TDBDictionary>(connection ? connection->ProviderName : "", "DBDictionary",
                                                       "TDBDictionary");
-    dictionary->SetConnection(connection);
+    dictionary->BindConnection(connection);
     return dictionary;
 }
 

@@ -1,10 +1,20 @@
-// The DBF kind's DBDictionary: registered under its composed class name;
-// the kind-specific behaviour grows here.
+// The catalogue reader of a DBF folder: no schemas, no views; every index
+// tag becomes a one-column non-unique index named after its column; names
+// are quoted with square brackets.
 #pragma once
 
-#include "db/UDBDictionary.h"
+#include "db/UUniDBDictionary.h"
 
-class TDBFDBDictionary : public TDBDictionary {
+class TDBFDBDictionary : public TUniDBDictionary {
 public:
     BM_CLASS_NAME(TDBFDBDictionary)
+    void ReadIndexes(const std::string& schema, const std::string& table, TTableInfo& info) override;
+    std::vector<std::string> GetSchemas() override { return {}; }
+    std::string GetCurrentSchema() override { return ""; }
+    std::vector<std::string> GetViews(const std::string& schema) override { return {}; }
+    std::vector<std::string> GetUniqueKeyColumns(const std::string& schema, const std::string& table) override;
+    std::string GetDropTableSql(const std::string& schema, const std::string& table) const override;
+
+protected:
+    std::string QuoteName(const std::string& name) const override;
 };

@@ -1,5 +1,6 @@
-// The DBF kind's DBLogonOption: registered under its composed class name;
-// the kind-specific behaviour grows here.
+// Connection settings of a DBF side: the folder of DBF files, the DBF format
+// option ("df" + format name) and a user name the engine ignores for plain
+// tables.
 #pragma once
 
 #include "db/UDBLogonOption.h"
@@ -7,4 +8,20 @@
 class TDBFDBLogonOption : public TDBLogonOption {
 public:
     BM_CLASS_NAME(TDBFDBLogonOption)
+
+    std::string Username;
+    std::string Database;
+    std::string DBFFormat = "dfdBaseVII";
+
+    bool Validate() override;
+    void LoadFromRegistry(const std::string& entryName) override;
+    void SaveToRegistry(const std::string& entryName) override;
+    void LoadFromIniFile(const std::string& fileName, const std::string& section) override;
+    void SaveToIniFile(const std::string& fileName, const std::string& section) override;
+    void LoadFromParams(const std::vector<std::string>& params) override;
+    std::string GetParamsText() const override;
+    std::string GetDescription() const override;
+    void ReadConnection(const TUniConnection& connection) override;
+    void WriteConnection(TUniConnection& connection) const override;
+    std::string GetDBType() const override { return "DBF"; }
 };

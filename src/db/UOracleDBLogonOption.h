@@ -1,5 +1,7 @@
-// The Oracle kind's DBLogonOption: registered under its composed class name;
-// the kind-specific behaviour grows here.
+// Connection settings of an Oracle side: user, connect mode and either a TNS
+// alias ("OCI Connect") or host, port and SID or service name ("TCP/IP
+// Connect"). The server text of a connection is "host:port:SID" or
+// "host:port/service" for a direct connection, else the alias.
 #pragma once
 
 #include "db/UDBLogonOption.h"
@@ -7,4 +9,31 @@
 class TOracleDBLogonOption : public TDBLogonOption {
 public:
     BM_CLASS_NAME(TOracleDBLogonOption)
+
+    static constexpr const char* OCIConnect = "OCI Connect";
+    static constexpr const char* TCPConnect = "TCP/IP Connect";
+
+    std::string Username;
+    std::string Protocol = TCPConnect;
+    std::string Server;
+    std::string Port = "1521";
+    std::string Database;
+    std::string Mode = "normal";
+
+    bool Validate() override;
+    void LoadFromRegistry(const std::string& entryName) override;
+    void SaveToRegistry(const std::string& entryName) override;
+    void LoadFromIniFile(const std::string& fileName, const std::string& section) override;
+    void SaveToIniFile(const std::string& fileName, const std::string& section) override;
+    void LoadFromParams(const std::vector<std::string>& params) override;
+    std::string GetParamsText() const override;
+    void ReadConnection(const TUniConnection& connection) override;
+    void WriteConnection(TUniConnection& connection) const override;
+    std::string GetDBType() const override { return "Oracle"; }
+    std::string GetCheckConnectionSql() const override { return "select sysdate from dual"; }
+
+    // Without ":" an alias (OCI); else host:port:SID, or host:port/service
+    // whose database keeps the "/" (TCP/IP).
+    void ParseServer(const std::string& text);
+    std::string ComposeServer() const;
 };

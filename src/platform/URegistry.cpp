@@ -4,6 +4,7 @@
 #include "platform/UIniFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 std::string RegistryFileName() {
@@ -84,6 +85,35 @@ void DeleteRegValue(const std::string& key, const std::string& valueName) {
     if (file.empty()) return;
     try {
         TIniFile(file).DeleteKey(key, valueName);
+    } catch (...) {
+    }
+}
+
+std::vector<std::string> RegSubKeyNames(const std::string& key) {
+    std::vector<std::string> names;
+    const std::string file = RegistryFileName();
+    if (file.empty()) return names;
+    auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+        return t;
+    };
+    const std::string prefix = lower(key) + "\\";
+    try {
+        for (const std::string& section : TIniFile(file).ReadSections()) {
+            if (section.size() <= prefix.size() || lower(section.substr(0, prefix.size())) != prefix) continue;
+            const std::string rest = section.substr(prefix.size());
+            if (rest.find('\\') == std::string::npos) names.push_back(rest);
+        }
+    } catch (...) {
+    }
+    return names;
+}
+
+void DeleteRegKey(const std::string& key) {
+    const std::string file = RegistryFileName();
+    if (file.empty()) return;
+    try {
+        TIniFile(file).EraseSection(key);
     } catch (...) {
     }
 }

@@ -16,6 +16,10 @@ void WriteRegText(const std::string& key, const std::string& valueName, const st
 bool RegValueExists(const std::string& key, const std::string& valueName);
 std::vector<std::string> RegValueNames(const std::string& key);
 void DeleteRegValue(const std::string& key, const std::string& valueName);
+// Names of the direct subkeys of a key (keys that hold at least one value),
+// in store order, each without the parent's path.
+std::vector<std::string> RegSubKeyNames(const std::string& key);
+void DeleteRegKey(const std::string& key);
 
 // A most-recently-used list kept under one key, newest first, at most
 // MaxItems entries (values "0" .. "9").

@@ -17,6 +17,8 @@
 #include "engine/UUniDBReader.h"
 #include "engine/UUniDBWriter.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +130,17 @@ TEST(DBObjectFactory, BuildsTheSideFromTheKind) {
     EXPECT_EQ(side.GetLogon()->LogonOption->ClassName(), "TDBFDBLogonOption");
     EXPECT_EQ(TDBObjectFactory::NewTableCreator("Oracle")->ClassName(), "TOracleTableCreator");
     EXPECT_EQ(TDBObjectFactory::NewLogonForm("oracle")->ClassName(), "TOracleLogonForm");
+}
+
+TEST(DBObjectFactory, SideLogsOnAndReadsItsCatalogue) {
+    bmtest::TempDir dir;
+    TDBObjectFactory side("DBF");
+    EXPECT_EQ(side.GetDictionary()->Connection, side.GetConnection());
+    ASSERT_TRUE(side.GetLogon()->LogonFromParams({"dbf_database=" + dir.path().string(), "dbf_format=dfdBaseIII"}));
+    EXPECT_TRUE(side.GetDictionary()->GetTables("").empty());
+    EXPECT_EQ(side.GetDictionary()->GetConnectionName(), dir.path().string());
+    side.GetLogon()->Logoff();
+    EXPECT_FALSE(side.GetLogon()->IsConnected());
 }
 
 TEST(ConvertObjectFactory, DateFormatParsersByKind) {
