@@ -6,36 +6,6 @@ namespace {
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 }  // namespace
 
-std::string TNameValueList::Value(const std::string& name) const {
-    for (const auto& [n, v] : FItems)
-        if (SameText(n, name)) return v;
-    return "";
-}
-
-bool TNameValueList::Has(const std::string& name) const {
-    for (const auto& item : FItems)
-        if (SameText(item.first, name)) return true;
-    return false;
-}
-
-void TNameValueList::SetValue(const std::string& name, const std::string& value) {
-    for (auto it = FItems.begin(); it != FItems.end(); ++it) {
-        if (!SameText(it->first, name)) continue;
-        if (value.empty())
-            FItems.erase(it);
-        else
-            it->second = value;
-        return;
-    }
-    if (!value.empty()) FItems.emplace_back(name, value);
-}
-
-std::vector<std::string> TNameValueList::Lines() const {
-    std::vector<std::string> out;
-    for (const auto& [n, v] : FItems) out.push_back(n + "=" + v);
-    return out;
-}
-
 std::string BoolText(bool value) { return value ? "-1" : "0"; }
 
 bool TextToBool(const std::string& text, bool def) {

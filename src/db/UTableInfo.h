@@ -5,28 +5,12 @@
 // "true" (any case) as true.
 #pragma once
 
+#include "platform/UNameValueList.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
-class TNameValueList {
-public:
-    // Case-insensitive on names; "" when absent.
-    std::string Value(const std::string& name) const;
-    void SetValue(const std::string& name, const std::string& value);
-    bool Has(const std::string& name) const;
-    void Clear() { FItems.clear(); }
-    size_t Count() const { return FItems.size(); }
-    bool Empty() const { return FItems.empty(); }
-    const std::string& Name(size_t i) const { return FItems.at(i).first; }
-    const std::string& ValueAt(size_t i) const { return FItems.at(i).second; }
-    const std::vector<std::pair<std::string, std::string>>& Items() const { return FItems; }
-    // "name=value" lines.
-    std::vector<std::string> Lines() const;
-
-private:
-    std::vector<std::pair<std::string, std::string>> FItems;
-};
 
 // "-1"/"0" as the readers write booleans.
 std::string BoolText(bool value);

@@ -26,27 +26,6 @@ bool IsDirectFileClass(const std::string& baseName) {
 
 }  // namespace
 
-void TNameValueList::Add(const std::string& name, const std::string& value) {
-    for (auto& item : FItems)
-        if (strcasecmp(item.first.c_str(), name.c_str()) == 0) {
-            item.second = value;
-            return;
-        }
-    FItems.emplace_back(name, value);
-}
-
-std::string TNameValueList::Value(const std::string& name) const {
-    for (const auto& item : FItems)
-        if (strcasecmp(item.first.c_str(), name.c_str()) == 0) return item.second;
-    return "";
-}
-
-bool TNameValueList::Contains(const std::string& name) const {
-    for (const auto& item : FItems)
-        if (strcasecmp(item.first.c_str(), name.c_str()) == 0) return true;
-    return false;
-}
-
 void TConvertSessionObjectFactory::Construct() {
     RegisterSessionStandIns();
     ExtensionTable = {};

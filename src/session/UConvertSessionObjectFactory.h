@@ -10,6 +10,8 @@
 // afterwards.
 #pragma once
 
+#include "platform/UNameValueList.h"
+
 #include "app/UClassRegistry.h"
 #include "app/UObject.h"
 #include "session/UConvertSession.h"
@@ -31,17 +33,6 @@ public:
 };
 
 // Names match case-insensitively, values keep their case.
-class TNameValueList {
-public:
-    void Add(const std::string& name, const std::string& value);
-    // Empty when the name is absent.
-    std::string Value(const std::string& name) const;
-    bool Contains(const std::string& name) const;
-    const std::vector<std::pair<std::string, std::string>>& Items() const { return FItems; }
-
-private:
-    std::vector<std::pair<std::string, std::string>> FItems;
-};
 
 class TConvertSessionObjectFactory : public TObject {
 public:
