@@ -290,6 +290,9 @@ void TDBFDBase::Prepare() {
     }
     FDescriptorEnd = pos;
     FFieldCount = int(FFields.size() / size_t(FFieldSize));
+    if (FFieldCount == 0)
+        throw std::runtime_error("Table " + FFileName + " has no field descriptors (data offset " +
+                                 std::to_string(h.dataOffset) + ")");
     FTypes.assign(FFieldCount, ' ');
     FNames.assign(FFieldCount, std::string());
     FLengths.assign(FFieldCount, 0);
@@ -431,19 +434,34 @@ bool TDBFDBase::ReadRecord() {
     const int64_t pos = int64_t(h.dataOffset) + int64_t(FCurrentRecNo) * h.recLen;
     if (pos <= 0) throw std::runtime_error("DBFData seek error");
     const size_t n = FStream->ReadAt(pos, FCurrentRecordBuffer.data(), h.recLen);
-    const bool endMarker = n >= 1 && FCurrentRecordBuffer[0] == 0x1A && FHasDeletedFlag;
-    if (n < h.recLen || (endMarker && FCurrentRecNo < GetRecordCount())) {
-        if (endMarker) {
-            // The header promised more records than the file holds.
-            Hdr().numRecs = FCurrentRecNo;
-            if (FStream->Writable()) WriteHeader();
-            return false;
-        }
-        throw std::runtime_error("Read " + std::to_string(n) + " bytes instead of " + std::to_string(h.recLen) +
-                                 " (table " + FFileName + ", record " + std::to_string(FCurrentRecNo + 1) + " of " +
-                                 std::to_string(GetRecordCount()) + " counted in the header)");
+    const bool endMarker = n >= 1 && FCurrentRecordBuffer[0] == 0x1A && (FHasDeletedFlag || n < h.recLen);
+    if (n == h.recLen && !endMarker) return true;
+    if (endMarker) {
+        // The header promised more records than the file holds: the end-of-
+        // file byte stands where the next record would begin. A 0x1A with
+        // records after it is damage, not the end.
+        if (n == h.recLen && RecordsFollow(pos + h.recLen))
+            throw std::runtime_error("Stray end-of-file byte 0x1A in place of the deletion flag of record " +
+                                     std::to_string(FCurrentRecNo + 1) + " of table " + FFileName +
+                                     ", with further records after it");
+        Hdr().numRecs = FCurrentRecNo;
+        if (FStream->Writable()) WriteHeader();
+        return false;
     }
-    return true;
+    throw std::runtime_error("Read " + std::to_string(n) + " bytes instead of " + std::to_string(h.recLen) + " (table " +
+                             FFileName + ", record " + std::to_string(FCurrentRecNo + 1) + " of " +
+                             std::to_string(GetRecordCount()) + " counted in the header)");
+}
+
+bool TDBFDBase::RecordsFollow(int64_t pos) {
+    const TDBFHeader& h = Header();
+    const int64_t size = FStream->Size();
+    const int64_t end = int64_t(h.dataOffset) + int64_t(h.numRecs) * h.recLen;
+    for (; pos + h.recLen <= size && pos < end; pos += h.recLen) {
+        char flag = 0;
+        if (FStream->ReadAt(pos, &flag, 1) == 1 && (flag == ' ' || flag == '*')) return true;
+    }
+    return false;
 }
 
 // --- decoding -------------------------------------------------------------
@@ -875,8 +893,12 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
 
 void TDBFDBase::SetRecordDeleted(bool deleted) {
     RequireWritable();
+    if (!FHasDeletedFlag)
+        throw std::runtime_error("Table " + FFileName + " has no deletion flag in its records; record " +
+                                 std::to_string(FCurrentRecNo + 1) + " cannot be deleted");
     if (!ReadRecord()) throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName + " does not exist");
-    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, {}});
+    // The old flag byte is kept so that a rollback restores it exactly.
+    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, FCurrentRecordBuffer.substr(0, 1)});
     FCurrentRecordBuffer[0] = deleted ? '*' : ' ';
     WriteRecord();
 }
@@ -895,11 +917,26 @@ void TDBFDBase::RollbackTransaction() {
     if (!FInTransaction) return;
     for (auto it = FDBFTransactionData.rbegin(); it != FDBFTransactionData.rend(); ++it) {
         FCurrentRecNo = it->RecNo;
+        if (it->Action == trActionInsert && !FHasDeletedFlag) {
+            // Without a deletion flag an insert can only be undone by cutting
+            // the record off, which is possible while it is the last one.
+            if (it->RecNo != GetRecordCount() - 1)
+                throw std::runtime_error("Table " + FFileName + " has no deletion flag; inserted record " +
+                                         std::to_string(it->RecNo + 1) + " cannot be rolled back");
+            const TDBFHeader& h = Header();
+            const int64_t end = int64_t(h.dataOffset) + int64_t(it->RecNo) * h.recLen;
+            FStream->Truncate(end);
+            const char eof = 0x1A;
+            FStream->WriteAt(end, &eof, 1);
+            Hdr().numRecs = it->RecNo;
+            WriteHeader();
+            continue;
+        }
         if (!ReadRecord()) continue;
         switch (it->Action) {
             case trActionInsert: FCurrentRecordBuffer[0] = '*'; break;
             case trActionEdit: FCurrentRecordBuffer = it->Buffer; break;
-            case trActionDelete: FCurrentRecordBuffer[0] = ' '; break;
+            case trActionDelete: FCurrentRecordBuffer[0] = it->Buffer.empty() ? ' ' : it->Buffer[0]; break;
             default: throw std::runtime_error("Unknown action " + std::to_string(int(it->Action)));
         }
         WriteRecord();

@@ -139,7 +139,9 @@ public:
     bool ReadRecord();
     int GetRecordCount() const { return Header().numRecs; }
     void SetRecordCount(int count);
-    bool RecordDeleted() const { return !FCurrentRecordBuffer.empty() && FCurrentRecordBuffer[0] == '*'; }
+    // Always false for a format without a deletion flag.
+    bool RecordDeleted() const { return FHasDeletedFlag && !FCurrentRecordBuffer.empty() && FCurrentRecordBuffer[0] == '*'; }
+    bool HasDeletedFlag() const { return FHasDeletedFlag; }
     void SetRecordDeleted(bool deleted);
     // The raw bytes of a field in the current record.
     std::string_view GetFieldBytes(int fieldNo) const {
@@ -224,6 +226,9 @@ protected:
     void OpenMemoFile();
     void OpenIndexFile();
     void RequireWritable() const;
+    // True when a record with a valid deletion flag starts at or after `pos`
+    // within the counted records.
+    bool RecordsFollow(int64_t pos);
 
     TDBFFormat FDBFFormat = dfdBaseIII;
     std::string FFileName;
