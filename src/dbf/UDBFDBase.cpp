@@ -284,7 +284,7 @@ void TDBFDBase::Prepare() {
     while (pos + FFieldSize <= h.dataOffset) {
         const size_t n = stream->ReadAt(pos, block.data(), block.size());
         if (n >= 1 && block[0] == 0x0D) { pos += 1; break; }
-        if (n < block.size()) throw std::runtime_error("error: readed " + std::to_string(n));
+        if (n < block.size()) throw std::runtime_error("error: readed " + std::to_string(n) + "\r\n" + FFileName);
         FFields.insert(FFields.end(), block.begin(), block.end());
         pos += FFieldSize;
     }

@@ -39,13 +39,13 @@ bool TDBFDBaseVII::Open() {
         FPropDataOffs = FDescriptorEnd;
         uint8_t h[16];
         const size_t n = FStream->ReadAt(FPropDataOffs, h, 16);
-        if (n < 16) throw std::runtime_error("error: readed " + std::to_string(n));
+        if (n < 16) throw std::runtime_error("error: readed " + std::to_string(n) + "\r\n" + FFileName);
         const int count = DBFGetLE16(h);
         const int first = DBFGetLE16(h + 2);
         for (int k = 0; k < count; ++k) {
             uint8_t d[15];
             const size_t r = FStream->ReadAt(FPropDataOffs + first + int64_t(k) * 15, d, 15);
-            if (r < 15) throw std::runtime_error("error: readed " + std::to_string(r));
+            if (r < 15) throw std::runtime_error("error: readed " + std::to_string(r) + "\r\n" + FFileName);
             TDBFDBase7StandardDescriptor s;
             s.GenNum = DBFGetLE16(d);
             s.Offset = DBFGetLE16(d + 2);
