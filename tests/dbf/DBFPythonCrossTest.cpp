@@ -63,6 +63,15 @@ TDBFValue Field(TDBFDBase& t, const std::string& name) {
     return v;
 }
 
+std::vector<TJson> PyDbf(const std::string& file) {
+    std::vector<TJson> recs;
+    std::istringstream in(RunCommand("/usr/bin/python3 " + Script() + " pydbf '" + file + "' 2>&1"));
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) recs.push_back(TJsonParser::Parse(line));
+    return recs;
+}
+
 std::vector<TVirtualValue> Values(TDBFDBase& t, const std::map<std::string, TVirtualValue>& byName) {
     std::vector<TVirtualValue> v(size_t(t.FieldCount()));
     for (int i = 0; i < t.FieldCount(); ++i) {
@@ -107,7 +116,7 @@ TEST(DBFPythonCross, ReadsTablesWrittenByPythonDbf) {
         ASSERT_TRUE(t->ReadRecord());
         EXPECT_EQ(Field(*t, "AMOUNT").AsText(), "-0.50");
         EXPECT_EQ(Field(*t, "OK").AsText(), "False");
-        EXPECT_TRUE(Field(*t, "NOTES").AsText() == LongMemo()) << "long memo differs";
+        EXPECT_TRUE(Field(*t, "NOTES").AsText() == LongMemo() + " (изменено)") << "memo rewritten by python3-dbf differs";
         if (expected[k] == dfVisualFoxPro) {
             EXPECT_EQ(Field(*t, "PRICE").AsText(), "-0.0001");
             EXPECT_EQ(Field(*t, "STAMP").AsText(), "1999-12-31 23:59:59");
@@ -211,4 +220,88 @@ TEST(DBFPythonCross, WritesTablesThatPythonReads) {
         ASSERT_TRUE(t->ReadRecord());
         if (t->DBFFormat() == dfVisualFoxPro) EXPECT_EQ(Field(*t, "OPT").Kind, vkNull);
     }
+}
+
+TEST(DBFPythonCross, ReadsNullsWrittenByPythonDbf) {
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    bmtest::TempDir dir;
+    RunCommand("/usr/bin/python3 " + Script() + " make '" + dir.path().string() + "'");
+    auto t = OpenDBFTable(dir.path().string(), "vfpnull.dbf", dfAuto, dpDefault, cmReadOnly);
+    t->Open();
+    ASSERT_EQ(t->GetRecordCount(), 2);
+    t->First();
+    ASSERT_TRUE(t->ReadRecord());
+    for (const char* f : {"ID", "NAME", "D", "L", "M", "N", "T", "Y", "B"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Field(*t, f).Kind, vkNull);
+    }
+    t->Next();
+    ASSERT_TRUE(t->ReadRecord());
+    const std::map<std::string, std::string> expected = {
+        {"ID", "7"}, {"NAME", "zürich"}, {"D", "2001-02-03"}, {"L", "False"}, {"M", "mémo"},
+        {"N", "-12.34"}, {"T", "2001-02-03 04:05:06"}, {"Y", "5.0001"}, {"B", "0.5"}};
+    for (const auto& [name, text] : expected) EXPECT_EQ(Field(*t, name).AsText(), text) << name;
+}
+
+TEST(DBFPythonCross, WritesNullsAndAutoincrementThatPythonDbfReads) {
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    bmtest::TempDir dir;
+    RunCommand("/usr/bin/python3 " + Script() + " empty '" + dir.path().string() + "'");
+    {
+        auto t = OpenDBFTable(dir.path().string(), "vfpnull.dbf");
+        t->Open();
+        std::vector<TVirtualValue> nulls(size_t(t->FieldCount()));
+        t->InsertRecord(nulls);
+        auto full = Values(*t, {{"ID", TVirtualValue::Integer(-3)},
+                                {"NAME", TVirtualValue::String("Größe")},
+                                {"D", TVirtualValue::String("2030-12-31")},
+                                {"L", TVirtualValue::Integer(1)},
+                                {"M", TVirtualValue::String("mémo écrit")},
+                                {"N", TVirtualValue::String("-9999.99")},
+                                {"T", TVirtualValue::String("2030-12-31 23:59:58")},
+                                {"Y", TVirtualValue::String("-0.0001")},
+                                {"B", TVirtualValue::Float_(1e-300)}});
+        t->InsertRecord(full);
+        // Edit: the first record gets values, the second loses some to null.
+        t->SetRecno(0);
+        auto some = Values(*t, {{"NAME", TVirtualValue::String("set")}, {"M", TVirtualValue::String("new memo")}});
+        t->EditRecord(some);
+        t->SetRecno(1);
+        full[size_t(t->GetFieldNo("D"))] = TVirtualValue::Null();
+        full[size_t(t->GetFieldNo("M"))] = TVirtualValue::Null();
+        t->EditRecord(full);
+    }
+    const std::vector<TJson> recs = PyDbf(dir.file("vfpnull.dbf"));
+    ASSERT_EQ(recs.size(), 2u);
+    for (const char* f : {"ID", "D", "L", "N", "T", "Y", "B"}) EXPECT_EQ(recs[0].Find(f)->kind, TJson::Null) << f;
+    EXPECT_EQ(recs[0].Find("NAME")->text, "set");
+    EXPECT_EQ(recs[0].Find("M")->text, "new memo");
+    const TJson& r = recs[1];
+    EXPECT_EQ(r.Find("ID")->text, "-3");
+    EXPECT_EQ(r.Find("NAME")->text, "Größe");
+    EXPECT_EQ(r.Find("D")->kind, TJson::Null);
+    EXPECT_TRUE(r.Find("L")->b);
+    EXPECT_EQ(r.Find("M")->kind, TJson::Null);
+    EXPECT_EQ(r.Find("N")->text, "-9999.99");
+    EXPECT_EQ(r.Find("T")->text, "2030-12-31T23:59:58");
+    EXPECT_EQ(r.Find("Y")->text, "-0.0001");
+    EXPECT_EQ(std::strtod(r.Find("B")->text.c_str(), nullptr), 1e-300);
+
+    {
+        auto t = OpenDBFTable(dir.path().string(), "vfpai.dbf");
+        t->Open();
+        for (int k = 0; k < 3; ++k) {
+            auto v = Values(*t, {{"NAME", TVirtualValue::String("n" + std::to_string(k))}});
+            t->InsertRecord(v);
+            EXPECT_EQ(v[0].Int, 100 + 10 * k);
+        }
+    }
+    const std::vector<TJson> ai = Dump(dir.file("vfpai.dbf"));
+    ASSERT_EQ(ai.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(ai[size_t(k)].Find("ID")->text, std::to_string(100 + 10 * k));
+        EXPECT_EQ(ai[size_t(k)].Find("NAME")->text, "n" + std::to_string(k));
+    }
+    const std::string bytes = bmtest::ReadFile(dir.file("vfpai.dbf"));
+    EXPECT_EQ(uint8_t(bytes[32 + 19]), 130) << "the descriptor's next value moved on";
 }
