@@ -290,9 +290,6 @@ void TDBFDBase::Prepare() {
     }
     FDescriptorEnd = pos;
     FFieldCount = int(FFields.size() / size_t(FFieldSize));
-    if (FFieldCount == 0)
-        throw std::runtime_error("Table " + FFileName + " has no field descriptors (data offset " +
-                                 std::to_string(h.dataOffset) + ")");
     FTypes.assign(FFieldCount, ' ');
     FNames.assign(FFieldCount, std::string());
     FLengths.assign(FFieldCount, 0);
@@ -660,6 +657,44 @@ int TDBFDBase::GetFieldDbfType(int i) const {
         case 'B': return FDBFFormat == dfVisualFoxPro ? 2513 : 2523;
         case 'G': case 'P': case 'Q': case 'W': return 2523;
         default: throw std::runtime_error(std::string("Unknown field type ") + FTypes[i]);
+    }
+}
+
+void TDBFDBase::DescribeField(int i, int& nextBit, TVirtualFieldDesc& d) {
+    d = TVirtualFieldDesc();
+    d.Name = FNames[i];
+    d.DBType = GetFieldDbfType(i);
+    const char t = FTypes[i];
+    d.Length = (t == 'C' || t == 'F' || t == 'N' || t == 'Q' || t == 'V') ? FLengths[i] : 0;
+    d.Scale = FDecimals[i];
+    switch (d.DBType) {
+        case 551: d.DataType = vdtCurrency; break;
+        case 552: case 2509: d.DataType = vdtInt32; break;
+        case 2501: case 2503: d.DataType = vdtText; break;
+        case 2505: d.DataType = vdtMemo; break;
+        case 2512: d.DataType = vdtSingle; break;
+        case 2513:
+            d.DataType = vdtDouble;
+            if (d.Scale != 0) d.DBType = 2515;
+            break;
+        case 2515: d.DataType = d.Scale != 0 ? vdtDouble : vdtInt64; break;
+        case 2517: d.DataType = vdtDate; break;
+        case 2518: d.DataType = vdtDateTime; break;
+        case 2519: d.DataType = vdtTimestamp; break;
+        case 2520: d.DataType = vdtBoolean; break;
+        case 2522: d.DataType = vdtVarBytes; break;
+        case 2523: d.DataType = vdtBlob; break;
+        default: throw std::runtime_error("Unknown dbfType " + std::to_string(d.DBType));
+    }
+    d.IsKey = GetFieldIsKey(i);
+    d.IsAutoIncrement = d.DBType == 552;
+    d.Required = (GetFieldFlags(i) & 0x02) == 0;
+    d.Hidden = (GetFieldFlags(i) & 0x01) != 0;
+    d.FieldNo = i;
+    if (FDBFFormat == dfVisualFoxPro) {
+        if (t == 'B' && d.Length == 0 && d.Scale != 0) d.Length = FLengths[i] + d.Scale;
+        if (t == 'Q' || t == 'V') ++nextBit;
+        if (GetFieldFlags(i) & 0x02) ++nextBit;
     }
 }
 

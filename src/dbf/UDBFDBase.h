@@ -100,6 +100,10 @@ public:
     virtual bool GetFieldNullable(int fieldNo) const { return false; }
     virtual int GetNullableFieldCount() const { return 0; }
     virtual int GetNullFlagsLength(int nullableFieldCount) const { return 0; }
+    // The column description of a field for the SQL layer. `nextBit` is the
+    // running bit number of Visual FoxPro's _NullFlags (start at 1, pass it
+    // from field to field); the bits themselves are assigned while preparing.
+    virtual void DescribeField(int fieldNo, int& nextBit, TVirtualFieldDesc& desc);
 
     // --- structure ---
     TDBFFormat DBFFormat() const { return FDBFFormat; }

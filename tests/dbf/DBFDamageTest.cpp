@@ -253,8 +253,6 @@ TEST(DBFDamage, ImpossibleStructuresAreRefusedWhilePreparing) {
         {"record length 0", [](TRawTable& t, std::string&) { t.RecLen = 0; }, "Invalid record size (0): "},
         {"field past the record end", [](TRawTable& t, std::string&) { t.RecLen = 10; },
          "Field \"QTY\" ends at byte 14, beyond the record length 10"},
-        {"no descriptors", [](TRawTable& t, std::string&) { t.DataOffset = 33; t.Fields.clear(); t.Terminator = true; },
-         "has no field descriptors"},
         {"negative count", [](TRawTable& t, std::string&) { t.NumRecs = -2; }, "Invalid record count (-2)"},
         {"type byte 0", [](TRawTable& t, std::string&) { t.Fields[1].Type = 0; },
          "Type \"0\" of the field \"QTY\" is not allowed for a table of type dfVisualFoxPro."},
@@ -274,6 +272,18 @@ TEST(DBFDamage, ImpossibleStructuresAreRefusedWhilePreparing) {
         EXPECT_NE(err.find(c.expected), std::string::npos) << err;
         EXPECT_NE(err.find("bad.dbf"), std::string::npos) << err;
     }
+}
+
+TEST(DBFDamage, TablesWithoutFieldsAreValid) {
+    // Shape-file writers make attribute tables without fields: records of a
+    // deletion flag only.
+    bmtest::TempDir dir;
+    TRawTable raw;
+    raw.Records = {" ", " "};
+    bmtest::WriteFile(dir.file("nofields.dbf"), raw.Bytes());
+    auto t = OpenTable(dir, "nofields.dbf");
+    EXPECT_EQ(t->FieldCount(), 0);
+    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"", ""}));
 }
 
 TEST(DBFDamage, ShortHeaders) {

@@ -3,6 +3,7 @@
 // autoincrement and the undo journal, checked on the bytes of the file.
 #include "DBFRawTable.h"
 #include "dbf/UDBFTableFactory.h"
+#include "dbf/UDBFDBaseVII.h"
 #include "dbf/UDBFVisualFoxPro.h"
 #include "support/TestSupport.h"
 
@@ -597,4 +598,96 @@ TEST(DBFFormat, HiPerSixMemoReferences) {
     ASSERT_TRUE(t->ReadRecord());
     EXPECT_EQ(Hex(std::string(t->GetFieldBytes(0))), "0100" "03000000" "0A000000");
     EXPECT_EQ(Value(*t, 1, 0).AsText(), "neu");
+}
+
+TEST(DBFFormat, DescribeFieldForTheSqlLayer) {
+    bmtest::TempDir dir;
+    TRawTable raw = VfpTable({{"ID", 'I', 4, 0, 0x0C, 1, 1},
+                              {"NAME", 'V', 12, 0, 0x02},
+                              {"PRICE", 'N', 10, 2},
+                              {"QTY", 'N', 20},
+                              {"RATE", 'B', 8, 3},
+                              {"AT", 'T', 8, 0, 0x02},
+                              {"CASH", 'Y', 8, 4},
+                              {"NOTES", 'M', 4},
+                              {"OK", 'L', 1},
+                              {"_NullFlags", '0', 1, 0, 0x05}});
+    bmtest::WriteFile(dir.file("d.dbf"), raw.Bytes());
+    auto t = OpenTable(dir, "d.dbf", cmReadOnly);
+    struct TExpected {
+        int dbType;
+        TVirtualDataType type;
+        int length, scale;
+        bool autoinc, required, hidden;
+    };
+    const TExpected expected[] = {
+        {552, vdtInt32, 0, 0, true, true, false},   {2503, vdtText, 12, 0, false, false, false},
+        {2515, vdtDouble, 10, 2, false, true, false}, {2515, vdtInt64, 20, 0, false, true, false},
+        {2515, vdtDouble, 11, 3, false, true, false}, {2518, vdtDateTime, 0, 0, false, false, false},
+        {551, vdtCurrency, 0, 4, false, true, false}, {2505, vdtMemo, 0, 0, false, true, false},
+        {2520, vdtBoolean, 0, 0, false, true, false}, {2522, vdtVarBytes, 0, 0, false, true, true},
+    };
+    int bit = 1;
+    for (int f = 0; f < t->FieldCount(); ++f) {
+        SCOPED_TRACE(t->GetFieldName(f));
+        TVirtualFieldDesc d;
+        t->DescribeField(f, bit, d);
+        EXPECT_EQ(d.Name, t->GetFieldName(f));
+        EXPECT_EQ(d.FieldNo, f);
+        EXPECT_EQ(d.DBType, expected[f].dbType);
+        EXPECT_EQ(d.DataType, expected[f].type);
+        EXPECT_EQ(d.Length, expected[f].length);
+        EXPECT_EQ(d.Scale, expected[f].scale);
+        EXPECT_EQ(d.IsAutoIncrement, expected[f].autoinc);
+        EXPECT_EQ(d.Required, expected[f].required);
+        EXPECT_EQ(d.Hidden, expected[f].hidden);
+        EXPECT_FALSE(d.IsKey);
+    }
+    EXPECT_EQ(bit, 4) << "V: length and null bit, T: null bit";
+}
+
+TEST(DBFFormat, DBase7FieldProperties) {
+    bmtest::TempDir dir;
+    TRawTable raw;
+    raw.Version = 0x04;
+    raw.DBase7 = true;
+    raw.Fields = {{"NAME", 'C', 8}, {"QTY", 'N', 6, 1}, {"ID", 'I', 4}};
+    // Properties: NAME required with default "anon", QTY default 1.5, ID a
+    // minimum (ignored), and a constraint element (not a standard property).
+    std::string props(16, '\0');
+    props[0] = 4;
+    props[2] = 16;
+    auto desc = [](int field, int prop, int type, int isConstraint, int dataOffset, int dataLength) {
+        std::string d(15, '\0');
+        d[2] = char(field);
+        d[4] = char(prop);
+        d[5] = char(type);
+        d[6] = char(isConstraint);
+        d[11] = char(dataOffset);
+        d[13] = char(dataLength);
+        return d;
+    };
+    const int data = 16 + 4 * 15;
+    props += desc(1, 1, 1, 2, 0, 0) + desc(1, 4, 1, 2, data, 4) + desc(2, 4, 2, 2, data + 4, 3) + desc(3, 2, 11, 2, data + 7, 4);
+    props += "anon" + std::string("1.5") + BE32(0x80000001);
+    raw.Terminator = true;
+    raw.Backlink = int(props.size());
+    std::string bytes = raw.Bytes();
+    bytes.replace(68 + 3 * 48 + 1, props.size(), props);
+    bmtest::WriteFile(dir.file("p.dbf"), bytes);
+    auto t = OpenTable(dir, "p.dbf", cmReadOnly);
+    auto* d7 = dynamic_cast<TDBFDBaseVII*>(t.get());
+    ASSERT_NE(d7, nullptr);
+    ASSERT_EQ(d7->Constraints().size(), 4u);
+    int bit = 1;
+    TVirtualFieldDesc d;
+    t->DescribeField(0, bit, d);
+    EXPECT_TRUE(d.Required);
+    EXPECT_EQ(d.DefaultValue.AsText(), "anon");
+    t->DescribeField(1, bit, d);
+    EXPECT_EQ(d.DefaultValue.Kind, vkNumeric);
+    EXPECT_EQ(d.DefaultValue.AsText(), "1.5");
+    t->DescribeField(2, bit, d);
+    EXPECT_EQ(d.DefaultValue.Kind, vkEmpty);
+    EXPECT_EQ(d7->GetPropValue(d7->Constraints()[3]).AsText(), "1");
 }

@@ -84,6 +84,14 @@ public:
             out.error = e.what();
             return out;
         }
+        // Every table that opens describes its columns for the SQL layer.
+        try {
+            int bit = 1;
+            TVirtualFieldDesc desc;
+            for (int f = 0; f < table->FieldCount(); ++f) table->DescribeField(f, bit, desc);
+        } catch (const std::exception& e) {
+            out.mismatches.push_back(std::string("describing the fields failed: ") + e.what());
+        }
         std::unique_ptr<TCodePageConverter> expectedConv;
         const std::string engineName = IconvNameOfCodePage(table->CodePage());
         std::string encName = enc;
