@@ -356,9 +356,15 @@ bool TDBFDBase::Open() {
         FStream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
     }
     try {
+        // The record count may have grown since the table was prepared
+        // (another writer appended); the file's count is the current one.
+        uint8_t fresh[32];
+        if (FStream->ReadAt(0, fresh, sizeof fresh) == sizeof fresh) std::memcpy(&Hdr().numRecs, fresh + 4, 4);
         // Records after the counted ones mean the header undercounts; reading
         // only the counted ones would drop rows without a word.
         const TDBFHeader& h = Header();
+        if (h.numRecs < 0)
+            throw std::runtime_error("Invalid record count (" + std::to_string(h.numRecs) + "): " + FFileName);
         const int64_t size = FStream->Size();
         const int64_t counted = int64_t(h.dataOffset) + int64_t(h.numRecs) * h.recLen;
         if (FHasDeletedFlag && size >= counted + h.recLen) {

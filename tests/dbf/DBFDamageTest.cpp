@@ -363,3 +363,27 @@ TEST(DBFDamage, VisualFoxProNullFlagsTooShortForItsBits) {
     const std::string err = ErrorOf([&] { OpenTable(dir, "nf.dbf"); });
     EXPECT_NE(err.find("Field _NullFlags of " + dir.file("nf.dbf") + " has 1 bytes for 9 bits"), std::string::npos) << err;
 }
+
+TEST(DBFDamage, OpenTakesTheRecordCountOfTheFile) {
+    // Records appended by another writer between preparing and opening are
+    // counted, not taken for an undercounting header.
+    bmtest::TempDir dir;
+    TRawTable raw = Simple(2);
+    bmtest::WriteFile(dir.file("grow.dbf"), raw.Bytes());
+    auto t = OpenDBFTable(dir.path().string(), "grow.dbf", dfAuto, dpDefault, cmShared);
+    {
+        auto other = OpenTable(dir, "grow.dbf", cmShared);
+        std::vector<TVirtualValue> v = {TVirtualValue::String("row3"), TVirtualValue::Integer(3)};
+        other->InsertRecord(v);
+    }
+    t->Open();
+    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2", "row3|3"}));
+    t->Close();
+    {
+        auto other = OpenTable(dir, "grow.dbf", cmShared);
+        std::vector<TVirtualValue> v = {TVirtualValue::String("row4"), TVirtualValue::Integer(4)};
+        other->InsertRecord(v);
+    }
+    t->Open();
+    EXPECT_EQ(t->GetRecordCount(), 4);
+}
