@@ -142,6 +142,7 @@ public:
     // file ends (with 0x1A) where the header said a record would be.
     bool ReadRecord();
     int GetRecordCount() const { return Header().numRecs; }
+    int RecordCount() const { return Header().numRecs; }
     void SetRecordCount(int count);
     // Always false for a format without a deletion flag.
     bool RecordDeleted() const { return FHasDeletedFlag && !FCurrentRecordBuffer.empty() && FCurrentRecordBuffer[0] == '*'; }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <strings.h>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -218,7 +220,9 @@ TEST(DBFPythonCross, WritesTablesThatPythonReads) {
         EXPECT_EQ(Field(*t, "NAME").AsText(), "Ёжик в тумане");
         t->Next();
         ASSERT_TRUE(t->ReadRecord());
-        if (t->DBFFormat() == dfVisualFoxPro) EXPECT_EQ(Field(*t, "OPT").Kind, vkNull);
+        if (t->DBFFormat() == dfVisualFoxPro) {
+            EXPECT_EQ(Field(*t, "OPT").Kind, vkNull);
+        }
     }
 }
 
@@ -304,4 +308,113 @@ TEST(DBFPythonCross, WritesNullsAndAutoincrementThatPythonDbfReads) {
     }
     const std::string bytes = bmtest::ReadFile(dir.file("vfpai.dbf"));
     EXPECT_EQ(uint8_t(bytes[32 + 19]), 130) << "the descriptor's next value moved on";
+}
+
+// Real tables of several formats (copied into a temporary folder): the
+// engine appends a copy of the first record with a new memo, rewrites the
+// first record's memo with a text spanning several blocks and deletes the
+// second record; dbfread must then read exactly that.
+TEST(DBFPythonCross, WritesIntoRealTablesThatDbfreadReads) {
+    BM_REQUIRE_SHARED();
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    const std::string root = bmtest::SharedDir() + "/dbf-samples/files/";
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no dbf-samples in the shared folder";
+    struct TCase {
+        std::string rel;
+        TDBFFormat format;
+    };
+    const std::vector<TCase> cases = {
+        {"DANS-KNAW+dans-dbf-lib/src/test/resources/dbase3plus/cars/cars.dbf", dfdBaseIII},
+        {"DANS-KNAW+dans-dbf-lib/src/test/resources/dbase4/cars/cars.DBF", dfClipper},
+        {"DANS-KNAW+dans-dbf-lib/src/test/resources/foxpro26/cars/cars.DBF", dfFoxPro2},
+        {"infused+dbf/spec/fixtures/dbase_8b.dbf", dfdBaseV},
+        {"infused+dbf/spec/fixtures/dbase_30.dbf", dfVisualFoxPro},
+        {"yortus+DBFFile/test/fixtures/vfp9_memo_bs1.dbf", dfVisualFoxPro},
+    };
+    std::string longText;
+    for (int i = 0; i < 120; ++i) longText += "line " + std::to_string(i) + " of a long memo written by the engine\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        bmtest::TempDir dir;
+        const fs::path src = fs::path(root) / c.rel;
+        const std::string stem = src.stem().string();
+        for (const auto& e : fs::directory_iterator(src.parent_path())) {
+            const std::string s = e.path().stem().string();
+            if (s.size() == stem.size() && strcasecmp(s.c_str(), stem.c_str()) == 0)
+                fs::copy_file(e.path(), dir.path() / e.path().filename());
+        }
+        const std::string name = src.filename().string();
+        int count = 0;
+        std::vector<int> memoFields;
+        {
+            auto t = OpenDBFTable(dir.path().string(), name);
+            t->Open();
+            ASSERT_EQ(t->DBFFormat(), c.format);
+            count = t->GetRecordCount();
+            ASSERT_GE(count, 2);
+            for (int f = 0; f < t->FieldCount(); ++f)
+                if (t->GetFieldType(f) == 'M') memoFields.push_back(f);
+            ASSERT_FALSE(memoFields.empty());
+            t->First();
+            ASSERT_TRUE(t->ReadRecord());
+            std::vector<TVirtualValue> copy;
+            TDBFValue v;
+            for (int f = 0; f < t->FieldCount(); ++f) {
+                t->ReadField(f, v);
+                copy.push_back(VirtualValueOf(v));
+            }
+            for (int f : memoFields) copy[size_t(f)] = TVirtualValue::String("appended memo " + std::to_string(f));
+            t->InsertRecord(copy);
+            t->SetRecno(0);
+            ASSERT_TRUE(t->ReadRecord());
+            std::vector<TVirtualValue> edit;
+            for (int f = 0; f < t->FieldCount(); ++f) {
+                t->ReadField(f, v);
+                edit.push_back(VirtualValueOf(v));
+            }
+            for (int f : memoFields) edit[size_t(f)] = TVirtualValue::String(longText);
+            t->SetRecno(0);
+            t->EditRecord(edit);
+            t->SetRecno(1);
+            t->SetRecordDeleted(true);
+        }
+        auto tableCp = OpenDBFTable(dir.path().string(), name, dfAuto, dpDefault, cmReadOnly);
+        const std::string enc = "cp" + std::to_string(tableCp->CodePage());
+        std::vector<TJson> recs;
+        {
+            std::istringstream in(RunCommand("/usr/bin/python3 " + Script() + " dbfread '" + dir.file(name) + "' " + enc +
+                                             " 2>&1"));
+            std::string line;
+            while (std::getline(in, line))
+                if (!line.empty()) recs.push_back(TJsonParser::Parse(line));
+        }
+        ASSERT_EQ(int(recs.size()), count + 1);
+        EXPECT_FALSE(recs[0].Find("_deleted")->b);
+        EXPECT_TRUE(recs[1].Find("_deleted")->b);
+        const TJson& first = recs[0];
+        const TJson& added = recs[size_t(count)];
+        EXPECT_FALSE(added.Find("_deleted")->b);
+        std::string trimmedLong = longText;
+        while (!trimmedLong.empty() && (trimmedLong.back() == '\n' || trimmedLong.back() == '\r')) trimmedLong.pop_back();
+        for (const auto& [key, value] : first.members) {
+            if (key == "_deleted" || key == "_NULLFLAGS") continue;
+            const int f = tableCp->GetFieldNo(key);
+            const TJson* a = added.Find(key);
+            ASSERT_NE(a, nullptr) << key;
+            if (std::find(memoFields.begin(), memoFields.end(), f) != memoFields.end()) {
+                // dbfread reads dBase IV memo blocks 8 bytes too far (zero
+                // padding); the dump strips trailing blanks.
+                auto cut = [](std::string s) {
+                    while (!s.empty() && (s.back() == '\0' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+                    return s;
+                };
+                EXPECT_EQ(cut(value.text), trimmedLong) << key;
+                EXPECT_EQ(cut(a->text), "appended memo " + std::to_string(f)) << key;
+            } else {
+                EXPECT_EQ(a->kind, value.kind) << key;
+                EXPECT_EQ(a->text, value.text) << key;
+                EXPECT_EQ(a->b, value.b) << key;
+            }
+        }
+    }
 }

@@ -6,6 +6,9 @@ python3-dbf writes, python3-dbfread and python3-dbf read).
     pydbf_fixture.py empty DIR   the same tables without rows
     pydbf_fixture.py dump FILE   one JSON object per record, read by dbfread;
                                  python3-dbf must read the same values
+    pydbf_fixture.py dbfread FILE ENCODING
+                                 one JSON object per record as dbfread reads
+                                 it (deleted ones too, in file order)
     pydbf_fixture.py pydbf FILE  one JSON object per record as python3-dbf
                                  reads it (null: None, deleted ones too)
 
@@ -79,6 +82,36 @@ def make(folder, with_rows):
     open(path, 'wb').write(b)
 
 
+class LenientParser(dbfread.FieldParser):
+    """Numbers the sample files hold damaged ("." alone) come out marked."""
+
+    def parseN(self, field, data):
+        try:
+            return super().parseN(field, data)
+        except ValueError:
+            return {'invalid': data.hex()}
+
+
+def dbfread_all(path, encoding):
+    # Bytes the code page leaves undefined (0x8D soft returns in old memos)
+    # are replaced: the checks compare what the engine wrote, which is ASCII.
+    table = dbfread.DBF(path, encoding=encoding, char_decode_errors='replace', parserclass=LenientParser)
+    live = iter(table.records)
+    deleted = iter(table.deleted)
+    # dbfread keeps live and deleted records apart; the file order comes back
+    # from the deletion flags.
+    with open(path, 'rb') as f:
+        head = f.read(12)
+        count, header_len, rec_len = struct.unpack('<IHH', head[4:12])
+        for n in range(count):
+            f.seek(header_len + n * rec_len)
+            flag = f.read(1)
+            r = next(deleted) if flag == b'*' else next(live)
+            d = {k: plain(v) for k, v in r.items()}
+            d['_deleted'] = flag == b'*'
+            print(json.dumps(d, ensure_ascii=False))
+
+
 def pydbf(path):
     t = dbf.Table(path)
     t.open(dbf.READ_ONLY)
@@ -150,6 +183,8 @@ if __name__ == '__main__':
         make(sys.argv[2], True)
     elif sys.argv[1] == 'empty':
         make(sys.argv[2], False)
+    elif sys.argv[1] == 'dbfread':
+        dbfread_all(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == 'pydbf':
         pydbf(sys.argv[2])
     else:
