@@ -290,6 +290,11 @@ void TDBFDBase::Prepare() {
     }
     FDescriptorEnd = pos;
     FFieldCount = int(FFields.size() / size_t(FFieldSize));
+    // Tables without fields exist (records of a deletion flag only); longer
+    // records without descriptors mean the data offset is damaged.
+    if (FFieldCount == 0 && h.recLen > (FHasDeletedFlag ? 1 : 0))
+        throw std::runtime_error("Table " + FFileName + " has no field descriptors before its data offset " +
+                                 std::to_string(h.dataOffset) + ", yet records of " + std::to_string(h.recLen) + " bytes");
     FTypes.assign(FFieldCount, ' ');
     FNames.assign(FFieldCount, std::string());
     FLengths.assign(FFieldCount, 0);
@@ -435,7 +440,7 @@ bool TDBFDBase::ReadRecord() {
     if (!FStream) throw std::runtime_error("Table " + FFileName + " is not open");
     const TDBFHeader& h = Header();
     const int64_t pos = int64_t(h.dataOffset) + int64_t(FCurrentRecNo) * h.recLen;
-    if (pos <= 0) throw std::runtime_error("DBFData seek error");
+    if (pos <= 0) throw std::runtime_error("DBFData seek error" + Context(-1));
     const size_t n = FStream->ReadAt(pos, FCurrentRecordBuffer.data(), h.recLen);
     const bool endMarker = n >= 1 && FCurrentRecordBuffer[0] == 0x1A && (FHasDeletedFlag || n < h.recLen);
     if (n == h.recLen && !endMarker) return true;
@@ -877,7 +882,7 @@ void TDBFDBase::WriteRecord() {
     RequireWritable();
     const TDBFHeader& h = Header();
     const int64_t pos = int64_t(h.dataOffset) + int64_t(FCurrentRecNo) * h.recLen;
-    if (pos <= 0) throw std::runtime_error("DBFData seek error");
+    if (pos <= 0) throw std::runtime_error("DBFData seek error" + Context(-1));
     FStream->WriteAt(pos, FCurrentRecordBuffer.data(), FCurrentRecordBuffer.size());
 }
 

@@ -253,6 +253,8 @@ TEST(DBFDamage, ImpossibleStructuresAreRefusedWhilePreparing) {
         {"record length 0", [](TRawTable& t, std::string&) { t.RecLen = 0; }, "Invalid record size (0): "},
         {"field past the record end", [](TRawTable& t, std::string&) { t.RecLen = 10; },
          "Field \"QTY\" ends at byte 14, beyond the record length 10"},
+        {"data offset inside the descriptors", [](TRawTable& t, std::string&) { t.DataOffset = 33; },
+         "has no field descriptors before its data offset 33, yet records of 14 bytes"},
         {"negative count", [](TRawTable& t, std::string&) { t.NumRecs = -2; }, "Invalid record count (-2)"},
         {"type byte 0", [](TRawTable& t, std::string&) { t.Fields[1].Type = 0; },
          "Type \"0\" of the field \"QTY\" is not allowed for a table of type dfVisualFoxPro."},
