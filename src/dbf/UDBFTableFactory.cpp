@@ -49,7 +49,8 @@ TDBFFormat GetDBFFormat(const std::string& database, const std::string& tableNam
         const size_t n = stream.ReadAt(pos, block.data(), block.size());
         if (n < block.size() || block[0] == 0x0D) break;
         pos += size;
-        const char t = char(block[f == dfdBaseVII ? 32 : 11]);
+        // The layout was chosen before the scan; a letter may not change it.
+        const char t = char(block[size == 48 ? 32 : 11]);
         int level;
         switch (t) {
             case 'C': case 'D': case 'L': case 'M': case 'N': level = dfdBaseIII; break;

@@ -91,6 +91,10 @@ TEST(DBFFormat, RecognitionByVersionByteAndFieldLetters) {
         {0x04, {'C', 'I', '@'}, dfdBaseVII},
         {0x8C, {'C', 'M'}, dfdBaseVII},
         {0x01, {'C'}, dfdBaseIII},
+        // A dBase 7 letter in a 32-byte descriptor makes it dBase 7; the later
+        // letters are still read from the 32-byte blocks (and once dBase 7,
+        // a table stays dBase 7).
+        {0x03, {'@', 'C', 'T'}, dfdBaseVII},
         {0x01, {'T'}, dfVisualFoxPro},
     };
     for (const auto& c : cases) {
