@@ -848,7 +848,10 @@ void TDBFDBase::EncodeMemo(int i, const TVirtualValue& v) {
         return;
     }
     const std::string bytes = MemoBytes(i, v);
-    if (FMemo && !DecodeNull(i)) {
+    const bool currentNull = DecodeNull(i);
+    // An empty value over no memo stays without a memo block.
+    if (currentNull && bytes.empty()) return;
+    if (FMemo && !currentNull) {
         int64_t block = 0, len = 0;
         GetMemoRef(i, block, len);
         if (block >= 1) {

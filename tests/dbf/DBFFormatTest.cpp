@@ -480,6 +480,14 @@ TEST(DBFFormat, MemoWritesAppendOnlyChangedValues) {
         v[1] = TVirtualValue::Null();
         t->EditRecord(v);
         EXPECT_EQ(Value(*t, 0, 1).Kind, vkNull);
+        // An empty text over no memo writes no block.
+        const auto size2 = std::filesystem::file_size(memoPath);
+        std::vector<TVirtualValue> empty = {TVirtualValue::Integer(2), TVirtualValue::String("")};
+        t->InsertRecord(empty);
+        t->SetRecno(0);
+        t->EditRecord(empty);
+        EXPECT_EQ(std::filesystem::file_size(memoPath), size2);
+        EXPECT_EQ(Value(*t, 1, 1).Kind, vkNull);
     }
 }
 
