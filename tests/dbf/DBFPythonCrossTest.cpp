@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <strings.h>
 #include <filesystem>
 #include <map>
@@ -32,7 +33,12 @@ std::string LongMemo() {
     return s;
 }
 
-bool HavePython() { return fs::exists("/usr/bin/python3") && fs::exists("/usr/lib/python3/dist-packages/dbf"); }
+// python3-dbf and python3-dbfread importable by /usr/bin/python3 (asked once).
+bool HavePython() {
+    static const bool have = fs::exists("/usr/bin/python3") &&
+                             std::system("/usr/bin/python3 -c 'import dbf, dbfread' >/dev/null 2>&1") == 0;
+    return have;
+}
 
 std::string Script() { return bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py"; }
 
@@ -86,7 +92,7 @@ std::vector<TVirtualValue> Values(TDBFDBase& t, const std::map<std::string, TVir
 }  // namespace
 
 TEST(DBFPythonCross, ReadsTablesWrittenByPythonDbf) {
-    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
     bmtest::TempDir dir;
     RunCommand("/usr/bin/python3 " + Script() + " make '" + dir.path().string() + "'");
     const TDBFFormat expected[] = {dfdBaseIII, dfdBaseIII, dfFoxPro2, dfVisualFoxPro};
@@ -134,7 +140,7 @@ TEST(DBFPythonCross, ReadsTablesWrittenByPythonDbf) {
 }
 
 TEST(DBFPythonCross, WritesTablesThatPythonReads) {
-    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
     bmtest::TempDir dir;
     RunCommand("/usr/bin/python3 " + Script() + " empty '" + dir.path().string() + "'");
     for (int k = 0; k < 4; ++k) {
@@ -227,7 +233,7 @@ TEST(DBFPythonCross, WritesTablesThatPythonReads) {
 }
 
 TEST(DBFPythonCross, ReadsNullsWrittenByPythonDbf) {
-    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
     bmtest::TempDir dir;
     RunCommand("/usr/bin/python3 " + Script() + " make '" + dir.path().string() + "'");
     auto t = OpenDBFTable(dir.path().string(), "vfpnull.dbf", dfAuto, dpDefault, cmReadOnly);
@@ -248,7 +254,7 @@ TEST(DBFPythonCross, ReadsNullsWrittenByPythonDbf) {
 }
 
 TEST(DBFPythonCross, WritesNullsAndAutoincrementThatPythonDbfReads) {
-    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
     bmtest::TempDir dir;
     RunCommand("/usr/bin/python3 " + Script() + " empty '" + dir.path().string() + "'");
     {
@@ -316,7 +322,7 @@ TEST(DBFPythonCross, WritesNullsAndAutoincrementThatPythonDbfReads) {
 // second record; dbfread must then read exactly that.
 TEST(DBFPythonCross, WritesIntoRealTablesThatDbfreadReads) {
     BM_REQUIRE_SHARED();
-    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
     const std::string root = bmtest::SharedDir() + "/dbf-samples/files/";
     if (!fs::is_directory(root)) GTEST_SKIP() << "no dbf-samples in the shared folder";
     struct TCase {
