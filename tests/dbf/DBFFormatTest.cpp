@@ -327,7 +327,7 @@ TEST(DBFFormat, VisualFoxProValues) {
 
 TEST(DBFFormat, VisualFoxProVarcharAndNullWrites) {
     bmtest::TempDir dir;
-    TRawTable raw = VfpTable({{"V", 'V', 10, 0, 0x02}, {"W", 'V', 4}, {"_NullFlags", '0', 1, 0, 0x05}});
+    TRawTable raw = VfpTable({{"V", 'V', 10, 0, 0x02}, {"W", 'V', 4}, {"Q", 'Q', 3}, {"_NullFlags", '0', 1, 0, 0x05}});
     bmtest::WriteFile(dir.file("v.dbf"), raw.Bytes());
     auto t = OpenTable(dir, "v.dbf");
     auto* vfp = dynamic_cast<TDBFVisualFoxPro*>(t.get());
@@ -336,20 +336,23 @@ TEST(DBFFormat, VisualFoxProVarcharAndNullWrites) {
     EXPECT_EQ(vfp->NullBitOf(0), 2);
     EXPECT_EQ(vfp->LengthBitOf(1), 3);
     // One value per field; the one for _NullFlags is not used.
-    std::vector<TVirtualValue> a = {TVirtualValue::String("ab"), TVirtualValue::String("full"), {}};
+    std::vector<TVirtualValue> a = {TVirtualValue::String("ab"), TVirtualValue::String("full"),
+                                    TVirtualValue::Blob(std::string("\x00\xFF", 2)), {}};
     t->InsertRecord(a);
-    std::vector<TVirtualValue> b = {TVirtualValue::Null(), TVirtualValue::Null(), {}};
+    std::vector<TVirtualValue> b = {TVirtualValue::Null(), TVirtualValue::Null(), TVirtualValue::Null(), {}};
     t->InsertRecord(b);
     t->SetRecno(0);
     ASSERT_TRUE(t->ReadRecord());
-    EXPECT_EQ(t->RecordBuffer(), std::string(" ab       \x02" "full\x01", 16));
+    EXPECT_EQ(t->RecordBuffer(), std::string(" ab       \x02" "full" "\x00\xFF\x02" "\x09", 19));
     t->SetRecno(1);
     ASSERT_TRUE(t->ReadRecord());
-    EXPECT_EQ(t->RecordBuffer(), std::string(" " "         \x00" "   \x00" "\x07", 16));
+    EXPECT_EQ(t->RecordBuffer(), std::string(" " "         \x00" "   \x00" "\x00\x00\x00" "\x0F", 19));
     EXPECT_EQ(Value(*t, 0, 0).AsText(), "ab");
     EXPECT_EQ(Value(*t, 0, 1).AsText(), "full");
     EXPECT_EQ(Value(*t, 1, 0).Kind, vkNull);
     EXPECT_EQ(Value(*t, 1, 1).AsText(), "") << "a V field without a null bit reads empty";
+    EXPECT_EQ(Hex(Value(*t, 0, 2).Bytes), "00FF");
+    EXPECT_EQ(Value(*t, 1, 2).AsText(), "");
 }
 
 TEST(DBFFormat, VisualFoxProAutoincrementAdvancesTheDescriptor) {
