@@ -9,10 +9,18 @@
 // straight from that buffer on request (memo values are read from the memo
 // file only then). Memory does not grow with the table size.
 //
+// Damaged files: a header that counts more records than the file holds is
+// corrected where the end-of-file byte 0x1A stands in place of the next
+// record; one that counts fewer (records with a valid flag follow), a record
+// cut short, or a 0x1A with records after it stop with an error. Nothing is
+// dropped silently.
+//
 // Invariants: FOffsets/FLengths describe every field inside recLen; the
 // header's record count never exceeds the records the file holds after
 // ReadRecord has met the end-of-file marker; every error raised while
-// decoding a value names the file, the record and the field.
+// decoding a value names the file, the record and the field; N and F values
+// leave as the exact decimal text of the file; text (C, V and memo text) is
+// converted with the table's code page in both directions.
 #pragma once
 
 #include "dbf/UDBFMemoFile.h"
