@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace dbftest;
@@ -388,4 +389,99 @@ TEST(DBFDamage, OpenTakesTheRecordCountOfTheFile) {
     }
     t->Open();
     EXPECT_EQ(t->GetRecordCount(), 4);
+}
+
+TEST(DBFDamage, RandomDamageNeverCrashesOrHangs) {
+    // Small tables of three formats with memo files, with random bytes
+    // overwritten: every outcome is either values or an error message.
+    struct TBase {
+        TRawTable table;
+        std::string memoExt, memo;
+    };
+    std::vector<TBase> bases;
+    {
+        TRawTable t;
+        t.Version = 0x83;
+        t.Fields = {{"C", 'C', 5}, {"N", 'N', 6, 2}, {"D", 'D', 8}, {"L", 'L', 1}, {"M", 'M', 10}};
+        std::vector<int> blocks;
+        const std::string memo = DBaseIIIMemo({"first memo", std::string(700, 'x')}, &blocks);
+        t.Records = {" abcde  1.50" + std::string("20240229") + "T" + R(std::to_string(blocks[0]), 10),
+                     "*xy    -2.25" + std::string("19991231") + "F" + R(std::to_string(blocks[1]), 10)};
+        bases.push_back({t, ".dbt", memo});
+    }
+    {
+        TRawTable t = TRawTable();
+        t.Version = 0x30;
+        t.Flags = 0x02;
+        t.Backlink = 263;
+        t.Fields = {{"I", 'I', 4}, {"V", 'V', 5, 0, 0x02}, {"T", 'T', 8}, {"Y", 'Y', 8}, {"M", 'M', 4},
+                    {"_NullFlags", '0', 1, 0, 0x05}};
+        std::vector<int> blocks;
+        const std::string memo = FoxProMemo({"memo one", std::string(200, 'y')}, 64, &blocks);
+        t.Records = {" " + LE32(7) + "ab  \x02" + LE32(2460311) + LE32(1000) + LE64(12345) + LE32(uint32_t(blocks[0])) + "\x01",
+                     " " + LE32(8) + "abcde" + LE32(0) + LE32(0) + LE64(0) + LE32(uint32_t(blocks[1])) + "\x02"};
+        bases.push_back({t, ".fpt", memo});
+    }
+    {
+        TRawTable t;
+        t.Version = 0x8C;
+        t.DBase7 = true;
+        t.Fields = {{"I", 'I', 4}, {"A", '+', 4}, {"TS", '@', 8}, {"O", 'O', 8}, {"M", 'M', 10}};
+        std::string iv(512, '\0');
+        iv[0] = 3;
+        iv.replace(16, 6, std::string("\0\0\x02\x01\x00\x02", 6));
+        iv += std::string("\xFF\xFF\x08\x00", 4) + LE32(8 + 5) + "hello";
+        iv.resize(1024, '\0');
+        iv += std::string("\xFF\xFF\x08\x00", 4) + LE32(8 + 3) + "bye";
+        iv.resize(1536, '\0');
+        t.Records = {" " + BE32(0x80000001) + BE32(0x80000001) + BE64(0x42CC4D4C7B400000ULL) + BE64(0xBFF8000000000000ULL) + R("1", 10),
+                     " " + BE32(0x7FFFFFFF) + BE32(0x80000002) + BE64(0) + BE64(0) + R("2", 10)};
+        bases.push_back({t, ".dbt", iv});
+    }
+    uint32_t seed = 12345;
+    auto rnd = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    int errors = 0, reads = 0;
+    bmtest::TempDir dir;
+    for (size_t b = 0; b < bases.size(); ++b) {
+        const std::string table = bases[b].table.Bytes();
+        // BM_DBF_DAMAGE_ROUNDS asks for a longer run.
+        const char* env = std::getenv("BM_DBF_DAMAGE_ROUNDS");
+        const int rounds = env ? std::atoi(env) : 150;
+        for (int round = 0; round < rounds; ++round) {
+            std::string t = table, m = bases[b].memo;
+            const int hits = 1 + int(rnd() % 4);
+            for (int k = 0; k < hits; ++k) {
+                if (rnd() % 3 == 0) m[rnd() % m.size()] = char(rnd());
+                else t[rnd() % t.size()] = char(rnd());
+            }
+            if (rnd() % 10 == 0) t.resize(rnd() % t.size());
+            if (rnd() % 10 == 0) m.resize(rnd() % m.size());
+            bmtest::WriteFile(dir.file("f.dbf"), t);
+            bmtest::WriteFile(dir.file("f" + bases[b].memoExt), m);
+            try {
+                auto tab = OpenTable(dir, "f.dbf");
+                TDBFValue v;
+                for (tab->First(); !tab->EOF_(); tab->Next()) {
+                    if (!tab->ReadRecord()) break;
+                    for (int f = 0; f < tab->FieldCount(); ++f) {
+                        try {
+                            tab->ReadField(f, v);
+                            ++reads;
+                        } catch (const std::exception& e) {
+                            ++errors;
+                            EXPECT_NE(std::string(e.what()).find("f.dbf"), std::string::npos) << e.what();
+                        }
+                    }
+                }
+            } catch (const std::exception& e) {
+                ++errors;
+                EXPECT_FALSE(std::string(e.what()).empty());
+            }
+        }
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_GT(errors, 0);
 }
