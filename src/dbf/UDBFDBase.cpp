@@ -791,9 +791,14 @@ void TDBFDBase::EncodeNumeric(int i, const TVirtualValue& v) {
     fp = all.substr(all.size() - dec);
     const size_t nz = ip.find_first_not_of('0');
     ip = nz == std::string::npos ? "0" : ip.substr(nz);
+    // Trailing zeros of the fraction are given up before the value is
+    // refused: they carry no digits (fields declared with more decimals than
+    // their width leaves room for exist).
+    const bool negative = neg && (ip + fp).find_first_not_of('0') != std::string::npos;
+    while (!fp.empty() && fp.back() == '0' && ip.size() + 1 + fp.size() + (negative ? 1 : 0) > len) fp.pop_back();
     std::string out = ip;
-    if (dec > 0) out += "." + fp;
-    if (neg && out.find_first_not_of("0.") != std::string::npos) out.insert(0, "-");
+    if (!fp.empty()) out += "." + fp;
+    if (negative) out.insert(0, "-");
     if (out.size() > len)
         throw std::runtime_error("Value " + t + " does not fit into a numeric field of width " + std::to_string(len) +
                                  " with " + std::to_string(dec) + " decimals");

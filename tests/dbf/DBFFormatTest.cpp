@@ -250,17 +250,12 @@ TEST(DBFFormat, DBaseIIIEncoding) {
          std::string(6, ' ') + R("-0.13", 8) + "19991231F"},
         {{TVirtualValue::String("abc"), TVirtualValue::Integer(-99999), TVirtualValue::String("20000101"),
           TVirtualValue::String("T")},
-         "abc   " + R("-99999.00", 8).substr(0, 8) + "20000101T"},
+         "abc   " + R("-99999.0", 8) + "20000101T"},
     };
     for (size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(k);
         auto values = cases[k].values;
-        if (k == 3) {
-            // -99999.00 needs 9 characters: refused instead of cut.
-            EXPECT_NE(ErrorOf([&] { t->InsertRecord(values); }).find("does not fit into a numeric field of width 8"),
-                      std::string::npos);
-            continue;
-        }
+        // Case 3: -99999.00 needs 9 characters; a trailing zero gives way.
         const int rec = t->InsertRecord(values);
         t->SetRecno(rec);
         ASSERT_TRUE(t->ReadRecord());
@@ -274,7 +269,7 @@ TEST(DBFFormat, DBaseIIIEncoding) {
     // Characters the code page cannot hold are refused, not replaced.
     std::vector<TVirtualValue> foreign = {TVirtualValue::String("ü"), {}, {}, {}};
     EXPECT_NE(ErrorOf([&] { t->InsertRecord(foreign); }).find("cannot be represented"), std::string::npos);
-    EXPECT_EQ(t->GetRecordCount(), 3);
+    EXPECT_EQ(t->GetRecordCount(), 4);
 }
 
 TEST(DBFFormat, VisualFoxProValues) {
@@ -705,4 +700,30 @@ TEST(DBFFormat, DBase7FieldProperties) {
     t->DescribeField(2, bit, d);
     EXPECT_EQ(d.DefaultValue.Kind, vkEmpty);
     EXPECT_EQ(d7->GetPropValue(d7->Constraints()[3]).AsText(), "1");
+}
+
+TEST(DBFFormat, NumbersRoundToTheDecimalsAndGiveUpOnlyTrailingZeros) {
+    bmtest::TempDir dir;
+    TRawTable raw;
+    raw.Fields = {{"N", 'N', 6, 4}};
+    bmtest::WriteFile(dir.file("n.dbf"), raw.Bytes());
+    auto t = OpenTable(dir, "n.dbf");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"12.5", "12.500"}, {"1.23456", "1.2346"}, {"-1.5", "-1.500"}, {"-0.00001", "0.0000"},
+        {"99.99999", "100.00"}, {"1e-3", "0.0010"}, {"0", "0.0000"}, {"", "      "}};
+    for (const auto& [in, stored] : cases) {
+        SCOPED_TRACE(in);
+        std::vector<TVirtualValue> v = {TVirtualValue::String(in)};
+        const int rec = t->InsertRecord(v);
+        t->SetRecno(rec);
+        ASSERT_TRUE(t->ReadRecord());
+        EXPECT_EQ(std::string(t->GetFieldBytes(0)), R(stored, 6));
+    }
+    std::vector<TVirtualValue> wide = {TVirtualValue::String("123.45")};
+    t->SetRecno(t->InsertRecord(wide));
+    ASSERT_TRUE(t->ReadRecord());
+    EXPECT_EQ(std::string(t->GetFieldBytes(0)), "123.45");
+    // Digits that do not fit are refused, not cut.
+    std::vector<TVirtualValue> big = {TVirtualValue::String("12345.6")};
+    EXPECT_NE(ErrorOf([&] { t->InsertRecord(big); }).find("does not fit into a numeric field of width 6"), std::string::npos);
 }
