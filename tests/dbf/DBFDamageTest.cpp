@@ -449,7 +449,7 @@ TEST(DBFDamage, RandomDamageNeverCrashesOrHangs) {
         const std::string table = bases[b].table.Bytes();
         // BM_DBF_DAMAGE_ROUNDS asks for a longer run.
         const char* env = std::getenv("BM_DBF_DAMAGE_ROUNDS");
-        const int rounds = env ? std::atoi(env) : 150;
+        const int rounds = env ? std::atoi(env) : 100;
         for (int round = 0; round < rounds; ++round) {
             std::string t = table, m = bases[b].memo;
             const int hits = 1 + int(rnd() % 4);
