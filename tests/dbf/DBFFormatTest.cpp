@@ -727,3 +727,14 @@ TEST(DBFFormat, NumbersRoundToTheDecimalsAndGiveUpOnlyTrailingZeros) {
     std::vector<TVirtualValue> big = {TVirtualValue::String("12345.6")};
     EXPECT_NE(ErrorOf([&] { t->InsertRecord(big); }).find("does not fit into a numeric field of width 6"), std::string::npos);
 }
+
+TEST(DBFFormat, EveryCodePageOptionHasAConverter) {
+    for (int k = 1; k < 24; ++k) {
+        const TDBFCodePage cp = TDBFCodePage(k);
+        SCOPED_TRACE(CodePageNumber(cp));
+        TCodePageConverter conv(CodePageNumber(cp));
+        EXPECT_EQ(conv.ToUtf8("Az09"), "Az09");
+        // The language driver byte written for an option reads back as it.
+        EXPECT_EQ(CodePageOfLanguageDriver(LanguageDriverOf(cp)), cp);
+    }
+}
