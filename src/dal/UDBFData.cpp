@@ -1,6 +1,5 @@
 #include "dal/UDBFData.h"
 
-#include "dbf/UDBFDBaseVII.h"
 #include "dbf/UDBFTableFactory.h"
 
 #include <algorithm>
@@ -11,65 +10,18 @@
 
 // --- column descriptions ---------------------------------------------------
 
-TVirtualFieldDesc DescribeDBFField(TDBFDBase& table, int fieldNo) {
-    TVirtualFieldDesc d;
-    d.Name = table.GetFieldName(fieldNo);
-    d.FieldNo = fieldNo;
-    d.DbType = table.GetFieldDbfType(fieldNo);
-    const char type = table.GetFieldType(fieldNo);
-    d.Length = (type == 'C' || type == 'F' || type == 'N' || type == 'Q' || type == 'V') ? table.GetFieldLength(fieldNo) : 0;
-    d.Scale = table.GetFieldNumDecimal(fieldNo);
-    switch (d.DbType) {
-        case 551: d.DataType = vdtCurrency; break;
-        case 552: case 2509: d.DataType = vdtInteger; break;
-        case 2501: case 2503: d.DataType = vdtString; break;
-        case 2505: d.DataType = vdtMemo; break;
-        case 2512: d.DataType = vdtSingle; break;
-        case 2513:
-            d.DataType = vdtDouble;
-            if (d.Scale != 0) d.DbType = 2515;
-            break;
-        case 2515: d.DataType = d.Scale != 0 ? vdtDouble : vdtLargeInt; break;
-        case 2517: d.DataType = vdtDate; break;
-        case 2518: d.DataType = vdtDateTime; break;
-        case 2519: d.DataType = vdtTimeStamp; break;
-        case 2520: d.DataType = vdtBoolean; break;
-        case 2522: d.DataType = vdtVarBytes; break;
-        case 2523: d.DataType = vdtBlob; break;
-        default: throw std::runtime_error("Unknown dbfType " + std::to_string(d.DbType));
-    }
-    d.IsKey = table.GetFieldIsKey(fieldNo);
-    d.IsAutoIncrement = d.DbType == 552;
-    const int flags = table.GetFieldFlags(fieldNo);
-    d.Required = (flags & 0x02) == 0;
-    d.Hidden = (flags & 0x01) != 0;
-    if (table.DBFFormat() == dfVisualFoxPro && type == 'B' && d.Length == 0 && d.Scale != 0)
-        d.Length = table.GetFieldLength(fieldNo) + d.Scale;
-    if (auto* vii = dynamic_cast<TDBFDBaseVII*>(&table)) {
-        for (const TDBFDBase7StandardDescriptor& c : vii->Constraints()) {
-            if (c.Offset - 1 != fieldNo || c.IsConstraint != 2) continue;
-            switch (c.Prop) {
-                case 1: d.Required = true; break;
-                case 2: case 3: case 4: case 6: break;  // default values are not read yet
-                default: throw std::runtime_error("Unknown prop type " + std::to_string(c.Prop));
-            }
-        }
-    }
-    return d;
-}
-
 std::string VirtualSqlTypeWord(const TVirtualFieldDesc& d) {
     switch (d.DataType) {
-        case vdtString: return "VARCHAR";
+        case vdtText: return "VARCHAR";
         case vdtMemo: return "TEXT";
-        case vdtLargeInt: return "BIGINT";
-        case vdtInteger: return "INTEGER";
+        case vdtInt64: return "BIGINT";
+        case vdtInt32: return "INTEGER";
         case vdtSingle: return "FLOAT";
         case vdtDouble: return d.Scale != 0 ? "NUMERIC" : "FLOAT";
         case vdtCurrency: return "MONEY";
         case vdtDate: return "DATE";
         case vdtDateTime: return "DATETIME";
-        case vdtTimeStamp: return "TIMESTAMP";
+        case vdtTimestamp: return "TIMESTAMP";
         case vdtBoolean: return "BOOLEAN";
         case vdtVarBytes: return "VARBYTES";
         case vdtBlob: return "BLOB";
@@ -80,7 +32,7 @@ std::string VirtualSqlTypeWord(const TVirtualFieldDesc& d) {
 static std::string SqlTypeOf(const TVirtualFieldDesc& d) {
     const std::string word = VirtualSqlTypeWord(d);
     switch (d.DataType) {
-        case vdtString:
+        case vdtText:
         case vdtVarBytes: return word + "(" + std::to_string(d.Length) + ")";
         case vdtSingle:
         case vdtDouble: return word + "(" + std::to_string(d.Length) + ", " + std::to_string(d.Scale) + ")";
@@ -310,7 +262,12 @@ void TDBFData::Prepare() {
     FFile->Prepare();
     FFile->Open();
     FFields.clear();
-    for (int i = 0; i < FFile->FieldCount(); ++i) FFields.push_back(DescribeDBFField(*FFile, i));
+    int nextBit = 1;
+    for (int i = 0; i < FFile->FieldCount(); ++i) {
+        TVirtualFieldDesc d;
+        FFile->DescribeField(i, nextBit, d);
+        FFields.push_back(std::move(d));
+    }
     FPrepared = true;
     FStale = false;
     LoadedRecNo = -1;
@@ -348,7 +305,7 @@ std::string TDBFData::Declaration() {
         sql += SqlTypeOf(f);
         const bool singleKey = keys.size() == 1 && keys[0] == &f;
         if (singleKey) sql += " PRIMARY KEY";
-        if (f.Required && !(singleKey && f.DataType == vdtInteger)) sql += " NOT NULL";
+        if (f.Required && !(singleKey && f.DataType == vdtInt32)) sql += " NOT NULL";
     }
     if (keys.size() > 1) {
         sql += ", PRIMARY KEY(";

@@ -17,28 +17,6 @@
 #include <string>
 #include <vector>
 
-enum TVirtualDataType {
-    vdtString, vdtMemo, vdtInteger, vdtLargeInt, vdtSingle, vdtDouble, vdtCurrency, vdtDate, vdtDateTime,
-    vdtTimeStamp, vdtBoolean, vdtVarBytes, vdtBlob
-};
-
-struct TVirtualFieldDesc {
-    std::string Name;
-    int DbType = 0;  // native type id
-    int Length = 0;
-    int Scale = 0;
-    TVirtualDataType DataType = vdtString;
-    bool IsKey = false;
-    bool IsAutoIncrement = false;
-    bool Required = false;
-    bool Hidden = false;
-    int FieldNo = 0;
-    std::string Default;
-};
-
-// The column description of one field of a prepared table. Raises
-// "Unknown dbfType %d" for a native type id without a data type.
-TVirtualFieldDesc DescribeDBFField(TDBFDBase& table, int fieldNo);
 // The SQL type word of a description, without size ("VARCHAR", "NUMERIC", ...).
 std::string VirtualSqlTypeWord(const TVirtualFieldDesc& d);
 // The column's name as written in a declaration: square brackets around

@@ -106,7 +106,7 @@ std::unique_ptr<TDACursor> TDBFMetaData::GetMetaData(const std::string& kindName
                 if (!r.Matches("COLUMN_NAME", f.Name)) continue;
                 std::vector<TDAValue> row = {V(catalog), TDAValue(), V(table), V(f.Name), N(position),
                                              V(VirtualSqlTypeWord(f)), TDAValue(), TDAValue(), TDAValue(),
-                                             N(f.Required ? 0 : 1), V(f.Default)};
+                                             N(f.Required ? 0 : 1), f.DefaultValue.IsPresent() ? V(f.DefaultValue.AsText()) : V("")};
                 if (f.Scale != 0) {
                     row[7] = N(f.Length);
                     row[8] = N(f.Scale);

@@ -284,12 +284,17 @@ void TDBFDBase::Prepare() {
     while (pos + FFieldSize <= h.dataOffset) {
         const size_t n = stream->ReadAt(pos, block.data(), block.size());
         if (n >= 1 && block[0] == 0x0D) { pos += 1; break; }
-        if (n < block.size()) throw std::runtime_error("error: readed " + std::to_string(n));
+        if (n < block.size()) throw std::runtime_error("error: readed " + std::to_string(n) + "\r\n" + FFileName);
         FFields.insert(FFields.end(), block.begin(), block.end());
         pos += FFieldSize;
     }
     FDescriptorEnd = pos;
     FFieldCount = int(FFields.size() / size_t(FFieldSize));
+    // Tables without fields exist (records of a deletion flag only); longer
+    // records without descriptors mean the data offset is damaged.
+    if (FFieldCount == 0 && h.recLen > (FHasDeletedFlag ? 1 : 0))
+        throw std::runtime_error("Table " + FFileName + " has no field descriptors before its data offset " +
+                                 std::to_string(h.dataOffset) + ", yet records of " + std::to_string(h.recLen) + " bytes");
     FTypes.assign(FFieldCount, ' ');
     FNames.assign(FFieldCount, std::string());
     FLengths.assign(FFieldCount, 0);
@@ -356,9 +361,15 @@ bool TDBFDBase::Open() {
         FStream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
     }
     try {
+        // The record count may have grown since the table was prepared
+        // (another writer appended); the file's count is the current one.
+        uint8_t fresh[32];
+        if (FStream->ReadAt(0, fresh, sizeof fresh) == sizeof fresh) std::memcpy(&Hdr().numRecs, fresh + 4, 4);
         // Records after the counted ones mean the header undercounts; reading
         // only the counted ones would drop rows without a word.
         const TDBFHeader& h = Header();
+        if (h.numRecs < 0)
+            throw std::runtime_error("Invalid record count (" + std::to_string(h.numRecs) + "): " + FFileName);
         const int64_t size = FStream->Size();
         const int64_t counted = int64_t(h.dataOffset) + int64_t(h.numRecs) * h.recLen;
         if (FHasDeletedFlag && size >= counted + h.recLen) {
@@ -429,21 +440,36 @@ bool TDBFDBase::ReadRecord() {
     if (!FStream) throw std::runtime_error("Table " + FFileName + " is not open");
     const TDBFHeader& h = Header();
     const int64_t pos = int64_t(h.dataOffset) + int64_t(FCurrentRecNo) * h.recLen;
-    if (pos <= 0) throw std::runtime_error("DBFData seek error");
+    if (pos <= 0) throw std::runtime_error("DBFData seek error" + Context(-1));
     const size_t n = FStream->ReadAt(pos, FCurrentRecordBuffer.data(), h.recLen);
-    const bool endMarker = n >= 1 && FCurrentRecordBuffer[0] == 0x1A && FHasDeletedFlag;
-    if (n < h.recLen || (endMarker && FCurrentRecNo < GetRecordCount())) {
-        if (endMarker) {
-            // The header promised more records than the file holds.
-            Hdr().numRecs = FCurrentRecNo;
-            if (FStream->Writable()) WriteHeader();
-            return false;
-        }
-        throw std::runtime_error("Read " + std::to_string(n) + " bytes instead of " + std::to_string(h.recLen) +
-                                 " (table " + FFileName + ", record " + std::to_string(FCurrentRecNo + 1) + " of " +
-                                 std::to_string(GetRecordCount()) + " counted in the header)");
+    const bool endMarker = n >= 1 && FCurrentRecordBuffer[0] == 0x1A && (FHasDeletedFlag || n < h.recLen);
+    if (n == h.recLen && !endMarker) return true;
+    if (endMarker) {
+        // The header promised more records than the file holds: the end-of-
+        // file byte stands where the next record would begin. A 0x1A with
+        // records after it is damage, not the end.
+        if (n == h.recLen && RecordsFollow(pos + h.recLen))
+            throw std::runtime_error("Stray end-of-file byte 0x1A in place of the deletion flag of record " +
+                                     std::to_string(FCurrentRecNo + 1) + " of table " + FFileName +
+                                     ", with further records after it");
+        Hdr().numRecs = FCurrentRecNo;
+        if (FStream->Writable()) WriteHeader();
+        return false;
     }
-    return true;
+    throw std::runtime_error("Read " + std::to_string(n) + " bytes instead of " + std::to_string(h.recLen) + " (table " +
+                             FFileName + ", record " + std::to_string(FCurrentRecNo + 1) + " of " +
+                             std::to_string(GetRecordCount()) + " counted in the header)");
+}
+
+bool TDBFDBase::RecordsFollow(int64_t pos) {
+    const TDBFHeader& h = Header();
+    const int64_t size = FStream->Size();
+    const int64_t end = int64_t(h.dataOffset) + int64_t(h.numRecs) * h.recLen;
+    for (; pos + h.recLen <= size && pos < end; pos += h.recLen) {
+        char flag = 0;
+        if (FStream->ReadAt(pos, &flag, 1) == 1 && (flag == ' ' || flag == '*')) return true;
+    }
+    return false;
 }
 
 // --- decoding -------------------------------------------------------------
@@ -645,6 +671,44 @@ int TDBFDBase::GetFieldDbfType(int i) const {
     }
 }
 
+void TDBFDBase::DescribeField(int i, int& nextBit, TVirtualFieldDesc& d) {
+    d = TVirtualFieldDesc();
+    d.Name = FNames[i];
+    d.DBType = GetFieldDbfType(i);
+    const char t = FTypes[i];
+    d.Length = (t == 'C' || t == 'F' || t == 'N' || t == 'Q' || t == 'V') ? FLengths[i] : 0;
+    d.Scale = FDecimals[i];
+    switch (d.DBType) {
+        case 551: d.DataType = vdtCurrency; break;
+        case 552: case 2509: d.DataType = vdtInt32; break;
+        case 2501: case 2503: d.DataType = vdtText; break;
+        case 2505: d.DataType = vdtMemo; break;
+        case 2512: d.DataType = vdtSingle; break;
+        case 2513:
+            d.DataType = vdtDouble;
+            if (d.Scale != 0) d.DBType = 2515;
+            break;
+        case 2515: d.DataType = d.Scale != 0 ? vdtDouble : vdtInt64; break;
+        case 2517: d.DataType = vdtDate; break;
+        case 2518: d.DataType = vdtDateTime; break;
+        case 2519: d.DataType = vdtTimestamp; break;
+        case 2520: d.DataType = vdtBoolean; break;
+        case 2522: d.DataType = vdtVarBytes; break;
+        case 2523: d.DataType = vdtBlob; break;
+        default: throw std::runtime_error("Unknown dbfType " + std::to_string(d.DBType));
+    }
+    d.IsKey = GetFieldIsKey(i);
+    d.IsAutoIncrement = d.DBType == 552;
+    d.Required = (GetFieldFlags(i) & 0x02) == 0;
+    d.Hidden = (GetFieldFlags(i) & 0x01) != 0;
+    d.FieldNo = i;
+    if (FDBFFormat == dfVisualFoxPro) {
+        if (t == 'B' && d.Length == 0 && d.Scale != 0) d.Length = FLengths[i] + d.Scale;
+        if (t == 'Q' || t == 'V') ++nextBit;
+        if (GetFieldFlags(i) & 0x02) ++nextBit;
+    }
+}
+
 // --- encoding --------------------------------------------------------------
 
 void TDBFDBase::SetFieldValue(int fieldNo, TVirtualValue& value, bool generateAutoInc) {
@@ -727,9 +791,14 @@ void TDBFDBase::EncodeNumeric(int i, const TVirtualValue& v) {
     fp = all.substr(all.size() - dec);
     const size_t nz = ip.find_first_not_of('0');
     ip = nz == std::string::npos ? "0" : ip.substr(nz);
+    // Trailing zeros of the fraction are given up before the value is
+    // refused: they carry no digits (fields declared with more decimals than
+    // their width leaves room for exist).
+    const bool negative = neg && (ip + fp).find_first_not_of('0') != std::string::npos;
+    while (!fp.empty() && fp.back() == '0' && ip.size() + 1 + fp.size() + (negative ? 1 : 0) > len) fp.pop_back();
     std::string out = ip;
-    if (dec > 0) out += "." + fp;
-    if (neg && out.find_first_not_of("0.") != std::string::npos) out.insert(0, "-");
+    if (!fp.empty()) out += "." + fp;
+    if (negative) out.insert(0, "-");
     if (out.size() > len)
         throw std::runtime_error("Value " + t + " does not fit into a numeric field of width " + std::to_string(len) +
                                  " with " + std::to_string(dec) + " decimals");
@@ -784,7 +853,10 @@ void TDBFDBase::EncodeMemo(int i, const TVirtualValue& v) {
         return;
     }
     const std::string bytes = MemoBytes(i, v);
-    if (FMemo && !DecodeNull(i)) {
+    const bool currentNull = DecodeNull(i);
+    // An empty value over no memo stays without a memo block.
+    if (currentNull && bytes.empty()) return;
+    if (FMemo && !currentNull) {
         int64_t block = 0, len = 0;
         GetMemoRef(i, block, len);
         if (block >= 1) {
@@ -818,7 +890,7 @@ void TDBFDBase::WriteRecord() {
     RequireWritable();
     const TDBFHeader& h = Header();
     const int64_t pos = int64_t(h.dataOffset) + int64_t(FCurrentRecNo) * h.recLen;
-    if (pos <= 0) throw std::runtime_error("DBFData seek error");
+    if (pos <= 0) throw std::runtime_error("DBFData seek error" + Context(-1));
     FStream->WriteAt(pos, FCurrentRecordBuffer.data(), FCurrentRecordBuffer.size());
 }
 
@@ -875,8 +947,12 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
 
 void TDBFDBase::SetRecordDeleted(bool deleted) {
     RequireWritable();
+    if (!FHasDeletedFlag)
+        throw std::runtime_error("Table " + FFileName + " has no deletion flag in its records; record " +
+                                 std::to_string(FCurrentRecNo + 1) + " cannot be deleted");
     if (!ReadRecord()) throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName + " does not exist");
-    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, {}});
+    // The old flag byte is kept so that a rollback restores it exactly.
+    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, FCurrentRecordBuffer.substr(0, 1)});
     FCurrentRecordBuffer[0] = deleted ? '*' : ' ';
     WriteRecord();
 }
@@ -895,11 +971,26 @@ void TDBFDBase::RollbackTransaction() {
     if (!FInTransaction) return;
     for (auto it = FDBFTransactionData.rbegin(); it != FDBFTransactionData.rend(); ++it) {
         FCurrentRecNo = it->RecNo;
+        if (it->Action == trActionInsert && !FHasDeletedFlag) {
+            // Without a deletion flag an insert can only be undone by cutting
+            // the record off, which is possible while it is the last one.
+            if (it->RecNo != GetRecordCount() - 1)
+                throw std::runtime_error("Table " + FFileName + " has no deletion flag; inserted record " +
+                                         std::to_string(it->RecNo + 1) + " cannot be rolled back");
+            const TDBFHeader& h = Header();
+            const int64_t end = int64_t(h.dataOffset) + int64_t(it->RecNo) * h.recLen;
+            FStream->Truncate(end);
+            const char eof = 0x1A;
+            FStream->WriteAt(end, &eof, 1);
+            Hdr().numRecs = it->RecNo;
+            WriteHeader();
+            continue;
+        }
         if (!ReadRecord()) continue;
         switch (it->Action) {
             case trActionInsert: FCurrentRecordBuffer[0] = '*'; break;
             case trActionEdit: FCurrentRecordBuffer = it->Buffer; break;
-            case trActionDelete: FCurrentRecordBuffer[0] = ' '; break;
+            case trActionDelete: FCurrentRecordBuffer[0] = it->Buffer.empty() ? ' ' : it->Buffer[0]; break;
             default: throw std::runtime_error("Unknown action " + std::to_string(int(it->Action)));
         }
         WriteRecord();

@@ -9,10 +9,18 @@
 // straight from that buffer on request (memo values are read from the memo
 // file only then). Memory does not grow with the table size.
 //
+// Damaged files: a header that counts more records than the file holds is
+// corrected where the end-of-file byte 0x1A stands in place of the next
+// record; one that counts fewer (records with a valid flag follow), a record
+// cut short, or a 0x1A with records after it stop with an error. Nothing is
+// dropped silently.
+//
 // Invariants: FOffsets/FLengths describe every field inside recLen; the
 // header's record count never exceeds the records the file holds after
 // ReadRecord has met the end-of-file marker; every error raised while
-// decoding a value names the file, the record and the field.
+// decoding a value names the file, the record and the field; N and F values
+// leave as the exact decimal text of the file; text (C, V and memo text) is
+// converted with the table's code page in both directions.
 #pragma once
 
 #include "dbf/UDBFMemoFile.h"
@@ -100,6 +108,10 @@ public:
     virtual bool GetFieldNullable(int fieldNo) const { return false; }
     virtual int GetNullableFieldCount() const { return 0; }
     virtual int GetNullFlagsLength(int nullableFieldCount) const { return 0; }
+    // The column description of a field for the SQL layer. `nextBit` is the
+    // running bit number of Visual FoxPro's _NullFlags (start at 1, pass it
+    // from field to field); the bits themselves are assigned while preparing.
+    virtual void DescribeField(int fieldNo, int& nextBit, TVirtualFieldDesc& desc);
 
     // --- structure ---
     TDBFFormat DBFFormat() const { return FDBFFormat; }
@@ -138,8 +150,11 @@ public:
     // file ends (with 0x1A) where the header said a record would be.
     bool ReadRecord();
     int GetRecordCount() const { return Header().numRecs; }
+    int RecordCount() const { return Header().numRecs; }
     void SetRecordCount(int count);
-    bool RecordDeleted() const { return !FCurrentRecordBuffer.empty() && FCurrentRecordBuffer[0] == '*'; }
+    // Always false for a format without a deletion flag.
+    bool RecordDeleted() const { return FHasDeletedFlag && !FCurrentRecordBuffer.empty() && FCurrentRecordBuffer[0] == '*'; }
+    bool HasDeletedFlag() const { return FHasDeletedFlag; }
     void SetRecordDeleted(bool deleted);
     // The raw bytes of a field in the current record.
     std::string_view GetFieldBytes(int fieldNo) const {
@@ -224,6 +239,9 @@ protected:
     void OpenMemoFile();
     void OpenIndexFile();
     void RequireWritable() const;
+    // True when a record with a valid deletion flag starts at or after `pos`
+    // within the counted records.
+    bool RecordsFollow(int64_t pos);
 
     TDBFFormat FDBFFormat = dfdBaseIII;
     std::string FFileName;

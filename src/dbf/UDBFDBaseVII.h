@@ -28,6 +28,10 @@ public:
     bool GetFieldTypeIsMemo(char letter) const override { return letter == 'B' || letter == 'M' || letter == 'W' || letter == 'G'; }
     bool Open() override;
     const std::vector<TDBFDBase7StandardDescriptor>& Constraints() const { return FConstraints; }
+    // Applies the standard properties of the field: required, default value.
+    void DescribeField(int fieldNo, int& nextBit, TVirtualFieldDesc& desc) override;
+    // The value a standard property holds (the table must be open).
+    TDBFValue GetPropValue(const TDBFDBase7StandardDescriptor& prop);
     std::string LanguageDriverName() const;
 
 protected:

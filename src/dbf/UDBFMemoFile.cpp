@@ -147,6 +147,19 @@ int64_t TDBFMemoFile::Write(std::string_view bytes) {
     return start;
 }
 
+void TDBFClipperMemo::Open() {
+    TDBFMemoFile::Open();
+    char h[22];
+    FDBaseIV = false;
+    if (FFileStream->ReadAt(0, h, sizeof h) == sizeof h && h[16] == 0 && h[17] == 0 && h[18] == 2 && h[19] == 1) {
+        const uint32_t bs = (unsigned char)h[20] | ((unsigned char)h[21] << 8);
+        if (bs >= 64 && bs % 64 == 0) {
+            FDBaseIV = true;
+            FBlockSize = bs;
+        }
+    }
+}
+
 void TDBFClipperMemo::Read(std::string& blob, int64_t startIndex, int64_t) {
     FLastRecordType = 1;
     CheckStart(startIndex, 8);
@@ -165,7 +178,7 @@ void TDBFClipperMemo::Read(std::string& blob, int64_t startIndex, int64_t) {
 }
 
 int64_t TDBFClipperMemo::Write(std::string_view bytes) {
-    char head[8] = {char(0xFF), char(0xFF), char(0x80), 0};
+    char head[8] = {char(0xFF), char(0xFF), char(FDBaseIV ? 0x08 : 0x80), 0};
     PutLE32(head + 4, uint32_t(bytes.size() + 8));
     const int64_t start = AppendWithHeader(std::string_view(head, 8), bytes, {});
     char h[4];

@@ -57,11 +57,20 @@ protected:
     int FLastRecordType = 1;
 };
 
+// Clipper tables share the version byte of dBase IV tables with memos, so a
+// ".DBT" opened here may have been written by dBase IV: its header carries
+// the dBase IV marker and block size, which are then honoured (block size
+// for reads, the dBase IV block header for writes, the 22-byte header).
 class TDBFClipperMemo : public TDBFMemoFile {
 public:
     using TDBFMemoFile::TDBFMemoFile;
+    void Open() override;
     void Read(std::string& blob, int64_t startIndex, int64_t len) override;
     int64_t Write(std::string_view bytes) override;
+    bool DBaseIVLayout() const { return FDBaseIV; }
+
+private:
+    bool FDBaseIV = false;
 };
 
 class TDBFIVMemo : public TDBFMemoFile {

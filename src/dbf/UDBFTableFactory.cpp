@@ -42,16 +42,15 @@ TDBFFormat GetDBFFormat(const std::string& database, const std::string& tableNam
     else if (b & 0x08) f = dfdBaseV;
 
     const int dataOffset = h[8] | (h[9] << 8);
-    // The descriptor layout is the version byte's, even when letters raise the format.
-    const bool wide = f == dfdBaseVII;
-    const int size = wide ? 48 : 32;
-    int64_t pos = wide ? 68 : 32;
+    const int size = f == dfdBaseVII ? 48 : 32;
+    int64_t pos = f == dfdBaseVII ? 68 : 32;
     std::vector<uint8_t> block(static_cast<size_t>(size));
     while (pos + size <= dataOffset) {
         const size_t n = stream.ReadAt(pos, block.data(), block.size());
         if (n < block.size() || block[0] == 0x0D) break;
         pos += size;
-        const char t = char(block[wide ? 32 : 11]);
+        // The layout was chosen before the scan; a letter may not change it.
+        const char t = char(block[size == 48 ? 32 : 11]);
         int level;
         switch (t) {
             case 'C': case 'D': case 'L': case 'M': case 'N': level = dfdBaseIII; break;

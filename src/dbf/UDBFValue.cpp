@@ -33,23 +33,41 @@ bool ValidDate(int y, int m, int d) {
     return d <= dim[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
+namespace {
+void PutDigits(char* p, unsigned v, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = char('0' + v % 10);
+        v /= 10;
+    }
+}
+}  // namespace
+
 std::string FormatDate(int64_t days) {
     int y;
     unsigned m, d;
     CivilFromDays(days, y, m, d);
-    char buf[32];
-    snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
-    return buf;
+    if (y < 0 || y > 9999) {
+        char buf[32];
+        snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
+        return buf;
+    }
+    char buf[10] = {0, 0, 0, 0, '-', 0, 0, '-', 0, 0};
+    PutDigits(buf, unsigned(y), 4);
+    PutDigits(buf + 5, m, 2);
+    PutDigits(buf + 8, d, 2);
+    return std::string(buf, 10);
 }
 
 std::string FormatDateTime(int64_t ms) {
     int64_t days = ms / 86400000;
     int64_t rest = ms % 86400000;
     if (rest < 0) { rest += 86400000; --days; }
-    const int64_t secs = rest / 1000;
-    char buf[48];
-    snprintf(buf, sizeof buf, " %02d:%02d:%02d", int(secs / 3600), int(secs / 60 % 60), int(secs % 60));
-    return FormatDate(days) + buf;
+    const unsigned secs = unsigned(rest / 1000);
+    char buf[9] = {' ', 0, 0, ':', 0, 0, ':', 0, 0};
+    PutDigits(buf + 1, secs / 3600, 2);
+    PutDigits(buf + 4, secs / 60 % 60, 2);
+    PutDigits(buf + 7, secs % 60, 2);
+    return FormatDate(days) + std::string(buf, 9);
 }
 
 static bool Digits(const std::string& s, size_t pos, size_t n, int& v) {

@@ -61,6 +61,26 @@ struct TVirtualValue {
     std::string AsText() const;
 };
 
+// How the SQL layer sees a column (see TDBFDBase::DescribeField).
+enum TVirtualDataType {
+    vdtCurrency, vdtInt32, vdtInt64, vdtText, vdtMemo, vdtSingle, vdtDouble, vdtDate, vdtDateTime, vdtTimestamp,
+    vdtBoolean, vdtVarBytes, vdtBlob
+};
+
+struct TVirtualFieldDesc {
+    std::string Name;
+    int DBType = 0;  // native type id (2501 "Char", 2515 "Numeric", ...)
+    TVirtualDataType DataType = vdtText;
+    int Length = 0;  // reported length: C, F, N, Q and V only
+    int Scale = 0;
+    bool IsKey = false;
+    bool IsAutoIncrement = false;
+    bool Required = false;
+    bool Hidden = false;
+    int FieldNo = 0;
+    TDBFValue DefaultValue;  // dBase 7 default property; vkEmpty when none
+};
+
 // A decoded field value turned back into a value for writing.
 TVirtualValue VirtualValueOf(const TDBFValue& v);
 

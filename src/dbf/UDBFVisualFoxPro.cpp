@@ -194,6 +194,9 @@ void TDBFVisualFoxPro::EncodeVar(int i, const TVirtualValue& v) {
             return;
         }
     } else if (!v.IsPresent()) {
+        // No bytes: an empty value (the null bit, when there is one, says null).
+        std::memset(p, 0, len);
+        SetNullBit(lenBit, true);
         return;
     }
     std::string bytes;

@@ -118,10 +118,13 @@ void TCodePageConverter::Init() {
 
 void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) const {
     if (FSingleByte) {
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char c = p[i];
-            if (c < 0x80) out += char(c);
-            else out += FDecode[c];
+        size_t i = 0;
+        while (i < n) {
+            size_t j = i;
+            while (j < n && (unsigned char)p[j] < 0x80) ++j;
+            out.append(p + i, j - i);
+            if (j < n) out += FDecode[(unsigned char)p[j++]];
+            i = j;
         }
         return;
     }

@@ -204,7 +204,9 @@ TEST_F(DBFProviderPy, ValuesLeaveExactly) {
         // 17 significant digits leave as the file's decimal text.
         EXPECT_EQ(rows[1].substr(0, rows[1].find("|Мемо")), "Привет мир|1234567890123.45|2024-02-29|True");
         EXPECT_EQ(rows[0].substr(0, 29), "second|-0.5|1999-12-31|False|");
-        EXPECT_EQ(rows[0].size(), std::string("second|-0.5|1999-12-31|False|").size() + 150 * std::string("строка 0000; ").size());
+        // The memo as python3-dbf rewrote it.
+        EXPECT_EQ(rows[0].size(), std::string("second|-0.5|1999-12-31|False|").size() +
+                                      150 * std::string("строка 0000; ").size() + std::string(" (изменено)").size());
         EXPECT_EQ(c.One(std::string("select sum(amount) > 1234567890122 from ") + t), "1");
     }
     EXPECT_EQ(c.Rows("select cnt, price, stamp, opt from vfp order by cnt"),
@@ -383,4 +385,18 @@ TEST(DBFProvider, ConnectErrorsAndTableNames) {
     bmtest::WriteFile(dir.path().string() + "/short.dbf", std::string(10, '\x03'));
     const std::string err = ErrorOf([&] { DBFConn c(dir.path().string()); });
     EXPECT_EQ(err.rfind("Invalid header size (10): ", 0), 0u) << err;
+}
+
+TEST_F(DBFProviderPy, AutoincrementAndNullsThroughSql) {
+    DBFConn c(dir.path().string());
+    c.Exec("insert into vfpai (name) values ('first')");
+    c.Exec("insert into vfpai (name) values ('second')");
+    EXPECT_EQ(c.Rows("select id, name from vfpai"), (std::vector<std::string>{"100|first", "110|second"}));
+    // Every nullable Visual FoxPro type: nulls in, nulls out, the null-flags
+    // column hidden from "select *".
+    c.Exec("insert into vfpnull (id) values (NULL)");
+    EXPECT_EQ(c.Rows("select * from vfpnull where id is null"),
+              (std::vector<std::string>(2, "<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>")));
+    EXPECT_EQ(c.Rows("select id, name, d, l, m, n, t, y, b from vfpnull where id = 7"),
+              (std::vector<std::string>{"7|zürich|2001-02-03|False|mémo|-12.34|2001-02-03 04:05:06|5.0001|0.5"}));
 }

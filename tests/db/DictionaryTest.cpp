@@ -226,6 +226,8 @@ struct TDBFFixture : ::testing::Test {
         const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
                                 Dir.path().string();
         ASSERT_EQ(std::system(cmd.c_str()), 0);
+        // The four classic tables only.
+        for (const char* t : {"vfpnull.dbf", "vfpnull.fpt", "vfpai.dbf"}) fs::remove(Dir.path() / t);
         RegisterDBFProvider();
         Connection.ProviderName = "DBF";
         Connection.Database = Dir.path().string();

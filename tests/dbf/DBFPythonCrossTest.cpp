@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <strings.h>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -30,7 +33,12 @@ std::string LongMemo() {
     return s;
 }
 
-bool HavePython() { return fs::exists("/usr/bin/python3") && fs::exists("/usr/lib/python3/dist-packages/dbf"); }
+// python3-dbf and python3-dbfread importable by /usr/bin/python3 (asked once).
+bool HavePython() {
+    static const bool have = fs::exists("/usr/bin/python3") &&
+                             std::system("/usr/bin/python3 -c 'import dbf, dbfread' >/dev/null 2>&1") == 0;
+    return have;
+}
 
 std::string Script() { return bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py"; }
 
@@ -63,6 +71,15 @@ TDBFValue Field(TDBFDBase& t, const std::string& name) {
     return v;
 }
 
+std::vector<TJson> PyDbf(const std::string& file) {
+    std::vector<TJson> recs;
+    std::istringstream in(RunCommand("/usr/bin/python3 " + Script() + " pydbf '" + file + "' 2>&1"));
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) recs.push_back(TJsonParser::Parse(line));
+    return recs;
+}
+
 std::vector<TVirtualValue> Values(TDBFDBase& t, const std::map<std::string, TVirtualValue>& byName) {
     std::vector<TVirtualValue> v(size_t(t.FieldCount()));
     for (int i = 0; i < t.FieldCount(); ++i) {
@@ -75,7 +92,7 @@ std::vector<TVirtualValue> Values(TDBFDBase& t, const std::map<std::string, TVir
 }  // namespace
 
 TEST(DBFPythonCross, ReadsTablesWrittenByPythonDbf) {
-    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
     bmtest::TempDir dir;
     RunCommand("/usr/bin/python3 " + Script() + " make '" + dir.path().string() + "'");
     const TDBFFormat expected[] = {dfdBaseIII, dfdBaseIII, dfFoxPro2, dfVisualFoxPro};
@@ -107,7 +124,7 @@ TEST(DBFPythonCross, ReadsTablesWrittenByPythonDbf) {
         ASSERT_TRUE(t->ReadRecord());
         EXPECT_EQ(Field(*t, "AMOUNT").AsText(), "-0.50");
         EXPECT_EQ(Field(*t, "OK").AsText(), "False");
-        EXPECT_TRUE(Field(*t, "NOTES").AsText() == LongMemo()) << "long memo differs";
+        EXPECT_TRUE(Field(*t, "NOTES").AsText() == LongMemo() + " (изменено)") << "memo rewritten by python3-dbf differs";
         if (expected[k] == dfVisualFoxPro) {
             EXPECT_EQ(Field(*t, "PRICE").AsText(), "-0.0001");
             EXPECT_EQ(Field(*t, "STAMP").AsText(), "1999-12-31 23:59:59");
@@ -123,7 +140,7 @@ TEST(DBFPythonCross, ReadsTablesWrittenByPythonDbf) {
 }
 
 TEST(DBFPythonCross, WritesTablesThatPythonReads) {
-    if (!HavePython()) GTEST_SKIP() << "python3-dbf not installed";
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
     bmtest::TempDir dir;
     RunCommand("/usr/bin/python3 " + Script() + " empty '" + dir.path().string() + "'");
     for (int k = 0; k < 4; ++k) {
@@ -209,6 +226,201 @@ TEST(DBFPythonCross, WritesTablesThatPythonReads) {
         EXPECT_EQ(Field(*t, "NAME").AsText(), "Ёжик в тумане");
         t->Next();
         ASSERT_TRUE(t->ReadRecord());
-        if (t->DBFFormat() == dfVisualFoxPro) EXPECT_EQ(Field(*t, "OPT").Kind, vkNull);
+        if (t->DBFFormat() == dfVisualFoxPro) {
+            EXPECT_EQ(Field(*t, "OPT").Kind, vkNull);
+        }
+    }
+}
+
+TEST(DBFPythonCross, ReadsNullsWrittenByPythonDbf) {
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
+    bmtest::TempDir dir;
+    RunCommand("/usr/bin/python3 " + Script() + " make '" + dir.path().string() + "'");
+    auto t = OpenDBFTable(dir.path().string(), "vfpnull.dbf", dfAuto, dpDefault, cmReadOnly);
+    t->Open();
+    ASSERT_EQ(t->GetRecordCount(), 2);
+    t->First();
+    ASSERT_TRUE(t->ReadRecord());
+    for (const char* f : {"ID", "NAME", "D", "L", "M", "N", "T", "Y", "B"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Field(*t, f).Kind, vkNull);
+    }
+    t->Next();
+    ASSERT_TRUE(t->ReadRecord());
+    const std::map<std::string, std::string> expected = {
+        {"ID", "7"}, {"NAME", "zürich"}, {"D", "2001-02-03"}, {"L", "False"}, {"M", "mémo"},
+        {"N", "-12.34"}, {"T", "2001-02-03 04:05:06"}, {"Y", "5.0001"}, {"B", "0.5"}};
+    for (const auto& [name, text] : expected) EXPECT_EQ(Field(*t, name).AsText(), text) << name;
+}
+
+TEST(DBFPythonCross, WritesNullsAndAutoincrementThatPythonDbfReads) {
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
+    bmtest::TempDir dir;
+    RunCommand("/usr/bin/python3 " + Script() + " empty '" + dir.path().string() + "'");
+    {
+        auto t = OpenDBFTable(dir.path().string(), "vfpnull.dbf");
+        t->Open();
+        std::vector<TVirtualValue> nulls(size_t(t->FieldCount()));
+        t->InsertRecord(nulls);
+        auto full = Values(*t, {{"ID", TVirtualValue::Integer(-3)},
+                                {"NAME", TVirtualValue::String("Größe")},
+                                {"D", TVirtualValue::String("2030-12-31")},
+                                {"L", TVirtualValue::Integer(1)},
+                                {"M", TVirtualValue::String("mémo écrit")},
+                                {"N", TVirtualValue::String("-9999.99")},
+                                {"T", TVirtualValue::String("2030-12-31 23:59:58")},
+                                {"Y", TVirtualValue::String("-0.0001")},
+                                {"B", TVirtualValue::Float_(1e-300)}});
+        t->InsertRecord(full);
+        // Edit: the first record gets values, the second loses some to null.
+        t->SetRecno(0);
+        auto some = Values(*t, {{"NAME", TVirtualValue::String("set")}, {"M", TVirtualValue::String("new memo")}});
+        t->EditRecord(some);
+        t->SetRecno(1);
+        full[size_t(t->GetFieldNo("D"))] = TVirtualValue::Null();
+        full[size_t(t->GetFieldNo("M"))] = TVirtualValue::Null();
+        t->EditRecord(full);
+    }
+    const std::vector<TJson> recs = PyDbf(dir.file("vfpnull.dbf"));
+    ASSERT_EQ(recs.size(), 2u);
+    for (const char* f : {"ID", "D", "L", "N", "T", "Y", "B"}) EXPECT_EQ(recs[0].Find(f)->kind, TJson::Null) << f;
+    EXPECT_EQ(recs[0].Find("NAME")->text, "set");
+    EXPECT_EQ(recs[0].Find("M")->text, "new memo");
+    const TJson& r = recs[1];
+    EXPECT_EQ(r.Find("ID")->text, "-3");
+    EXPECT_EQ(r.Find("NAME")->text, "Größe");
+    EXPECT_EQ(r.Find("D")->kind, TJson::Null);
+    EXPECT_TRUE(r.Find("L")->b);
+    EXPECT_EQ(r.Find("M")->kind, TJson::Null);
+    EXPECT_EQ(r.Find("N")->text, "-9999.99");
+    EXPECT_EQ(r.Find("T")->text, "2030-12-31T23:59:58");
+    EXPECT_EQ(r.Find("Y")->text, "-0.0001");
+    EXPECT_EQ(std::strtod(r.Find("B")->text.c_str(), nullptr), 1e-300);
+
+    {
+        auto t = OpenDBFTable(dir.path().string(), "vfpai.dbf");
+        t->Open();
+        for (int k = 0; k < 3; ++k) {
+            auto v = Values(*t, {{"NAME", TVirtualValue::String("n" + std::to_string(k))}});
+            t->InsertRecord(v);
+            EXPECT_EQ(v[0].Int, 100 + 10 * k);
+        }
+    }
+    const std::vector<TJson> ai = Dump(dir.file("vfpai.dbf"));
+    ASSERT_EQ(ai.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(ai[size_t(k)].Find("ID")->text, std::to_string(100 + 10 * k));
+        EXPECT_EQ(ai[size_t(k)].Find("NAME")->text, "n" + std::to_string(k));
+    }
+    const std::string bytes = bmtest::ReadFile(dir.file("vfpai.dbf"));
+    EXPECT_EQ(uint8_t(bytes[32 + 19]), 130) << "the descriptor's next value moved on";
+}
+
+// Real tables of several formats (copied into a temporary folder): the
+// engine appends a copy of the first record with a new memo, rewrites the
+// first record's memo with a text spanning several blocks and deletes the
+// second record; dbfread must then read exactly that.
+TEST(DBFPythonCross, WritesIntoRealTablesThatDbfreadReads) {
+    BM_REQUIRE_SHARED();
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
+    const std::string root = bmtest::SharedDir() + "/dbf-samples/files/";
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no dbf-samples in the shared folder";
+    struct TCase {
+        std::string rel;
+        TDBFFormat format;
+    };
+    const std::vector<TCase> cases = {
+        {"DANS-KNAW+dans-dbf-lib/src/test/resources/dbase3plus/cars/cars.dbf", dfdBaseIII},
+        {"DANS-KNAW+dans-dbf-lib/src/test/resources/dbase4/cars/cars.DBF", dfClipper},
+        {"DANS-KNAW+dans-dbf-lib/src/test/resources/foxpro26/cars/cars.DBF", dfFoxPro2},
+        {"infused+dbf/spec/fixtures/dbase_8b.dbf", dfdBaseV},
+        {"infused+dbf/spec/fixtures/dbase_30.dbf", dfVisualFoxPro},
+        {"yortus+DBFFile/test/fixtures/vfp9_memo_bs1.dbf", dfVisualFoxPro},
+    };
+    std::string longText;
+    for (int i = 0; i < 120; ++i) longText += "line " + std::to_string(i) + " of a long memo written by the engine\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel);
+        bmtest::TempDir dir;
+        const fs::path src = fs::path(root) / c.rel;
+        const std::string stem = src.stem().string();
+        for (const auto& e : fs::directory_iterator(src.parent_path())) {
+            const std::string s = e.path().stem().string();
+            if (s.size() == stem.size() && strcasecmp(s.c_str(), stem.c_str()) == 0)
+                fs::copy_file(e.path(), dir.path() / e.path().filename());
+        }
+        const std::string name = src.filename().string();
+        int count = 0;
+        std::vector<int> memoFields;
+        {
+            auto t = OpenDBFTable(dir.path().string(), name);
+            t->Open();
+            ASSERT_EQ(t->DBFFormat(), c.format);
+            count = t->GetRecordCount();
+            ASSERT_GE(count, 2);
+            for (int f = 0; f < t->FieldCount(); ++f)
+                if (t->GetFieldType(f) == 'M') memoFields.push_back(f);
+            ASSERT_FALSE(memoFields.empty());
+            t->First();
+            ASSERT_TRUE(t->ReadRecord());
+            std::vector<TVirtualValue> copy;
+            TDBFValue v;
+            for (int f = 0; f < t->FieldCount(); ++f) {
+                t->ReadField(f, v);
+                copy.push_back(VirtualValueOf(v));
+            }
+            for (int f : memoFields) copy[size_t(f)] = TVirtualValue::String("appended memo " + std::to_string(f));
+            t->InsertRecord(copy);
+            t->SetRecno(0);
+            ASSERT_TRUE(t->ReadRecord());
+            std::vector<TVirtualValue> edit;
+            for (int f = 0; f < t->FieldCount(); ++f) {
+                t->ReadField(f, v);
+                edit.push_back(VirtualValueOf(v));
+            }
+            for (int f : memoFields) edit[size_t(f)] = TVirtualValue::String(longText);
+            t->SetRecno(0);
+            t->EditRecord(edit);
+            t->SetRecno(1);
+            t->SetRecordDeleted(true);
+        }
+        auto tableCp = OpenDBFTable(dir.path().string(), name, dfAuto, dpDefault, cmReadOnly);
+        const std::string enc = "cp" + std::to_string(tableCp->CodePage());
+        std::vector<TJson> recs;
+        {
+            std::istringstream in(RunCommand("/usr/bin/python3 " + Script() + " dbfread '" + dir.file(name) + "' " + enc +
+                                             " 2>&1"));
+            std::string line;
+            while (std::getline(in, line))
+                if (!line.empty()) recs.push_back(TJsonParser::Parse(line));
+        }
+        ASSERT_EQ(int(recs.size()), count + 1);
+        EXPECT_FALSE(recs[0].Find("_deleted")->b);
+        EXPECT_TRUE(recs[1].Find("_deleted")->b);
+        const TJson& first = recs[0];
+        const TJson& added = recs[size_t(count)];
+        EXPECT_FALSE(added.Find("_deleted")->b);
+        std::string trimmedLong = longText;
+        while (!trimmedLong.empty() && (trimmedLong.back() == '\n' || trimmedLong.back() == '\r')) trimmedLong.pop_back();
+        for (const auto& [key, value] : first.members) {
+            if (key == "_deleted" || key == "_NULLFLAGS") continue;
+            const int f = tableCp->GetFieldNo(key);
+            const TJson* a = added.Find(key);
+            ASSERT_NE(a, nullptr) << key;
+            if (std::find(memoFields.begin(), memoFields.end(), f) != memoFields.end()) {
+                // dbfread reads dBase IV memo blocks 8 bytes too far (zero
+                // padding); the dump strips trailing blanks.
+                auto cut = [](std::string s) {
+                    while (!s.empty() && (s.back() == '\0' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+                    return s;
+                };
+                EXPECT_EQ(cut(value.text), trimmedLong) << key;
+                EXPECT_EQ(cut(a->text), "appended memo " + std::to_string(f)) << key;
+            } else {
+                EXPECT_EQ(a->kind, value.kind) << key;
+                EXPECT_EQ(a->text, value.text) << key;
+                EXPECT_EQ(a->b, value.b) << key;
+            }
+        }
     }
 }

@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <strings.h>
 
 namespace fs = std::filesystem;
 
@@ -83,6 +86,14 @@ public:
         } catch (const std::exception& e) {
             out.error = e.what();
             return out;
+        }
+        // Every table that opens describes its columns for the SQL layer.
+        try {
+            int bit = 1;
+            TVirtualFieldDesc desc;
+            for (int f = 0; f < table->FieldCount(); ++f) table->DescribeField(f, bit, desc);
+        } catch (const std::exception& e) {
+            out.mismatches.push_back(std::string("describing the fields failed: ") + e.what());
         }
         std::unique_ptr<TCodePageConverter> expectedConv;
         const std::string engineName = IconvNameOfCodePage(table->CodePage());
@@ -315,4 +326,99 @@ TEST(DBFSamples, EveryTableReadsCorrectlyOrFailsClearly) {
     }
     std::printf("%s\nsamples: %d read, %d failed with an error, %d values compared, %d values refused\n",
                 report.str().c_str(), read, failed, values, refused);
+}
+
+// Every record of every sample table that opens (at most 3000 per table, on
+// a copy) is rewritten with its own decoded values: the values read back the
+// same, and memo files do not grow, since no memo changed.
+TEST(DBFSamples, RewritingEveryRecordWithItsOwnValuesKeepsThem) {
+    BM_REQUIRE_SHARED();
+    const std::string root = bmtest::SharedDir() + "/dbf-samples/files";
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no dbf-samples in the shared folder";
+    std::vector<fs::path> tables;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string ext = e.path().extension().string();
+        for (char& c : ext) c = char(std::tolower((unsigned char)c));
+        if (e.is_regular_file() && ext == ".dbf") tables.push_back(e.path());
+    }
+    std::sort(tables.begin(), tables.end());
+    int rewritten = 0, refused = 0, tablesDone = 0;
+    std::ostringstream report;
+    for (const auto& src : tables) {
+        bmtest::TempDir dir;
+        const std::string stem = src.stem().string();
+        for (const auto& e : fs::directory_iterator(src.parent_path())) {
+            const std::string s = e.path().stem().string();
+            if (s.size() == stem.size() && strcasecmp(s.c_str(), stem.c_str()) == 0) {
+                fs::copy_file(e.path(), dir.path() / e.path().filename());
+                fs::permissions(dir.path() / e.path().filename(), fs::perms::owner_write, fs::perm_options::add);
+            }
+        }
+        std::unique_ptr<TDBFDBase> t;
+        try {
+            t = OpenDBFTable(dir.path().string(), src.filename().string(), dfAuto, dpDefault, cmExclusive);
+            t->Open();
+        } catch (const std::exception&) {
+            continue;  // the reading test covers tables that do not open
+        }
+        ++tablesDone;
+        const std::string memo = t->HasMemoFile() || fs::exists(t->MemoFileName()) ? t->MemoFileName() : "";
+        const auto memoSize = !memo.empty() && fs::exists(memo) ? fs::file_size(memo) : 0;
+        const int fields = t->FieldCount();
+        std::vector<TDBFValue> before(static_cast<size_t>(fields)), after(static_cast<size_t>(fields));
+        const int count = std::min(t->GetRecordCount(), 3000);
+        for (int r = 0; r < count; ++r) {
+            t->SetRecno(r);
+            try {
+                if (!t->ReadRecord()) break;
+            } catch (const std::exception&) {
+                break;
+            }
+            bool readable = true;
+            std::vector<TVirtualValue> values;
+            for (int f = 0; f < fields && readable; ++f) {
+                try {
+                    t->ReadField(f, before[size_t(f)]);
+                    values.push_back(VirtualValueOf(before[size_t(f)]));
+                } catch (const std::exception&) {
+                    readable = false;
+                }
+            }
+            if (!readable) continue;
+            try {
+                t->SetRecno(r);
+                t->EditRecord(values);
+            } catch (const std::exception& e) {
+                ++refused;
+                const std::string msg = e.what();
+                EXPECT_NE(msg.find("record " + std::to_string(r + 1)), std::string::npos) << msg;
+                report << "REFUSED " << src.filename().string() << ": " << msg.substr(0, 200) << "\n";
+                continue;
+            }
+            ++rewritten;
+            t->SetRecno(r);
+            ASSERT_TRUE(t->ReadRecord());
+            for (int f = 0; f < fields; ++f) {
+                t->ReadField(f, after[size_t(f)]);
+                const TDBFValue& a = before[size_t(f)];
+                const TDBFValue& b = after[size_t(f)];
+                if (t->IsNullFlagsField(f)) continue;  // its bits follow the values
+                bool same = a.Kind == b.Kind && a.AsText() == b.AsText();
+                // Numbers are written in the field's own decimals.
+                if (!same && a.Kind == vkNumeric && b.Kind == vkNumeric)
+                    same = std::fabs(a.AsFloat() - b.AsFloat()) <=
+                           0.5000001 * std::pow(10.0, -t->GetFieldNumDecimal(f));
+                // An empty text (a character field of zero bytes) is written
+                // as blanks, which read as null.
+                if (!same && t->GetFieldType(f) == 'C' && a.Kind == vkString && a.Bytes.empty() && b.Kind == vkNull)
+                    same = true;
+                if (!same)
+                    ADD_FAILURE() << src.string() << " record " << r + 1 << " field " << t->GetFieldName(f) << ": \""
+                                  << a.AsText().substr(0, 60) << "\" (" << int(a.Kind) << ") became \""
+                                  << b.AsText().substr(0, 60) << "\" (" << int(b.Kind) << ")";
+            }
+        }
+        if (!memo.empty() && fs::exists(memo)) EXPECT_EQ(fs::file_size(memo), memoSize) << src.string();
+    }
+    std::printf("%srewritten: %d records of %d tables, %d refused\n", report.str().c_str(), rewritten, tablesDone, refused);
 }
