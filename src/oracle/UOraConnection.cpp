@@ -4,6 +4,7 @@
 #include "oracle/UOraAuth.h"
 #include "oracle/UOraEncoding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -1182,6 +1183,7 @@ bool TStatementHandler::Handle(uint8_t type, TReader& r) {
             r.UB();
             if (r.UB() > 0) r.BytesWL();
             S.FColumns = std::move(cols);
+            S.FFetchColumns = S.FColumns;
             S.FLastRow.assign(S.FColumns.size(), TDAValue::Null());
             return true;
         }
@@ -1211,7 +1213,7 @@ bool TStatementHandler::Handle(uint8_t type, TReader& r) {
                 }
                 std::optional<std::string> loc;
                 uint64_t len = 0;
-                ReadColumnValue(r, S.FColumns[i], C.FMaxStringSize, row[i], loc, len);
+                ReadColumnValue(r, S.FFetchColumns[i], C.FMaxStringSize, row[i], loc, len);
                 if (loc) Lobs.push_back({S.FRows.size(), i, std::move(*loc), len});
             }
             BitVector.clear();
@@ -1400,6 +1402,10 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         } else {
             FMoreRows = true;
         }
+        const bool hasLob = std::any_of(FFetchColumns.begin(), FFetchColumns.end(), [](const TColumnInfo& c) {
+            return c.OraType == otClob || c.OraType == otBlob;
+        });
+        if (hasLob && FRows.empty() && FMoreRows) DefineLobsAsLong();
         for (auto& lob : h.Lobs) {
             const TColumnInfo& c = FColumns[lob.Col];
             FRows[lob.Row][lob.Col] = TDAValue::Of(FConn.ReadLob(lob.Locator, c.OraType, c.CsForm, lob.Length));
@@ -1409,6 +1415,90 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
     }
     FExecuted = true;
     return result;
+}
+
+void TOraStatement::DefineLobsAsLong() {
+    for (TColumnInfo& c : FFetchColumns) {
+        if (c.OraType == otClob) {
+            c.OraType = otLong;
+            c.BufferSize = MaxLong;
+        } else if (c.OraType == otBlob) {
+            c.OraType = otLongRaw;
+            c.BufferSize = MaxLong;
+        }
+    }
+    TWriter w;
+    FConn.WriteFunctionHeader(w, FnExecute);
+    w.UB(0x10 | ExNotPlSql);  // define
+    w.UB(FCursorId);
+    w.U8(0);
+    w.UB(0);
+    w.U8(1);
+    w.UB(13);
+    w.U8(0);
+    w.U8(0);
+    w.U8(0);
+    w.UB(FFetchSize);
+    w.UB(MaxLong);
+    w.U8(0);  // binds
+    w.UB(0);
+    for (int i = 0; i < 5; ++i) w.U8(0);
+    w.U8(1);  // defines
+    w.UB(FFetchColumns.size());
+    w.UB(0);
+    w.U8(0);
+    w.U8(1);
+    w.U8(0);
+    w.UB(0);
+    w.U8(0);
+    w.UB(0);
+    w.UB(0);
+    w.U8(0);
+    w.UB(0);
+    w.U8(0);
+    if (FConn.FFieldVersion >= 8) {
+        w.U8(0);
+        w.UB(0);
+        w.U8(0);
+        w.UB(0);
+        w.U8(0);
+        if (FConn.FFieldVersion >= 9) {
+            w.U8(0);
+            w.UB(0);
+        }
+    }
+    w.UB(0);           // al8i4[0]: no SQL text
+    w.UB(FFetchSize);  // al8i4[1]
+    for (int i = 0; i < 5; ++i) w.UB(0);
+    w.UB(1);  // query
+    w.UB(0);
+    w.UB(0);
+    w.UB(0);
+    w.UB(0);
+    w.UB(0);
+    for (const TColumnInfo& c : FFetchColumns) {
+        w.U8(c.OraType);
+        w.U8(0x01);
+        w.U8(0);
+        w.U8(0);
+        w.UB(std::max<uint32_t>(c.BufferSize, 1));
+        w.UB(0);
+        w.UB(0);
+        w.UB(0);
+        w.UB(0);
+        const bool charData = c.OraType == otVarchar || c.OraType == otChar || c.OraType == otLong;
+        w.UB(charData ? CharsetUtf8 : 0);
+        w.U8(charData ? (c.CsForm ? c.CsForm : 1) : 0);
+        w.UB(0);
+        if (FConn.FFieldVersion >= 8) w.UB(0);
+    }
+    FConn.SendRequest(w);
+    TStatementHandler h(*this, FConn);
+    const TErrorInfo e = FConn.ReadResponse(&h, false);
+    if (e.Number == 1403)
+        FMoreRows = false;
+    else if (e.Number != 0)
+        throw std::runtime_error(e.Message);
 }
 
 void TOraStatement::FetchMore() {

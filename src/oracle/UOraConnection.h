@@ -122,12 +122,15 @@ private:
     friend class TOraConnection;
     friend struct TStatementHandler;
     void FetchMore();
+    // Asks the server to send LOB columns inline (as LONG / LONG RAW).
+    void DefineLobsAsLong();
 
     TOraConnection& FConn;
     std::string FSql;
     TStatementKind FKind;
     uint32_t FCursorId = 0;
     std::vector<TColumnInfo> FColumns;
+    std::vector<TColumnInfo> FFetchColumns;  // as the rows arrive (after defines)
     std::deque<std::vector<TDAValue>> FRows;
     std::vector<TDAValue> FLastRow;
     std::vector<std::optional<std::string>> FPendingLobs;  // per buffered row x column: locators

@@ -1,11 +1,11 @@
 // Value codecs of the Oracle wire format (see UOraEncoding.h).
 #include "oracle/UOraEncoding.h"
 
-#include "platform/UCodePages.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iconv.h>
 #include <stdexcept>
 
 namespace ora {
@@ -335,15 +335,28 @@ std::string DoubleText(double v) {
     return std::string(buf, r.ptr);
 }
 
-std::string Utf8ToUtf16BE(std::string_view utf8) {
-    static thread_local TCodePageConverter conv(std::string("UTF-16BE"));
-    return conv.FromUtf8(utf8);
+namespace {
+std::string Iconv(const char* to, const char* from, std::string_view in) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    std::string out(in.size() * 2 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1))
+        throw std::runtime_error(std::string("Invalid ") + (std::strcmp(from, "UTF-8") == 0 ? "UTF-8" : "UTF-16") +
+                                 " text");
+    out.resize(out.size() - dstLeft);
+    return out;
 }
+}  // namespace
 
-std::string Utf16BEToUtf8(std::string_view utf16) {
-    static thread_local TCodePageConverter conv(std::string("UTF-16BE"));
-    return conv.ToUtf8(utf16);
-}
+std::string Utf8ToUtf16BE(std::string_view utf8) { return Iconv("UTF-16BE", "UTF-8", utf8); }
+
+std::string Utf16BEToUtf8(std::string_view utf16) { return Iconv("UTF-8", "UTF-16BE", utf16); }
 
 std::string HexUpper(std::string_view bytes) {
     static const char* d = "0123456789ABCDEF";

@@ -7,6 +7,7 @@
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "oracle/UOraConnection.h"
+#include "oracle/UOraEncoding.h"
 #include "oracle/UOraProvider.h"
 
 #include <gtest/gtest.h>
@@ -61,4 +62,98 @@ TEST(OraServer, SimpleQuery) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].Data, "1");
     EXPECT_EQ(rows[0][1].Data, "x");
+}
+
+namespace {
+
+TBindColumn Text(std::vector<std::optional<std::string>> values) {
+    TBindColumn b;
+    b.OraType = otVarchar;
+    b.CsForm = 1;
+    for (auto& v : values) b.BufferSize = std::max<uint32_t>(b.BufferSize, v ? static_cast<uint32_t>(v->size()) : 1);
+    b.Values = std::move(values);
+    return b;
+}
+
+void RunSql(TOraConnection& c, const std::string& sql) {
+    TOraStatement st(c, sql);
+    st.Execute({}, 10, false);
+}
+
+}  // namespace
+
+TEST(OraServer, WrongPasswordGivesOra01017) {
+    oratest::TTestServer server;
+    ORA_START_SERVER(server);
+    TOraConnection c;
+    try {
+        c.Connect(Options(server, "/ORCLPDB1", "scott", "wrong"));
+        FAIL() << "logon succeeded";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("ORA-01017"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST(OraServer, UnknownServiceAndSidAreRefused) {
+    oratest::TTestServer server;
+    ORA_START_SERVER(server);
+    const std::pair<std::string, std::string> cases[] = {{"/NOSUCH", "ORA-12514"}, {":NOSUCH", "ORA-12505"}};
+    for (const auto& [target, code] : cases) {
+        TOraConnection c;
+        try {
+            c.Connect(Options(server, target));
+            FAIL() << target << " connected";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(code), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(OraServer, DdlDmlCommitRollback) {
+    oratest::TTestServer server;
+    ORA_START_SERVER(server);
+    TOraConnection c;
+    c.Connect(Options(server));
+    RunSql(c, "create table t1 (id number(10), name varchar2(40))");
+    {
+        TOraStatement ins(c, "insert into t1 (id, name) values (:id, :name)");
+        TBindColumn id;
+        id.OraType = otNumber;
+        id.CsForm = 0;
+        id.BufferSize = 22;
+        id.Values = {EncodeNumber("1")};
+        auto r = ins.Execute({id, Text({"one"})}, 1, false);
+        EXPECT_EQ(r.RowCount, 1u);
+        id.Values = {EncodeNumber("2")};
+        r = ins.Execute({id, Text({"two"})}, 1, false);
+        EXPECT_EQ(r.RowCount, 1u);
+    }
+    EXPECT_TRUE(c.InTransaction());
+    c.Commit();
+    RunSql(c, "delete from t1 where id = 2");
+    c.Rollback();
+    TOraStatement q(c, "select id, name from t1 order by id");
+    q.Execute({}, 10, false);
+    auto rows = All(q);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0].Data, "2");
+    EXPECT_EQ(rows[1][1].Data, "two");
+}
+
+TEST(OraServer, StatementErrorCarriesOraMessageAndSessionSurvives) {
+    oratest::TTestServer server;
+    ORA_START_SERVER(server);
+    TOraConnection c;
+    c.Connect(Options(server));
+    try {
+        RunSql(c, "select * from no_such_table");
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(c.Ping());
+    TOraStatement q(c, "select 2 from dual");
+    q.Execute({}, 10, false);
+    EXPECT_EQ(All(q).size(), 1u);
 }
