@@ -23,27 +23,20 @@ inline std::string ServerScript() {
     return bmtest::SourceDir() + "/tools/oracle-test-server/oraserver.py";
 }
 
-class TTestServer {
+// A child process that prints "LISTENING host:port" on its first line.
+class TListeningProcess {
 public:
-    explicit TTestServer(std::vector<std::string> extraArgs = {}) : FArgs(std::move(extraArgs)) {}
-    ~TTestServer() { Stop(); }
+    TListeningProcess() = default;
+    ~TListeningProcess() { Stop(); }
+    TListeningProcess(const TListeningProcess&) = delete;
+    TListeningProcess& operator=(const TListeningProcess&) = delete;
 
-    bool Available() const { return std::filesystem::exists(ServerScript()); }
-
-    // Starts the server; returns false with a reason when it cannot.
-    bool Start(std::string& why) {
-        if (!Available()) {
-            why = "Oracle test server not found at " + ServerScript();
-            return false;
-        }
+    bool Start(std::vector<std::string> args, std::string& why) {
         int out[2];
         if (pipe(out) != 0) {
             why = "pipe failed";
             return false;
         }
-        std::vector<std::string> args = {"/usr/bin/python3", ServerScript(), "--port", "0", "--data",
-                                         FData.path().string()};
-        for (const auto& a : FArgs) args.push_back(a);
         FPid = fork();
         if (FPid == 0) {
             dup2(out[1], 1);
@@ -59,7 +52,7 @@ public:
         FILE* f = fdopen(out[0], "r");
         char line[256] = {};
         if (!f || !fgets(line, sizeof line, f)) {
-            why = "test server did not start";
+            why = args[1] + " did not start";
             if (f) fclose(f);
             return false;
         }
@@ -67,7 +60,7 @@ public:
         std::string s = line;
         const size_t colon = s.rfind(':');
         if (s.rfind("LISTENING", 0) != 0 || colon == std::string::npos) {
-            why = "unexpected server output: " + s;
+            why = "unexpected output: " + s;
             return false;
         }
         FPort = std::atoi(s.c_str() + colon + 1);
@@ -84,14 +77,39 @@ public:
     }
 
     int Port() const { return FPort; }
-    std::string HostPort() const { return "127.0.0.1:" + std::to_string(FPort); }
+
+private:
+    pid_t FPid = -1;
+    int FPort = 0;
+};
+
+class TTestServer {
+public:
+    explicit TTestServer(std::vector<std::string> extraArgs = {}) : FArgs(std::move(extraArgs)) {}
+
+    bool Available() const { return std::filesystem::exists(ServerScript()); }
+
+    // Starts the server; returns false with a reason when it cannot.
+    bool Start(std::string& why) {
+        if (!Available()) {
+            why = "Oracle test server not found at " + ServerScript();
+            return false;
+        }
+        std::vector<std::string> args = {"/usr/bin/python3", ServerScript(), "--port", "0", "--data",
+                                         FData.path().string()};
+        for (const auto& a : FArgs) args.push_back(a);
+        return FProcess.Start(args, why);
+    }
+
+    void Stop() { FProcess.Stop(); }
+    int Port() const { return FProcess.Port(); }
+    std::string HostPort() const { return "127.0.0.1:" + std::to_string(Port()); }
     const bmtest::TempDir& Data() const { return FData; }
 
 private:
     std::vector<std::string> FArgs;
     bmtest::TempDir FData;
-    pid_t FPid = -1;
-    int FPort = 0;
+    TListeningProcess FProcess;
 };
 
 }  // namespace oratest
