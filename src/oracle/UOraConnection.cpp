@@ -1359,7 +1359,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         w.U8(0x01);
         w.U8(0);
         w.U8(0);
-        w.UB(b.IsLong ? MaxLong : std::max<uint32_t>(b.BufferSize, 1));
+        w.UB(b.IsLong ? std::max<uint32_t>(b.BufferSize, 32768) : std::max<uint32_t>(b.BufferSize, 1));
         w.UB(0);
         w.UB(0);
         w.UB(0);

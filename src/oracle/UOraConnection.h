@@ -63,7 +63,7 @@ struct TColumnInfo {
 struct TBindColumn {
     uint8_t OraType = otVarchar;
     uint8_t CsForm = 1;       // 0 for non-character types
-    uint32_t BufferSize = 1;  // largest value in bytes; 0x7FFFFFFF for LONG binds
+    uint32_t BufferSize = 1;  // largest value in bytes (above 32767 for LONG binds)
     bool IsLong = false;      // sent after the other values of the row
     std::vector<std::optional<std::string>> Values;  // encoded, one per row; nullopt = NULL
 };

@@ -82,13 +82,17 @@ void TWriter::U32BE(uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) Data += static_cast<char>(v >> s);
 }
 
+namespace {
+// Width of a compressed integer as the reference drivers write it: 1, 2, 4 or 8 bytes.
+int Width(uint64_t v) { return v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : v <= 0xFFFFFFFFULL ? 4 : 8; }
+}  // namespace
+
 void TWriter::UB(uint64_t v) {
     if (v == 0) {
         Data += '\0';
         return;
     }
-    int n = 0;
-    for (uint64_t t = v; t; t >>= 8) ++n;
+    const int n = Width(v);
     Data += static_cast<char>(n);
     for (int i = n - 1; i >= 0; --i) Data += static_cast<char>(v >> (8 * i));
 }
@@ -100,8 +104,7 @@ void TWriter::SB(int64_t v) {
     }
     const bool neg = v < 0;
     const uint64_t m = neg ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
-    int n = 0;
-    for (uint64_t t = m; t; t >>= 8) ++n;
+    const int n = Width(m);
     Data += static_cast<char>(n | (neg ? 0x80 : 0));
     for (int i = n - 1; i >= 0; --i) Data += static_cast<char>(m >> (8 * i));
 }
@@ -115,7 +118,7 @@ void TWriter::BytesWL(std::string_view bytes) {
     Data += static_cast<char>(0xFE);
     size_t pos = 0;
     while (pos < bytes.size()) {
-        const size_t n = std::min<size_t>(32767, bytes.size() - pos);
+        const size_t n = std::min<size_t>(65536, bytes.size() - pos);
         UB(n);
         Data.append(bytes.substr(pos, n));
         pos += n;

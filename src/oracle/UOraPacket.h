@@ -66,7 +66,7 @@ public:
     void UB(uint64_t v);
     void SB(int64_t v);
     void Raw(std::string_view bytes) { Data.append(bytes); }
-    // Length-prefixed bytes; the long form in chunks above 252 bytes. An empty
+    // Length-prefixed bytes; the long form (chunks of 64 KiB) above 252 bytes. An empty
     // value is written as the null length 0.
     void BytesWL(std::string_view bytes);
     void KeyValue(std::string_view key, std::string_view value, uint32_t flags = 0);
