@@ -1182,8 +1182,18 @@ bool TStatementHandler::Handle(uint8_t type, TReader& r) {
             r.UB();
             r.UB();
             if (r.UB() > 0) r.BytesWL();
+            // The server keeps earlier defines of this cursor: a LOB column
+            // defined as LONG stays LONG when the description comes again.
+            std::vector<TColumnInfo> fetch = cols;
+            if (S.FFetchColumns.size() == fetch.size())
+                for (size_t i = 0; i < fetch.size(); ++i) {
+                    const uint8_t was = S.FFetchColumns[i].OraType;
+                    if ((fetch[i].OraType == otClob && was == otLong) ||
+                        (fetch[i].OraType == otBlob && was == otLongRaw))
+                        fetch[i] = S.FFetchColumns[i];
+                }
             S.FColumns = std::move(cols);
-            S.FFetchColumns = S.FColumns;
+            S.FFetchColumns = std::move(fetch);
             S.FLastRow.assign(S.FColumns.size(), TDAValue::Null());
             return true;
         }

@@ -280,3 +280,119 @@ TEST(OraProvider, PingAndDroppedConnection) {
         EXPECT_EQ(std::string(e.what()).rfind("ORA-03", 0), 0u) << e.what();
     }
 }
+
+TEST(OraProvider, ServerTextsAndAliases) {
+    oratest::TTestServer server;
+    std::string why;
+    if (!server.Start(why)) GTEST_SKIP() << why;
+    RegisterOracleProvider();
+    bmtest::TempDir dir;
+    bmtest::WriteFile(dir.file("tnsnames.ora"),
+                      "# test aliases\nTESTDB.WORLD = (DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=127.0.0.1)(PORT=" +
+                          std::to_string(server.Port()) + "))(CONNECT_DATA=(SERVICE_NAME=ORCLPDB1)))\n");
+    struct TCase {
+        std::string Server;
+        int Port;
+        std::string Database;
+    };
+    const std::string hp = server.HostPort();
+    const TCase cases[] = {
+        {hp + ":ORCL", 0, ""},                                  // host:port:SID
+        {hp + ":ORCLPDB1", 0, ""},                              // host:port:service (SID refused, service taken)
+        {hp + "/ORCLPDB1", 0, ""},                              // easy connect
+        {"127.0.0.1", server.Port(), "ORCL"},                   // separate host, port and SID
+        {"TESTDB", 0, ""},                                      // alias
+        {"", 0, "testdb.world"},                                // alias in Database
+    };
+    for (const TCase& c : cases) {
+        TUniConnection conn;
+        conn.ProviderName = "Oracle";
+        conn.Server = c.Server;
+        conn.Port = c.Port;
+        conn.Database = c.Database;
+        conn.Username = "scott";
+        conn.Password = "tiger";
+        conn.SetSpecificOption("TnsNamesFile=" + dir.file("tnsnames.ora"));
+        conn.SetSpecificOption("ConnectMode=cmNormal");
+        conn.Open();
+        EXPECT_TRUE(conn.Ping()) << c.Server << c.Database;
+        conn.Close();
+    }
+    TUniConnection bad;
+    bad.ProviderName = "Oracle";
+    bad.Server = hp + ":ORCL";
+    bad.Username = "scott";
+    bad.Password = "nope";
+    try {
+        bad.Open();
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-01017", 0), 0u) << e.what();
+    }
+}
+
+TEST(OraProvider, ColumnTypesMapToFieldTypes) {
+    using ora::TColumnInfo;
+    struct TCase {
+        uint8_t Type, CsForm;
+        int Precision, Scale;
+        TFieldType Expected;
+        const char* Native;
+    };
+    const TCase cases[] = {
+        {ora::otVarchar, 1, 0, 0, TFieldType::ftString, "VARCHAR2"},
+        {ora::otChar, 1, 0, 0, TFieldType::ftString, "CHAR"},
+        {ora::otVarchar, 2, 0, 0, TFieldType::ftWideString, "NVARCHAR2"},
+        {ora::otNumber, 0, 9, 0, TFieldType::ftInteger, "NUMBER"},
+        {ora::otNumber, 0, 10, 0, TFieldType::ftLargeint, "NUMBER"},
+        {ora::otNumber, 0, 18, 0, TFieldType::ftLargeint, "NUMBER"},
+        {ora::otNumber, 0, 19, 0, TFieldType::ftFMTBcd, "NUMBER"},
+        {ora::otNumber, 0, 12, 2, TFieldType::ftBCD, "NUMBER"},
+        {ora::otNumber, 0, 0, -127, TFieldType::ftFMTBcd, "NUMBER"},
+        {ora::otNumber, 0, 126, -127, TFieldType::ftFloat, "FLOAT"},
+        {ora::otBinaryDouble, 0, 0, 0, TFieldType::ftFloat, "BINARY_DOUBLE"},
+        {ora::otDate, 0, 0, 0, TFieldType::ftDateTime, "DATE"},
+        {ora::otTimestamp, 0, 0, 6, TFieldType::ftTimeStamp, "TIMESTAMP"},
+        {ora::otClob, 1, 0, 0, TFieldType::ftMemo, "CLOB"},
+        {ora::otClob, 2, 0, 0, TFieldType::ftWideMemo, "NCLOB"},
+        {ora::otBlob, 0, 0, 0, TFieldType::ftBlob, "BLOB"},
+        {ora::otRaw, 0, 0, 0, TFieldType::ftBytes, "RAW"},
+        {ora::otLong, 1, 0, 0, TFieldType::ftMemo, "LONG"},
+        {ora::otLongRaw, 0, 0, 0, TFieldType::ftBlob, "LONG RAW"},
+    };
+    for (const TCase& c : cases) {
+        TColumnInfo col;
+        col.Name = "C";
+        col.OraType = c.Type;
+        col.CsForm = c.CsForm;
+        col.Precision = c.Precision;
+        col.Scale = c.Scale;
+        col.CharSize = 40;
+        col.BufferSize = 160;
+        col.Nullable = false;
+        const TDAFieldDef d = ora::OracleFieldDef(col);
+        EXPECT_EQ(FieldTypeName(d.DataType), FieldTypeName(c.Expected)) << c.Native << " " << c.Precision;
+        EXPECT_EQ(d.NativeType, c.Native);
+        EXPECT_TRUE(d.Required);
+    }
+}
+
+TEST(OraProvider, PreparedQueryRunsAgainWithNewBinds) {
+    TSession s;
+    ORA_OPEN(s);
+    s.Exec("create table tr (id number(5), c clob)");
+    s.Exec("insert into tr values (1, 'one')");
+    s.Exec("insert into tr values (2, 'two')");
+    TUniQuery q(&s.Conn);
+    q.SetSQL("select id, c from tr where id >= :lo order by id");
+    q.ParamByName("lo").DataType = TFieldType::ftInteger;
+    for (const auto& [lo, first, count] : {std::tuple{"1", "one", 2}, std::tuple{"2", "two", 1}, std::tuple{"1", "one", 2}}) {
+        q.ParamByName("lo").Value = TDAValue::Of(lo);
+        q.Open();
+        ASSERT_FALSE(q.Eof()) << lo;
+        EXPECT_EQ(q.Field(1).AsString(), first);
+        int n = 0;
+        for (; !q.Eof(); q.Next()) ++n;
+        EXPECT_EQ(n, count) << lo;
+    }
+}

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 using namespace ora;
 
 namespace {
@@ -156,4 +158,40 @@ TEST(OraServer, StatementErrorCarriesOraMessageAndSessionSurvives) {
     TOraStatement q(c, "select 2 from dual");
     q.Execute({}, 10, false);
     EXPECT_EQ(All(q).size(), 1u);
+}
+
+TEST(OraServer, ConnectModesAndVersionText) {
+    oratest::TTestServer server;
+    ORA_START_SERVER(server);
+    const std::pair<TConnectMode, uint32_t> cases[] = {
+        {TConnectMode::Normal, 0x101}, {TConnectMode::SysDba, 0x121}, {TConnectMode::SysOper, 0x141}};
+    for (const auto& [mode, expected] : cases) {
+        TOraConnection c;
+        std::vector<std::string> authRequests;
+        c.SetTrace([&](bool outgoing, const TPacket& p) {
+            if (outgoing && p.Type == ptData && p.Body.size() > 5 && p.Body[2] == 3 &&
+                (static_cast<uint8_t>(p.Body[3]) == 0x76 || static_cast<uint8_t>(p.Body[3]) == 0x73))
+                authRequests.push_back(p.Body.substr(2));
+        });
+        TConnectOptions o = Options(server);
+        o.Mode = mode;
+        c.Connect(o);
+        ASSERT_EQ(authRequests.size(), 2u);
+        for (const std::string& r : authRequests) {
+            // 03 fn seq, u8 1, ub4 user length, ub4 mode
+            size_t pos = 4;
+            pos += 1 + static_cast<uint8_t>(r[pos]);
+            uint32_t m = 0;
+            const uint8_t n = static_cast<uint8_t>(r[pos++]);
+            for (uint8_t i = 0; i < n; ++i) m = m << 8 | static_cast<uint8_t>(r[pos++]);
+            EXPECT_EQ(m, expected);
+        }
+        const std::string v = c.ServerVersion();
+        int parts = 1;
+        for (char ch : v) {
+            if (ch == '.') ++parts;
+            else EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(ch))) << v;
+        }
+        EXPECT_EQ(parts, 5) << v;
+    }
 }
