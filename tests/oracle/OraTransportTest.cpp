@@ -250,3 +250,76 @@ TEST_F(OraTls, HostNameMismatchIsRefused) {
     TOraConnection c;
     EXPECT_THROW(c.Connect(o), std::runtime_error);
 }
+
+class OraFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!FServer.Start(why)) GTEST_SKIP() << why;
+        if (!FProxy.Start({"/usr/bin/python3", bmtest::SourceDir() + "/tests/oracle/fault_proxy.py",
+                           std::to_string(FServer.Port())},
+                          why))
+            GTEST_SKIP() << why;
+    }
+    TConnectOptions Options() const {
+        TConnectOptions o;
+        o.ConnectString = "127.0.0.1:" + std::to_string(FProxy.Port()) + "/ORCLPDB1";
+        o.User = "scott";
+        o.Password = "tiger";
+        o.ConnectTimeoutMs = 5000;
+        return o;
+    }
+    oratest::TTestServer FServer;
+    oratest::TListeningProcess FProxy;
+};
+
+TEST_F(OraFaults, BreakAndResetBeforeAnError) {
+    TOraConnection c;
+    c.Connect(Options());
+    try {
+        TOraStatement st(c, "select * from BREAKTEST");
+        st.Execute({}, 10, false);
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-", 0), 0u) << e.what();
+    }
+    // The session goes on after the reset.
+    TOraStatement q(c, "select 'after' from dual");
+    q.Execute({}, 10, false);
+    std::vector<TDAValue> row;
+    ASSERT_TRUE(q.Fetch(row));
+    EXPECT_EQ(row[0].Data, "after");
+}
+
+TEST_F(OraFaults, BreakAndResetBeforeAResult) {
+    TOraConnection c;
+    c.Connect(Options());
+    TOraStatement q(c, "select 'BREAKTEST' from dual");
+    q.Execute({}, 10, false);
+    std::vector<TDAValue> row;
+    ASSERT_TRUE(q.Fetch(row));
+    EXPECT_EQ(row[0].Data, "BREAKTEST");
+}
+
+TEST_F(OraFaults, CallTimeoutEndsTheCallAndTheSession) {
+    TConnectOptions o = Options();
+    o.CallTimeoutMs = 400;
+    TOraConnection c;
+    c.Connect(o);
+    try {
+        TOraStatement st(c, "select 'STALLTEST' from dual");
+        st.Execute({}, 10, false);
+        FAIL() << "no timeout";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-12609", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(c.Connected());
+    EXPECT_FALSE(c.Ping());
+    TOraStatement again(c, "select 1 from dual");
+    try {
+        again.Execute({}, 10, false);
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-03114", 0), 0u) << e.what();
+    }
+}
