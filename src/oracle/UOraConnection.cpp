@@ -1415,7 +1415,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         const bool hasLob = std::any_of(FFetchColumns.begin(), FFetchColumns.end(), [](const TColumnInfo& c) {
             return c.OraType == otClob || c.OraType == otBlob;
         });
-        if (hasLob && FRows.empty() && FMoreRows) DefineLobsAsLong();
+        if (hasLob && FRows.empty() && FMoreRows) DefineLobs();
         for (auto& lob : h.Lobs) {
             const TColumnInfo& c = FColumns[lob.Col];
             FRows[lob.Row][lob.Col] = TDAValue::Of(FConn.ReadLob(lob.Locator, c.OraType, c.CsForm, lob.Length));
@@ -1427,8 +1427,9 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
     return result;
 }
 
-void TOraStatement::DefineLobsAsLong() {
+void TOraStatement::DefineLobs() {
     for (TColumnInfo& c : FFetchColumns) {
+        if (FLobsAsLocators) break;
         if (c.OraType == otClob) {
             c.OraType = otLong;
             c.BufferSize = MaxLong;
@@ -1491,12 +1492,13 @@ void TOraStatement::DefineLobsAsLong() {
         w.U8(0x01);
         w.U8(0);
         w.U8(0);
+        const bool lob = c.OraType == otClob || c.OraType == otBlob;
         w.UB(std::max<uint32_t>(c.BufferSize, 1));
         w.UB(0);
+        w.UB(lob ? 0x2000000 : 0);  // LOB prefetch: length and chunk size come with the locator
         w.UB(0);
         w.UB(0);
-        w.UB(0);
-        const bool charData = c.OraType == otVarchar || c.OraType == otChar || c.OraType == otLong;
+        const bool charData = c.OraType == otVarchar || c.OraType == otChar || c.OraType == otLong || c.OraType == otClob;
         w.UB(charData ? CharsetUtf8 : 0);
         w.U8(charData ? (c.CsForm ? c.CsForm : 1) : 0);
         w.UB(0);

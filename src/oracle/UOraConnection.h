@@ -114,6 +114,10 @@ public:
     TExecuteResult Execute(const std::vector<TBindColumn>& binds, uint32_t fetchSize, bool autoCommit,
                            bool batchErrors = false, bool rowCounts = false);
     const std::vector<TColumnInfo>& Columns() const { return FColumns; }
+    // How LOB columns are fetched when the server asks for defines: inline as
+    // LONG / LONG RAW (default, one round trip per batch) or as locators read
+    // with LOB calls (one round trip per value).
+    void SetLobsAsLocators(bool on) { FLobsAsLocators = on; }
     // Next row as DAL values; false at the end.
     bool Fetch(std::vector<TDAValue>& row);
     void CloseCursor();
@@ -122,8 +126,8 @@ private:
     friend class TOraConnection;
     friend struct TStatementHandler;
     void FetchMore();
-    // Asks the server to send LOB columns inline (as LONG / LONG RAW).
-    void DefineLobsAsLong();
+    // Sends the defines for a cursor with LOB columns (see SetLobsAsLocators).
+    void DefineLobs();
 
     TOraConnection& FConn;
     std::string FSql;
@@ -137,6 +141,7 @@ private:
     bool FMoreRows = false;
     uint32_t FFetchSize = 100;
     bool FExecuted = false;
+    bool FLobsAsLocators = false;
 };
 
 class TOraConnection {

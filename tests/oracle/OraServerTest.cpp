@@ -195,3 +195,44 @@ TEST(OraServer, ConnectModesAndVersionText) {
         EXPECT_EQ(parts, 5) << v;
     }
 }
+
+TEST(OraServer, LobColumnsReadThroughLocators) {
+    oratest::TTestServer server;
+    ORA_START_SERVER(server);
+    TOraConnection c;
+    c.Connect(Options(server));
+    RunSql(c, "create table tlob (id number(5), c clob, b blob)");
+    std::string text;
+    while (text.size() < 50000) text += "\xC3\xA4 line " + std::to_string(text.size()) + "\n";
+    std::string bin(40000, '\0');
+    for (size_t i = 0; i < bin.size(); ++i) bin[i] = static_cast<char>(i % 251);
+    {
+        TOraStatement ins(c, "insert into tlob (id, c, b) values (:id, :c, :b)");
+        TBindColumn id;
+        id.OraType = otNumber;
+        id.CsForm = 0;
+        id.BufferSize = 22;
+        id.Values = {EncodeNumber("1"), EncodeNumber("2"), EncodeNumber("3")};
+        TBindColumn cl = Text({text, std::string("short \xC3\xA4"), std::nullopt});
+        cl.IsLong = true;
+        TBindColumn bl;
+        bl.OraType = otRaw;
+        bl.CsForm = 0;
+        bl.BufferSize = static_cast<uint32_t>(bin.size());
+        bl.IsLong = true;
+        bl.Values = {bin, std::string("\x00\x01", 2), std::nullopt};
+        const auto r = ins.Execute({id, cl, bl}, 1, false);
+        EXPECT_EQ(r.RowCount, 3u);
+    }
+    TOraStatement q(c, "select id, c, b from tlob order by id");
+    q.SetLobsAsLocators(true);
+    q.Execute({}, 2, false);
+    auto rows = All(q);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1].Data, text);
+    EXPECT_EQ(rows[0][2].Data, bin);
+    EXPECT_EQ(rows[1][1].Data, "short \xC3\xA4");
+    EXPECT_EQ(rows[1][2].Data, std::string("\x00\x01", 2));
+    EXPECT_TRUE(rows[2][1].IsNull);
+    EXPECT_TRUE(rows[2][2].IsNull);
+}
