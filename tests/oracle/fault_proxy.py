@@ -70,8 +70,8 @@ class Relay:
             while True:
                 p = self.read_packet(self.server)
                 if p[4] == 2:  # ACCEPT: the version decides the length field from now on
-                    self.client.sendall(p)
                     self.large = int.from_bytes(p[8:10], "big") >= 315
+                    self.client.sendall(p)
                     continue
                 if self.pending == "stall":
                     continue
