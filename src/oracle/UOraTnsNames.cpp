@@ -207,10 +207,25 @@ std::string DefaultTnsNamesFile() {
         if (FileExists(f)) return f;
     }
     if (const char* home = std::getenv("ORACLE_HOME"); home && *home) {
-        const std::string f = (std::filesystem::path(home) / "network" / "admin" / "tnsnames.ora").string();
-        if (FileExists(f)) return f;
+        for (const char* sub : {"network", "net80"}) {
+            const std::string f = (std::filesystem::path(home) / sub / "admin" / "tnsnames.ora").string();
+            if (FileExists(f)) return f;
+        }
     }
     return {};
+}
+
+std::vector<std::string> DefaultTnsAliases() {
+    try {
+        const std::string file = DefaultTnsNamesFile();
+        if (file.empty()) return {};
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ParseTnsAliases(ss.str());
+    } catch (...) {
+        return {};
+    }
 }
 
 TOraConnectTarget ParseDescriptor(const std::string& descriptor) {

@@ -21,8 +21,12 @@ std::vector<std::string> ParseTnsAliases(const std::string& text);
 std::string FindTnsDescriptor(const std::string& text, const std::string& alias);
 
 // The tnsnames.ora to use: $TNS_ADMIN/tnsnames.ora, else
-// $ORACLE_HOME/network/admin/tnsnames.ora; "" when neither exists.
+// $ORACLE_HOME/network/admin/tnsnames.ora, else $ORACLE_HOME/net80/admin/
+// tnsnames.ora; "" when none exists.
 std::string DefaultTnsNamesFile();
+// The aliases of DefaultTnsNamesFile(); empty when there is none or it
+// cannot be read.
+std::vector<std::string> DefaultTnsAliases();
 
 struct TOraAddress {
     std::string Protocol = "tcp";  // lower case: "tcp" or "tcps"

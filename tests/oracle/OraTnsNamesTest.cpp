@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace ora;
 
@@ -106,6 +107,7 @@ TEST(OraTnsNames, AliasesResolveThroughTnsAdmin) {
     const std::string saved = old ? old : "";
     setenv("TNS_ADMIN", dir.path().c_str(), 1);
     EXPECT_EQ(DefaultTnsNamesFile(), dir.file("tnsnames.ora"));
+    EXPECT_EQ(DefaultTnsAliases(), (std::vector<std::string>{"ORCL", "SALES-DB.EXAMPLE", "secure", "DB2"}));
     const TOraConnectTarget t = ResolveConnectString("sales-db.example");
     EXPECT_EQ(t.Sid, "SALES");
     try {
@@ -118,4 +120,23 @@ TEST(OraTnsNames, AliasesResolveThroughTnsAdmin) {
         setenv("TNS_ADMIN", saved.c_str(), 1);
     else
         unsetenv("TNS_ADMIN");
+}
+
+TEST(OraTnsNames, OracleHomeFallbacks) {
+    bmtest::TempDir home;
+    std::filesystem::create_directories(home.path() / "net80" / "admin");
+    bmtest::WriteFile((home.path() / "net80" / "admin" / "tnsnames.ora").string(), "OLD=(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(CONNECT_DATA=(SID=S)))");
+    const char* oldAdmin = std::getenv("TNS_ADMIN");
+    const char* oldHome = std::getenv("ORACLE_HOME");
+    const std::string savedAdmin = oldAdmin ? oldAdmin : "", savedHome = oldHome ? oldHome : "";
+    unsetenv("TNS_ADMIN");
+    setenv("ORACLE_HOME", home.path().c_str(), 1);
+    EXPECT_EQ(DefaultTnsAliases(), (std::vector<std::string>{"OLD"}));
+    std::filesystem::create_directories(home.path() / "network" / "admin");
+    bmtest::WriteFile((home.path() / "network" / "admin" / "tnsnames.ora").string(), "NEW=(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(CONNECT_DATA=(SID=S)))");
+    EXPECT_EQ(DefaultTnsAliases(), (std::vector<std::string>{"NEW"}));
+    unsetenv("ORACLE_HOME");
+    EXPECT_TRUE(DefaultTnsAliases().empty());
+    if (oldAdmin) setenv("TNS_ADMIN", savedAdmin.c_str(), 1);
+    if (oldHome) setenv("ORACLE_HOME", savedHome.c_str(), 1);
 }
