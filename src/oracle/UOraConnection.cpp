@@ -954,32 +954,47 @@ void TOraConnection::Close() {
     FReader.Clear();
 }
 
-std::string TOraConnection::ReadLob(const std::string& locator, uint8_t oraType, uint8_t csForm, uint64_t length) {
-    if (length == 0) return {};
-    const bool utf16 = oraType != otBlob && oraType != otBfile &&
-                       (csForm == 2 || (locator.size() > 6 && (static_cast<unsigned char>(locator[6]) & 0x80)));
+std::string TOraConnection::LobCall(uint32_t operation, const std::string& locator, uint64_t sourceOffset,
+                                   uint64_t destOffset, uint32_t destLength, const std::string* data,
+                                   std::optional<uint64_t> amount) {
+    const bool createTemp = operation == 0x0110;
+    const bool sendAmount = amount.has_value();
     TWriter w;
     WriteFunctionHeader(w, FnLobOp);
     w.U8(1);
     w.UB(locator.size());
     w.U8(0);
+    w.UB(destLength);
     w.UB(0);
     w.UB(0);
-    w.UB(0);
+    w.U8(createTemp ? 1 : 0);
+    w.U8(0);
+    w.U8(createTemp ? 1 : 0);
+    w.UB(operation);
     w.U8(0);
     w.U8(0);
-    w.U8(0);
-    w.UB(0x0002);  // read
-    w.U8(0);
-    w.U8(0);
-    w.UB(1);  // source offset
-    w.UB(0);  // dest offset
-    w.U8(1);  // amount given
+    w.UB(sourceOffset);
+    w.UB(destOffset);
+    w.U8(sendAmount ? 1 : 0);
     w.U16BE(0);
     w.U16BE(0);
     w.U16BE(0);
     w.Raw(locator);
-    w.UB(length);
+    if (createTemp) w.UB(CharsetUtf8);
+    if (data) {
+        w.U8(MsgLobData);
+        w.BytesWL(*data);
+    }
+    if (sendAmount) w.UB(*amount);
+    return w.Data;
+}
+
+std::string TOraConnection::ReadLob(const std::string& locator, uint8_t oraType, uint8_t csForm, uint64_t length) {
+    if (length == 0) return {};
+    const bool utf16 = oraType != otBlob && oraType != otBfile &&
+                       (csForm == 2 || (locator.size() > 6 && (static_cast<unsigned char>(locator[6]) & 0x80)));
+    TWriter w;
+    w.Data = LobCall(0x0002, locator, 1, 0, 0, nullptr, length);
     SendRequest(w);
     struct THandler : TResponseHandler {
         std::string Data;
@@ -1000,6 +1015,60 @@ std::string TOraConnection::ReadLob(const std::string& locator, uint8_t oraType,
     } h(locator.size());
     ReadResponse(&h);
     return utf16 ? Utf16BEToUtf8(h.Data) : h.Data;
+}
+
+std::string TOraConnection::CreateTemporaryLob(uint8_t oraType, const std::string& data) {
+    std::string locator(40, '\0');
+    TWriter w;
+    w.Data = LobCall(0x0110, locator, oraType == otClob ? 1 : 0, oraType, 10 /* session */, nullptr, std::nullopt);
+    SendRequest(w);
+    struct TCreate : TResponseHandler {
+        std::string& Locator;
+        explicit TCreate(std::string& l) : Locator(l) {}
+        bool Handle(uint8_t type, TReader& r) override {
+            if (type != MsgParameter) return false;
+            Locator = r.Raw(Locator.size());
+            r.UB();  // charset
+            r.U8();  // flags
+            return true;
+        }
+    } hc(locator);
+    ReadResponse(&hc);
+    if (!data.empty()) {
+        const bool utf16 = oraType == otClob && locator.size() > 6 && (static_cast<unsigned char>(locator[6]) & 0x80);
+        const std::string payload = utf16 ? Utf8ToUtf16BE(data) : data;
+        TWriter ww;
+        ww.Data = LobCall(0x0040, locator, 1, 0, 0, &payload, std::nullopt);
+        SendRequest(ww);
+        struct TWrite : TResponseHandler {
+            std::string& Locator;
+            explicit TWrite(std::string& l) : Locator(l) {}
+            bool Handle(uint8_t type, TReader& r) override {
+                if (type != MsgParameter) return false;
+                Locator = r.Raw(Locator.size());
+                return true;
+            }
+        } hw(locator);
+        ReadResponse(&hw);
+    }
+    return locator;
+}
+
+void TOraConnection::FreeTemporaryLob(const std::string& locator) {
+    std::string loc = locator;
+    TWriter w;
+    w.Data = LobCall(0x0111, loc, 0, 0, 0, nullptr, std::nullopt);
+    SendRequest(w);
+    struct TFree : TResponseHandler {
+        size_t N;
+        explicit TFree(size_t n) : N(n) {}
+        bool Handle(uint8_t type, TReader& r) override {
+            if (type != MsgParameter) return false;
+            r.Skip(N);
+            return true;
+        }
+    } h(loc.size());
+    ReadResponse(&h);
 }
 
 // ---------------------------------------------------------------------------
@@ -1294,6 +1363,32 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
     if (wantRowCounts) execFlags |= ExFlagDmlRowCounts;
     const uint32_t numIters = isQuery ? FFetchSize : 1;
 
+    // LOB binds: contents go into temporary LOBs first, freed after the call.
+    std::vector<std::vector<std::string>> lobLocators(binds.size());
+    std::vector<std::string> temporaries;
+    struct TFreeLater {
+        TOraConnection& C;
+        std::vector<std::string>& L;
+        ~TFreeLater() {
+            for (const std::string& l : L) {
+                try {
+                    if (C.Connected()) C.FreeTemporaryLob(l);
+                } catch (...) {
+                }
+            }
+        }
+    } freeLater{FConn, temporaries};
+    for (size_t k = 0; k < binds.size(); ++k) {
+        if (binds[k].OraType != otClob && binds[k].OraType != otBlob) continue;
+        lobLocators[k].resize(rows);
+        for (size_t row = 0; row < rows; ++row) {
+            const auto& v = binds[k].Values[row];
+            if (!v) continue;
+            lobLocators[k][row] = FConn.CreateTemporaryLob(binds[k].OraType, *v);
+            temporaries.push_back(lobLocators[k][row]);
+        }
+    }
+
     TWriter w;
     FConn.WriteFunctionHeader(w, FnExecute);
     w.UB(options);
@@ -1365,13 +1460,14 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
     w.UB(0);
     w.UB(0);
     for (const TBindColumn& b : binds) {
+        const bool lob = b.OraType == otClob || b.OraType == otBlob;
         w.U8(b.OraType);
         w.U8(0x01);
         w.U8(0);
         w.U8(0);
-        w.UB(b.IsLong ? std::max<uint32_t>(b.BufferSize, 32768) : std::max<uint32_t>(b.BufferSize, 1));
+        w.UB(lob ? 112 : b.IsLong ? std::max<uint32_t>(b.BufferSize, 32768) : std::max<uint32_t>(b.BufferSize, 1));
         w.UB(0);
-        w.UB(0);
+        w.UB(lob ? 0x2000000 : 0);
         w.UB(0);
         w.UB(0);
         w.UB(b.CsForm != 0 ? CharsetUtf8 : 0);
@@ -1383,8 +1479,19 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         for (size_t row = 0; row < rows; ++row) {
             w.U8(MsgRowData);
             for (int pass = 0; pass < 2; ++pass) {
-                for (const TBindColumn& b : binds) {
+                for (size_t k = 0; k < binds.size(); ++k) {
+                    const TBindColumn& b = binds[k];
                     if (b.IsLong != (pass == 1)) continue;
+                    if (b.OraType == otClob || b.OraType == otBlob) {
+                        const std::string& loc = lobLocators[k][row];
+                        if (loc.empty()) {
+                            w.U8(0);
+                        } else {
+                            w.UB(loc.size());
+                            w.BytesWL(loc);
+                        }
+                        continue;
+                    }
                     const auto& v = b.Values[row];
                     if (!v || v->empty())
                         w.U8(0);

@@ -60,6 +60,8 @@ struct TColumnInfo {
 };
 
 // One bind position as sent: the Oracle type and an encoded value per row.
+// CLOB/BLOB columns carry the LOB contents (UTF-8 text or bytes); Execute
+// moves them into temporary LOBs and binds their locators.
 struct TBindColumn {
     uint8_t OraType = otVarchar;
     uint8_t CsForm = 1;       // 0 for non-character types
@@ -200,6 +202,12 @@ private:
     void Broken();
 
     std::string ReadLob(const std::string& locator, uint8_t oraType, uint8_t csForm, uint64_t length);
+    // A temporary LOB holding data; returns its locator.
+    std::string CreateTemporaryLob(uint8_t oraType, const std::string& data);
+    void FreeTemporaryLob(const std::string& locator);
+    // The request of one LOB call.
+    std::string LobCall(uint32_t operation, const std::string& locator, uint64_t sourceOffset, uint64_t destOffset,
+                        uint32_t destLength, const std::string* data, std::optional<uint64_t> amount);
 
     TTransport FTransport;
     TPacketChannel FChannel;

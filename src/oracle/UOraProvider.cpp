@@ -40,6 +40,18 @@ bool IsNumberType(TFieldType t) {
            t == ftExtended || t == ftSingle;
 }
 
+// LONG binds are accepted in the VALUES of an INSERT and in an UPDATE.
+bool LongBindAllowed(const std::string& sql, TStatementKind kind) {
+    if (kind != TStatementKind::Dml) return false;
+    std::string up;
+    for (char c : sql) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    size_t i = up.find_first_not_of(" \t\r\n(");
+    if (i == std::string::npos) return false;
+    if (up.compare(i, 6, "UPDATE") == 0) return true;
+    return up.compare(i, 6, "INSERT") == 0 && up.find("VALUES") != std::string::npos &&
+           up.find("SELECT") == std::string::npos;
+}
+
 }  // namespace
 
 TDAFieldDef OracleFieldDef(const TColumnInfo& c) {
@@ -184,9 +196,18 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
         if (b.OraType == otDate) maxLen = 7;
         if (b.OraType == otTimestamp) maxLen = 11;
         b.BufferSize = std::max<uint32_t>(maxLen, 1);
-        if ((b.OraType == otVarchar || b.OraType == otRaw) && maxLen > maxStringSize &&
-            kind != TStatementKind::PlSql)
-            b.IsLong = true;
+        if ((b.OraType == otVarchar || b.OraType == otRaw) && maxLen > maxStringSize) {
+            if (LongBindAllowed(sql, kind)) {
+                b.IsLong = true;
+            } else {
+                // PL/SQL, MERGE, INSERT ... SELECT: LONG binds are not allowed there.
+                if (b.OraType == otVarchar && b.CsForm == 2)
+                    for (auto& v : b.Values)
+                        if (v) v = Utf16BEToUtf8(*v);
+                b.OraType = b.OraType == otRaw ? otBlob : otClob;
+                b.CsForm = b.OraType == otClob ? 1 : 0;
+            }
+        }
         out.push_back(std::move(b));
     }
     return out;

@@ -396,3 +396,28 @@ TEST(OraProvider, PreparedQueryRunsAgainWithNewBinds) {
         EXPECT_EQ(n, count) << lo;
     }
 }
+
+TEST(OraProvider, LargeValuesInMergeGoThroughTemporaryLobs) {
+    TSession s;
+    ORA_OPEN(s);
+    s.Exec("create table tt (id number(5) primary key, c clob, b blob)");
+    std::string text(60000, 'q');
+    text += "\xC3\xA4nd";
+    std::string bin(50000, '\x07');
+    TUniQuery q(&s.Conn);
+    q.SetSQL("merge into tt d using dual on (d.id = :id) "
+             "when matched then update set d.c = :c, d.b = :b "
+             "when not matched then insert (id, c, b) values (:id, :c, :b)");
+    q.ParamByName("id").DataType = TFieldType::ftInteger;
+    q.ParamByName("c").DataType = TFieldType::ftMemo;
+    q.ParamByName("b").DataType = TFieldType::ftBlob;
+    q.ParamByName("id").Value = TDAValue::Of("1");
+    q.ParamByName("c").Value = TDAValue::Of(text);
+    q.ParamByName("b").Value = TDAValue::Of(bin);
+    q.Execute();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    auto rows = s.Rows("select c, b from tt where id = 1");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].Data, text);
+    EXPECT_EQ(rows[0][1].Data, bin);
+}
