@@ -536,6 +536,10 @@ TErrorInfo TOraConnection::ReadResponse(TResponseHandler* handler, bool raiseErr
 
 void TOraConnection::Connect(const TConnectOptions& options) {
     Close();
+    FSeq = 0;
+    FCallStatus = 0;
+    FCursorsToClose.clear();
+    FServerVersion.clear();
     const TOraConnectTarget target = ResolveConnectString(options.ConnectString, options.TnsNamesFile);
     std::string lastError;
     bool connected = false;
