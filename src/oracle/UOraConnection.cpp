@@ -763,10 +763,7 @@ void TOraConnection::NegotiateProtocol() {
             r.U8();  // server version
             r.U8();
             C.FBanner = r.NulTerminated(256);
-            const uint16_t charset = r.U16LE();
-            if (charset != CharsetUtf8)
-                throw std::runtime_error("The database character set (id " + std::to_string(charset) +
-                                         ") is not AL32UTF8; only AL32UTF8 databases are supported");
+            r.U16LE();  // database character set: the server converts to ours (AL32UTF8)
             r.U8();  // flags
             const uint16_t elements = r.U16LE();
             r.Skip(elements * 5u);
