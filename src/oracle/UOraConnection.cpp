@@ -769,7 +769,12 @@ void TOraConnection::NegotiateProtocol() {
             r.Skip(elements * 5u);
             const uint16_t fdoLen = r.U16BE();
             const std::string fdo = r.Raw(fdoLen);
-            (void)fdo;
+            if (fdo.size() > 6) {
+                const size_t ix = 6 + static_cast<unsigned char>(fdo[5]) + static_cast<unsigned char>(fdo[6]);
+                if (ix + 4 < fdo.size())
+                    C.FNCharset = static_cast<uint16_t>(static_cast<unsigned char>(fdo[ix + 3]) << 8 |
+                                                        static_cast<unsigned char>(fdo[ix + 4]));
+            }
             const std::string compileCaps = r.Raw(r.U8());
             const std::string runtimeCaps = r.Raw(r.U8());
             if (compileCaps.size() > 7)
@@ -993,7 +998,8 @@ std::string TOraConnection::LobCall(uint32_t operation, const std::string& locat
 std::string TOraConnection::ReadLob(const std::string& locator, uint8_t oraType, uint8_t csForm, uint64_t length) {
     if (length == 0) return {};
     const bool utf16 = oraType != otBlob && oraType != otBfile &&
-                       (csForm == 2 || (locator.size() > 6 && (static_cast<unsigned char>(locator[6]) & 0x80)));
+                       ((csForm == 2 && FNCharset == 2000) ||
+                        (locator.size() > 6 && (static_cast<unsigned char>(locator[6]) & 0x80)));
     TWriter w;
     w.Data = LobCall(0x0002, locator, 1, 0, 0, nullptr, length);
     SendRequest(w);
@@ -1094,7 +1100,7 @@ void TOraStatement::CloseCursor() {
 namespace {
 
 // Reads one column value of a fetched row.
-void ReadColumnValue(TReader& r, const TColumnInfo& c, uint32_t maxStringSize, TDAValue& out,
+void ReadColumnValue(TReader& r, const TColumnInfo& c, uint32_t maxStringSize, bool nationalUtf16, TDAValue& out,
                      std::optional<std::string>& lobLocator, uint64_t& lobLength) {
     out = TDAValue::Null();
     lobLocator.reset();
@@ -1106,7 +1112,7 @@ void ReadColumnValue(TReader& r, const TColumnInfo& c, uint32_t maxStringSize, T
         case otChar:
         case otLong: {
             std::string v = r.BytesWL(&isNull);
-            if (!isNull) out = TDAValue::Of(c.CsForm == 2 ? Utf16BEToUtf8(v) : std::move(v));
+            if (!isNull) out = TDAValue::Of(c.CsForm == 2 && nationalUtf16 ? Utf16BEToUtf8(v) : std::move(v));
             break;
         }
         case otRaw:
@@ -1293,7 +1299,7 @@ bool TStatementHandler::Handle(uint8_t type, TReader& r) {
                 }
                 std::optional<std::string> loc;
                 uint64_t len = 0;
-                ReadColumnValue(r, S.FFetchColumns[i], C.FMaxStringSize, row[i], loc, len);
+                ReadColumnValue(r, S.FFetchColumns[i], C.FMaxStringSize, C.FNCharset == 2000, row[i], loc, len);
                 if (loc) Lobs.push_back({S.FRows.size(), i, std::move(*loc), len});
             }
             BitVector.clear();
@@ -1350,6 +1356,12 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
     if (!binds.empty()) rows = binds[0].Values.size();
     if (rows == 0) return {};
     if (isQuery && rows > 1) throw std::runtime_error("A query cannot be executed for several rows of binds");
+    for (const TBindColumn& b : binds)
+        if (b.CsForm == 2 && FConn.FNCharset != 2000)
+            throw std::runtime_error("The national character set of the database (id " +
+                                     std::to_string(FConn.FNCharset) +
+                                     ") is not AL16UTF16; bind national character data as ordinary text "
+                                     "(UseUnicode=False)");
     const bool withSql = FCursorId == 0 || isDdl;
     uint32_t options = ExExecute;
     if (withSql) options |= ExParse;

@@ -216,6 +216,7 @@ private:
     uint16_t FProtocolVersion = 0;
     int FFieldVersion = 12;
     uint32_t FMaxStringSize = 4000;
+    uint16_t FNCharset = 2000;  // national character set (AL16UTF16)
     uint32_t FCallStatus = 0;
     bool FLoggedOn = false;
     bool FResetPending = false;
