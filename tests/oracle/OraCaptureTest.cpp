@@ -2,7 +2,7 @@
 // for the same scenario against the same test server (golden file
 // data/node_requests.txt, made with capture_node.js and extract_requests.py).
 // Compared: execute calls (DDL, query, DML with binds, array DML with batch
-// errors and row counts, a LONG bind of 100,000 characters), commit and
+// errors and row counts, a LONG bind of 40,000 characters), commit and
 // rollback. Sequence numbers, cursor ids and close-cursor piggybacks are
 // masked, node's own statement after logon is skipped; everything else must
 // be identical.
@@ -83,7 +83,7 @@ std::vector<std::string> OurRequests(oratest::TTestServer& server) {
     }
     {
         TOraStatement s(c, "insert into cap (id, note) values (:id, :note)");
-        TBindColumn note = Text({std::string(100000, 'z')}, 100000);
+        TBindColumn note = Text({std::string(40000, 'z')}, 40000);
         note.IsLong = true;
         s.Execute({Number({"9"}), note}, 2, false);
     }

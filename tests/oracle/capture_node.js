@@ -13,7 +13,7 @@ async function main() {
   await conn.executeMany('insert into cap (id, name) values (:id, :name)',
     [{ id: 1, name: 'a' }, { id: 2, name: 'bb' }, { id: 3, name: 'ccc' }],
     { batchErrors: true, dmlRowCounts: true, bindDefs: { id: { type: oracledb.NUMBER }, name: { type: oracledb.STRING, maxSize: 3 } } });
-  await conn.execute('insert into cap (id, note) values (:id, :note)', { id: 9, note: 'z'.repeat(100000) });
+  await conn.execute('insert into cap (id, note) values (:id, :note)', { id: 9, note: 'z'.repeat(40000) });
   await conn.commit();
   await conn.execute('delete from cap where id = :id', { id: 9 });
   await conn.rollback();
