@@ -28,6 +28,19 @@ struct TDAConnectSettings {
     std::function<std::string(const std::string& name, const std::string& def)> Option;
 };
 
+// Outcome of an array execution: one count per row and the rows that failed.
+struct TDABatchError {
+    int64_t Row = 0;  // 0-based row of the array
+    int Code = 0;     // the database's error number, 0 when unknown
+    std::string Message;
+};
+
+struct TDAArrayResult {
+    int64_t RowsAffected = 0;
+    std::vector<int64_t> RowCounts;  // per row; 0 for failed rows
+    std::vector<TDABatchError> Errors;
+};
+
 class TDACursor {
 public:
     virtual ~TDACursor() = default;
@@ -46,6 +59,13 @@ public:
     // produces rows, else null with rowsAffected set.
     virtual std::unique_ptr<TDACursor> Execute(const std::vector<TDAParam>& params, int fetchSize,
                                                int64_t& rowsAffected) = 0;
+    // Runs the prepared statement once per row: rows[i][j] is the value of
+    // params[j] (whose own Value is ignored) in row i. Failed rows are listed
+    // in result.Errors and do not stop the others. Providers that can send
+    // all rows in one round trip override this; the default executes row by
+    // row.
+    virtual void ExecuteArray(const std::vector<TDAParam>& params, const std::vector<std::vector<TDAValue>>& rows,
+                              TDAArrayResult& result);
 };
 
 class TDAConnectionImpl {
@@ -62,6 +82,8 @@ public:
     // "IndexColumns", ...), filtered by the restrictions given.
     virtual std::unique_ptr<TDACursor> GetMetaData(const std::string& kind,
                                                    const std::map<std::string, std::string>& restrictions) = 0;
+    // A cheap round trip proving the connection is alive.
+    virtual bool Ping() { return true; }
 };
 
 using TDAProviderFactory = std::function<std::unique_ptr<TDAConnectionImpl>()>;

@@ -51,6 +51,8 @@ void TUniConnection::Close() {
 
 std::string TUniConnection::ServerVersion() const { return FImpl ? FImpl->ServerVersion() : ""; }
 
+bool TUniConnection::Ping() { return FImpl && FImpl->Ping(); }
+
 TDAConnectionImpl& TUniConnection::Impl() const {
     if (!FImpl) throw std::runtime_error("Connection is not open");
     return *FImpl;

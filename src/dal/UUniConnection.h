@@ -41,6 +41,8 @@ public:
     void Connect() { Open(); }
     void Disconnect() { Close(); }
     virtual std::string ServerVersion() const;
+    // False when closed or when the provider finds the session gone.
+    bool Ping();
 
     void StartTransaction();
     void Commit();

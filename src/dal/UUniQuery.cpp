@@ -88,6 +88,13 @@ void TUniQuery::Execute() {
     if (cursor) Attach(std::move(cursor));
 }
 
+void TUniQuery::ExecuteArray(const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result) {
+    Close();
+    Prepare();
+    FStatement->ExecuteArray(Params, rows, result);
+    FRowsAffected = result.RowsAffected;
+}
+
 void TUniQuery::Open() {
     Execute();
     if (!Active()) throw std::runtime_error("Query does not return rows: " + FSQL);

@@ -78,6 +78,10 @@ public:
     void Open();
     void Close() override;
     int64_t RowsAffected() const { return FRowsAffected; }
+    // Runs the statement for every row of values at once: rows[i][j] is the
+    // value of Params[j] in row i (Params give names and types). Rows that
+    // fail are reported in the result, the others take effect.
+    void ExecuteArray(const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result);
 
 private:
     std::string FSQL;

@@ -1,0 +1,249 @@
+// TNS framing and TTC primitives (see UOraPacket.h).
+#include "oracle/UOraPacket.h"
+
+#include <stdexcept>
+
+namespace ora {
+
+void TPacketChannel::Send(uint8_t type, std::string_view body, uint8_t flags) {
+    const size_t total = body.size() + 8;
+    std::string p;
+    p.reserve(total);
+    if (FLargeSdu) {
+        p += static_cast<char>(total >> 24);
+        p += static_cast<char>(total >> 16);
+        p += static_cast<char>(total >> 8);
+        p += static_cast<char>(total);
+    } else {
+        if (total > 0xFFFF) throw std::runtime_error("TNS packet too large");
+        p += static_cast<char>(total >> 8);
+        p += static_cast<char>(total);
+        p += '\0';
+        p += '\0';
+    }
+    p += static_cast<char>(type);
+    p += static_cast<char>(flags);
+    p += '\0';
+    p += '\0';
+    p.append(body);
+    if (Trace) Trace(true, TPacket{type, flags, std::string(body)});
+    FTransport.Write(p);
+}
+
+void TPacketChannel::SendData(std::string_view payload, uint16_t dataFlags) {
+    const size_t room = FSdu - 8 - 2;
+    size_t pos = 0;
+    do {
+        const size_t n = std::min(room, payload.size() - pos);
+        std::string body;
+        body.reserve(n + 2);
+        const uint16_t f = (pos + n >= payload.size()) ? dataFlags : 0;
+        body += static_cast<char>(f >> 8);
+        body += static_cast<char>(f);
+        body.append(payload.substr(pos, n));
+        Send(ptData, body);
+        pos += n;
+    } while (pos < payload.size());
+}
+
+void TPacketChannel::SendMarker(uint8_t kind) {
+    std::string body;
+    body += '\x01';
+    body += '\0';
+    body += static_cast<char>(kind);
+    Send(ptMarker, body);
+}
+
+TPacket TPacketChannel::Receive() {
+    std::string h;
+    FTransport.ReadExact(8, h);
+    const auto u = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(h[i])); };
+    uint32_t len = FLargeSdu ? (u(0) << 24 | u(1) << 16 | u(2) << 8 | u(3)) : (u(0) << 8 | u(1));
+    if (len < 8 || len > 0x7FFFFFF) throw std::runtime_error("ORA-12592: TNS:bad packet (length " + std::to_string(len) + ")");
+    TPacket p;
+    p.Type = static_cast<uint8_t>(h[4]);
+    p.Flags = static_cast<uint8_t>(h[5]);
+    if (len > 8) FTransport.ReadExact(len - 8, p.Body);
+    if (Trace) Trace(false, p);
+    return p;
+}
+
+void TWriter::U16BE(uint16_t v) {
+    Data += static_cast<char>(v >> 8);
+    Data += static_cast<char>(v);
+}
+
+void TWriter::U16LE(uint16_t v) {
+    Data += static_cast<char>(v);
+    Data += static_cast<char>(v >> 8);
+}
+
+void TWriter::U32BE(uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) Data += static_cast<char>(v >> s);
+}
+
+namespace {
+// Width of a compressed integer as the reference drivers write it: 1, 2, 4 or 8 bytes.
+int Width(uint64_t v) { return v <= 0xFF ? 1 : v <= 0xFFFF ? 2 : v <= 0xFFFFFFFFULL ? 4 : 8; }
+}  // namespace
+
+void TWriter::UB(uint64_t v) {
+    if (v == 0) {
+        Data += '\0';
+        return;
+    }
+    const int n = Width(v);
+    Data += static_cast<char>(n);
+    for (int i = n - 1; i >= 0; --i) Data += static_cast<char>(v >> (8 * i));
+}
+
+void TWriter::SB(int64_t v) {
+    if (v == 0) {
+        Data += '\0';
+        return;
+    }
+    const bool neg = v < 0;
+    const uint64_t m = neg ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    const int n = Width(m);
+    Data += static_cast<char>(n | (neg ? 0x80 : 0));
+    for (int i = n - 1; i >= 0; --i) Data += static_cast<char>(m >> (8 * i));
+}
+
+void TWriter::BytesWL(std::string_view bytes) {
+    if (bytes.size() <= 252) {
+        Data += static_cast<char>(bytes.size());
+        Data.append(bytes);
+        return;
+    }
+    Data += static_cast<char>(0xFE);
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        const size_t n = std::min<size_t>(65536, bytes.size() - pos);
+        UB(n);
+        Data.append(bytes.substr(pos, n));
+        pos += n;
+    }
+    UB(0);
+}
+
+void TWriter::KeyValue(std::string_view key, std::string_view value, uint32_t flags) {
+    UB(key.size());
+    BytesWL(key);
+    UB(value.size());
+    if (!value.empty()) BytesWL(value);
+    UB(flags);
+}
+
+void TReader::Need(size_t n) {
+    while (FBuf.size() - FPos < n) {
+        if (FPos > 0) {
+            FBuf.erase(0, FPos);
+            FPos = 0;
+        }
+        const size_t before = FBuf.size();
+        FRefill(FBuf);
+        if (FBuf.size() == before) throw std::runtime_error("ORA-03113: end-of-file on communication channel");
+    }
+}
+
+uint8_t TReader::U8() {
+    Need(1);
+    return static_cast<uint8_t>(FBuf[FPos++]);
+}
+
+uint16_t TReader::U16BE() {
+    Need(2);
+    const uint16_t v = static_cast<uint16_t>(static_cast<unsigned char>(FBuf[FPos]) << 8 |
+                                             static_cast<unsigned char>(FBuf[FPos + 1]));
+    FPos += 2;
+    return v;
+}
+
+uint16_t TReader::U16LE() {
+    Need(2);
+    const uint16_t v = static_cast<uint16_t>(static_cast<unsigned char>(FBuf[FPos + 1]) << 8 |
+                                             static_cast<unsigned char>(FBuf[FPos]));
+    FPos += 2;
+    return v;
+}
+
+uint32_t TReader::U32BE() {
+    Need(4);
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(FBuf[FPos + i]);
+    FPos += 4;
+    return v;
+}
+
+uint64_t TReader::UB() {
+    uint8_t n = U8();
+    if (n == 0) return 0;
+    if (n & 0x80) n &= 0x7F;  // tolerate a sign bit on values read as unsigned
+    if (n > 8) throw std::runtime_error("Protocol error: integer of " + std::to_string(n) + " bytes");
+    Need(n);
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(FBuf[FPos + i]);
+    FPos += n;
+    return v;
+}
+
+int64_t TReader::SB() {
+    uint8_t n = U8();
+    if (n == 0) return 0;
+    const bool neg = n & 0x80;
+    n &= 0x7F;
+    if (n > 8) throw std::runtime_error("Protocol error: integer of " + std::to_string(n) + " bytes");
+    Need(n);
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(FBuf[FPos + i]);
+    FPos += n;
+    return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+}
+
+std::string TReader::Raw(size_t n) {
+    Need(n);
+    std::string s = FBuf.substr(FPos, n);
+    FPos += n;
+    return s;
+}
+
+void TReader::Skip(size_t n) {
+    while (n > 0) {
+        Need(1);
+        const size_t k = std::min(n, FBuf.size() - FPos);
+        FPos += k;
+        n -= k;
+    }
+}
+
+std::string TReader::BytesWL(bool* isNull) {
+    const uint8_t len = U8();
+    if (isNull) *isNull = (len == 0 || len == 0xFF);
+    if (len == 0 || len == 0xFF) return {};
+    if (len != 0xFE) return Raw(len);
+    std::string out;
+    for (;;) {
+        const uint64_t chunk = UB();
+        if (chunk == 0) break;
+        out += Raw(static_cast<size_t>(chunk));
+    }
+    if (isNull) *isNull = out.empty();
+    return out;
+}
+
+std::string TReader::LengthAndBytes() {
+    if (UB() == 0) return {};
+    return BytesWL();
+}
+
+std::string TReader::NulTerminated(size_t maxLen) {
+    std::string s;
+    for (size_t i = 0; i < maxLen; ++i) {
+        const char c = static_cast<char>(U8());
+        if (c == '\0') break;
+        s += c;
+    }
+    return s;
+}
+
+}  // namespace ora

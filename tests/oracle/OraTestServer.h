@@ -1,0 +1,122 @@
+// Starts the repository's Oracle-protocol test server (tools/oracle-test-server,
+// Python over SQLite) on a free port for one test and stops it afterwards.
+// BM_ORACLE_TEST_SERVER may name another copy of oraserver.py.
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace oratest {
+
+inline std::string ServerScript() {
+    if (const char* e = std::getenv("BM_ORACLE_TEST_SERVER"); e && *e) return e;
+    return bmtest::SourceDir() + "/tools/oracle-test-server/oraserver.py";
+}
+
+// A child process that prints "LISTENING host:port" on its first line.
+class TListeningProcess {
+public:
+    TListeningProcess() = default;
+    ~TListeningProcess() { Stop(); }
+    TListeningProcess(const TListeningProcess&) = delete;
+    TListeningProcess& operator=(const TListeningProcess&) = delete;
+
+    bool Start(std::vector<std::string> args, std::string& why) {
+        int out[2];
+        if (pipe(out) != 0) {
+            why = "pipe failed";
+            return false;
+        }
+        FPid = fork();
+        if (FPid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* f = fdopen(out[0], "r");
+        char line[256] = {};
+        if (!f || !fgets(line, sizeof line, f)) {
+            why = args[1] + " did not start";
+            if (f) fclose(f);
+            return false;
+        }
+        fclose(f);
+        std::string s = line;
+        const size_t colon = s.rfind(':');
+        if (s.rfind("LISTENING", 0) != 0 || colon == std::string::npos) {
+            why = "unexpected output: " + s;
+            return false;
+        }
+        FPort = std::atoi(s.c_str() + colon + 1);
+        return FPort > 0;
+    }
+
+    void Stop() {
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            int st = 0;
+            waitpid(FPid, &st, 0);
+            FPid = -1;
+        }
+    }
+
+    int Port() const { return FPort; }
+
+private:
+    pid_t FPid = -1;
+    int FPort = 0;
+};
+
+class TTestServer {
+public:
+    explicit TTestServer(std::vector<std::string> extraArgs = {}) : FArgs(std::move(extraArgs)) {}
+
+    bool Available() const { return std::filesystem::exists(ServerScript()); }
+
+    // Starts the server; returns false with a reason when it cannot.
+    bool Start(std::string& why) {
+        if (!Available()) {
+            why = "Oracle test server not found at " + ServerScript();
+            return false;
+        }
+        std::vector<std::string> args = {"/usr/bin/python3", ServerScript(), "--port", "0", "--data",
+                                         FData.path().string()};
+        for (const auto& a : FArgs) args.push_back(a);
+        return FProcess.Start(args, why);
+    }
+
+    void Stop() { FProcess.Stop(); }
+    int Port() const { return FProcess.Port(); }
+    std::string HostPort() const { return "127.0.0.1:" + std::to_string(Port()); }
+    const bmtest::TempDir& Data() const { return FData; }
+
+private:
+    std::vector<std::string> FArgs;
+    bmtest::TempDir FData;
+    TListeningProcess FProcess;
+};
+
+}  // namespace oratest
+
+// Starts `server` or skips the test with the reason.
+#define ORA_START_SERVER(server)                     \
+    do {                                             \
+        std::string why_;                            \
+        if (!(server).Start(why_)) GTEST_SKIP() << why_; \
+    } while (0)
