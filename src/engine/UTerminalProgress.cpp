@@ -54,3 +54,26 @@ void TTerminalProgressMonitor::WriteLine(const std::string& text) {
     Finish();
     *FStream << text << '\n' << std::flush;
 }
+
+void TTerminalConvertOutputer::HandleStart() {
+    TLogConvertOutputer::HandleStart();
+    if (!Status()) return;
+    Monitor.StartTick = Monitor.Now();
+    Monitor.SetMax(Status()->TotalRows);
+    Monitor.UpdateInterval = UpdateIntervalForTotal(Status()->TotalRows);
+    Monitor.Update(0);
+}
+
+void TTerminalConvertOutputer::HandleProgress() {
+    TLogConvertOutputer::HandleProgress();
+    if (Status()) Monitor.Update(Status()->ConvertedRows);
+}
+
+void TTerminalConvertOutputer::HandleEnd() {
+    if (Status()) {
+        Monitor.SetMax(Status()->TotalRows);
+        Monitor.SetPosition(Status()->ConvertedRows);
+    }
+    Monitor.Finish();
+    TLogConvertOutputer::HandleEnd();
+}

@@ -6,6 +6,7 @@
 // any other text starts on a fresh line.
 #pragma once
 
+#include "engine/ULogConvertOutputer.h"
 #include "engine/UProgressMonitor.h"
 
 #include <iosfwd>
@@ -41,4 +42,16 @@ private:
     void WriteLine(const std::string& text);
     std::ostream* FStream;
     size_t FShownWidth = 0;
+};
+
+// The command line's outputer with the progress line: the log outputer's
+// lines go to the log file as before, and the item's rows are shown on the
+// terminal line while it runs.
+class TTerminalConvertOutputer : public TLogConvertOutputer {
+public:
+    TTerminalProgressMonitor Monitor;
+
+    void HandleStart() override;
+    void HandleProgress() override;
+    void HandleEnd() override;
 };

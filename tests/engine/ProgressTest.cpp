@@ -454,3 +454,31 @@ TEST(TerminalProgress, RewritesOneLine) {
     off.Finish();
     EXPECT_EQ(quiet.str(), "");
 }
+
+TEST(TerminalProgress, ConvertOutputerShowsTheLineAndLogsTheEnd) {
+    bmtest::TempDir dir;
+    TFakeClock clock;
+    std::ostringstream out;
+    TTerminalConvertOutputer o;
+    o.Monitor = TTerminalProgressMonitor(out, true);
+    o.Monitor.Clock = clock.Fn();
+    o.LogFileName = dir.file("cmd.log");
+    TConvertStatus s;
+    s.Clock = clock.Fn();
+    o.SetStatus(&s);
+    o.AttachStatus();
+    s.TotalRows = 400;
+    s.Start();
+    for (int64_t d = 1; d <= 400; ++d) {
+        clock.Now += 10;
+        s.ConvertedRows = d;
+        s.FireProgress();
+    }
+    s.End();
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 1 + 100 + 1) << "start, every 4th row, end";
+    EXPECT_NE(text.find("\r200 / 400 records  50 %  100 records/s  Elapsed: 00:00:02  Remaining: 00:00:02"),
+              std::string::npos);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_THAT(LogLines(dir.file("cmd.log")), testing::ElementsAre("400 records    Elapsed: 00:00:04"));
+}
