@@ -1,5 +1,8 @@
-// The DBF kind's DBHelper: registered under its composed class name;
-// the kind-specific behaviour grows here.
+// The DBF dialect: bracketed identifiers as the DBF engine and its SQL layer
+// read them, "General" and "Memo" as the large-object type names, no date
+// functions and no insert-or-update statement.
+// Invariant: a name containing "]" (which cannot stand inside brackets) is
+// written as a double-quoted identifier with embedded quotes doubled.
 #pragma once
 
 #include "engine/UDBHelper.h"
@@ -7,4 +10,9 @@
 class TDBFDBHelper : public TDBHelper {
 public:
     BM_CLASS_NAME(TDBFDBHelper)
+
+    std::string QuoteName(const std::string& name) const override;
+    bool HasStringToDateFunction() const override { return false; }
+    std::string BlobTypeName() const override { return "General"; }
+    std::string ClobTypeName() const override { return "Memo"; }
 };

@@ -147,3 +147,14 @@ TEST(ConvertObjectFactory, DateFormatParsersByKind) {
     EXPECT_EQ(TDBConvertObjectFactory::NewDateFormatParser("Oracle")->ClassName(), "TOracleDateFormatParser");
     EXPECT_EQ(TDBConvertObjectFactory::NewDateFormatParser("dbf")->ClassName(), "TDBFDateFormatParser");
 }
+
+TEST(ClassRegistry, DBHelpersOfBothKindsSpeakTheirDialect) {
+    InitProductClasses();
+    auto oracle = TDBObjectFactory::NewDBHelper("Oracle");
+    EXPECT_EQ(oracle->ClassName(), "TOracleDBHelper");
+    EXPECT_EQ(oracle->QualifyName("APP", "SALES"), "\"APP\".\"SALES\"");
+    auto dbf = TDBObjectFactory::NewDBHelper("dbf");
+    EXPECT_EQ(dbf->ClassName(), "TDBFDBHelper");
+    EXPECT_EQ(dbf->QuoteName("NAME"), "[NAME]");
+    EXPECT_EQ(dbf->ClobTypeName(), "Memo");
+}
