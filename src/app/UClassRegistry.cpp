@@ -1,5 +1,7 @@
 #include "app/UClassRegistry.h"
 
+#include "platform/UText.h"
+
 #include "app/ULogger.h"
 
 #include <algorithm>
@@ -7,12 +9,6 @@
 #include <map>
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 
 // Keyed by the lower-cased qualified name: lookups ignore case, as class
 // names of the platform do.
@@ -24,10 +20,10 @@ std::map<std::string, std::pair<std::string, TObjectConstructor>>& Registry() {
 }  // namespace
 
 void RegisterClassType(const std::string& unitName, const std::string& className, TObjectConstructor ctor) {
-    Registry()[Lower(unitName + "." + className)] = {unitName + "." + className, std::move(ctor)};
+    Registry()[LowerText(unitName + "." + className)] = {unitName + "." + className, std::move(ctor)};
 }
 
-bool IsClassRegistered(const std::string& qualifiedName) { return Registry().count(Lower(qualifiedName)) > 0; }
+bool IsClassRegistered(const std::string& qualifiedName) { return Registry().count(LowerText(qualifiedName)) > 0; }
 
 std::vector<std::string> RegisteredClassNames() {
     std::vector<std::string> names;
@@ -36,7 +32,7 @@ std::vector<std::string> RegisteredClassNames() {
 }
 
 std::unique_ptr<TObject> CreateComponent(const std::string& qualifiedName, TObject* owner) {
-    auto it = Registry().find(Lower(qualifiedName));
+    auto it = Registry().find(LowerText(qualifiedName));
     if (it == Registry().end()) {
         std::string msg = "Can not find class type: " + qualifiedName;
         TLog::Global().Error(msg);
@@ -48,7 +44,7 @@ std::unique_ptr<TObject> CreateComponent(const std::string& qualifiedName, TObje
 std::unique_ptr<TObject> CreateObject(const std::string& qualifiedName) { return CreateComponent(qualifiedName, nullptr); }
 
 std::string NormalizeDBKind(const std::string& kind) {
-    const std::string lower = Lower(kind);
+    const std::string lower = LowerText(kind);
     static const std::pair<const char*, const char*> rules[] = {
         {"postgres", "Postgres"}, {"sql server", "MsSql"}, {"mysql", "Mysql"}, {"sqlite", "Sqlite"}, {"dbf", "DBF"}};
     for (const auto& [needle, name] : rules)

@@ -1,5 +1,7 @@
 #include "dal/UDBFConnection.h"
 
+#include "platform/UText.h"
+
 #include "dal/UDBFMetaData.h"
 #include "dbf/UDBFTableFactory.h"
 
@@ -12,24 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
 // Matches `text` against names written with a two-letter prefix.
 template <typename E, size_t N>
 E ParseEnum(const std::string& option, const std::string& text, const char* const (&names)[N], const char* prefix) {
-    const std::string t = Lower(Trim(text));
+    const std::string t = LowerText(TrimText(text));
     for (size_t i = 0; i < N; ++i) {
-        const std::string full = Lower(names[i]);
+        const std::string full = LowerText(names[i]);
         if (t == full || t == full.substr(std::char_traits<char>::length(prefix))) return E(i);
     }
     if (!t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); })) {
@@ -51,7 +41,7 @@ const char* const kConnectModes[] = {"cmShared", "cmExclusive", "cmReadOnly"};
 const char* const kIndexKinds[] = {"ikNative", "ikLocal"};
 
 bool IsTrue(const std::string& v) {
-    const std::string t = Lower(Trim(v));
+    const std::string t = LowerText(TrimText(v));
     return t == "true" || t == "1" || t == "yes" || t == "-1";
 }
 
@@ -80,7 +70,7 @@ TDBFConnectOptions ReadDBFConnectOptions(const TDAConnectSettings& s) {
         if (!s.Option) return std::string();
         std::string v = s.Option(name, "");
         if (v.empty() && spaced) v = s.Option(spaced, "");
-        return Trim(v);
+        return TrimText(v);
     };
     o.Database = option("Database", nullptr);
     if (o.Database.empty()) o.Database = s.Database;
@@ -102,7 +92,7 @@ std::vector<std::string> TDBFDatabase::GetTableNames() const {
     for (const fs::directory_entry& e : fs::directory_iterator(FPath, ec)) {
         if (!e.is_regular_file(ec)) continue;
         const fs::path p = e.path();
-        if (Lower(p.extension().string()) == ".dbf") names.push_back(p.filename().string());
+        if (LowerText(p.extension().string()) == ".dbf") names.push_back(p.filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -1,5 +1,7 @@
 #include "dal/UDBFMetaData.h"
 
+#include "platform/UText.h"
+
 #include "dal/UDBFConnection.h"
 
 #include <algorithm>
@@ -8,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
 
 struct TKind {
     const char* Name;
@@ -45,7 +35,7 @@ public:
     TRestrictions(const TKind& kind, const std::map<std::string, std::string>& given) {
         for (const auto& [name, value] : given)
             for (const char* r : kind.Restrictions)
-                if (Lower(name) == Lower(r)) FValues[r] = Lower(Trim(value));
+                if (LowerText(name) == LowerText(r)) FValues[r] = LowerText(TrimText(value));
     }
     std::string Value(const char* name) const {
         auto it = FValues.find(name);
@@ -53,7 +43,7 @@ public:
     }
     bool Matches(const char* name, const std::string& actual) const {
         const std::string v = Value(name);
-        return v.empty() || v == Lower(actual);
+        return v.empty() || v == LowerText(actual);
     }
 
 private:
@@ -71,7 +61,7 @@ std::unique_ptr<TDACursor> TDBFMetaData::GetMetaData(const std::string& kindName
                                                      const std::map<std::string, std::string>& given) {
     const TKind* kind = nullptr;
     for (const TKind& k : Kinds())
-        if (Lower(k.Name) == Lower(Trim(kindName))) kind = &k;
+        if (LowerText(k.Name) == LowerText(TrimText(kindName))) kind = &k;
     if (!kind) throw std::runtime_error("Unsupported metadata kind");
     const TRestrictions r(*kind, given);
     const std::string catalog = FConnector.Options().Database;

@@ -1,5 +1,7 @@
 #include "dal/UDBFStatementParser.h"
 
+#include "platform/UText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -67,11 +69,6 @@ std::vector<Token> Tokenize(const std::string& s) {
         }
     }
     return out;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
 }
 
 class Parser {
@@ -174,13 +171,13 @@ void AddConstraint(TTableMembers& m, uint8_t type, const std::string& table, con
     TConstraintInfo c;
     c.ConstraintType = type;
     switch (type) {
-        case 0: c.Name = "pk_" + Lower(table); break;
+        case 0: c.Name = "pk_" + LowerText(table); break;
         case 1: c.Name = "u_" + table; break;
         case 2: c.Name = "c_" + table; break;
         default: c.Name = "fk_" + table; break;
     }
     for (size_t i = 0; i < cols.size(); ++i) {
-        if (type != 0 && cols[i] >= 0) c.Name += "_" + Lower(m.Columns[cols[i]].Name);
+        if (type != 0 && cols[i] >= 0) c.Name += "_" + LowerText(m.Columns[cols[i]].Name);
         c.Columns.push_back({cols[i], i < desc.size() && desc[i]});
     }
     m.Constraints.push_back(std::move(c));
@@ -202,7 +199,7 @@ void ColumnOptions(Parser& p, TTableMembers& m, int colNo, const std::string& ta
             p.Accept("KEY");
             p.Accept("ASC");
             p.Accept("DESC");
-            const std::string t = Lower(col.DataType);
+            const std::string t = LowerText(col.DataType);
             if (t == "integer" || (alterSyntax && t == "int")) {
                 if (alterSyntax) col.DataType = "AUTOINC";
                 col.IsAutoIncrement = true;
@@ -270,7 +267,7 @@ void ParseDefinitions(Parser& p, TTableMembers& m, const std::string& table) {
             std::vector<bool> desc;
             const auto cols = ColumnList(p, m, &desc);
             AddConstraint(m, 0, table, cols, desc);
-            if (cols.size() == 1 && cols[0] >= 0 && Lower(m.Columns[cols[0]].DataType) == "integer")
+            if (cols.size() == 1 && cols[0] >= 0 && LowerText(m.Columns[cols[0]].DataType) == "integer")
                 m.Columns[cols[0]].IsAutoIncrement = true;
             continue;
         }

@@ -19,13 +19,6 @@ std::string UpperText(std::string s) {
     return s;
 }
 
-std::string TrimText(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
 bool ContainsText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string GetProviderName(const std::string& kindName) { return ProviderNameOfKind(kindName); }

@@ -3,6 +3,8 @@
 // names, durations and the date placeholders of output file names.
 #pragma once
 
+#include "platform/UText.h"
+
 #include "dal/UDAFieldTypes.h"
 
 #include <cstdint>
@@ -40,5 +42,4 @@ std::string ExpandDatePlaceholders(const std::string& text, const std::tm& when)
 
 std::string LowerText(std::string s);
 std::string UpperText(std::string s);
-std::string TrimText(const std::string& s);
 bool ContainsText(const std::string& text, const std::string& part);
