@@ -17,9 +17,6 @@ import subprocess
 import sys
 import tempfile
 
-PYTHON = "/usr/bin/python3"
-
-
 def main():
     test_db, source = sys.argv[1], sys.argv[2]
     try:
@@ -28,7 +25,6 @@ def main():
         print("SKIP: python3-oracledb is not installed")
         return 77
     work = tempfile.mkdtemp(prefix="bm-datemasks-")
-    server = None
     try:
         table = os.path.join(work, "cases.tsv")
         env = dict(os.environ, BM_DATE_CASES_OUT=table)
@@ -36,43 +32,34 @@ def main():
                        stdout=subprocess.DEVNULL)
         with open(table, newline="", encoding="utf-8") as f:
             cases = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
-        data = os.path.join(work, "data")
-        os.mkdir(data)
-        server = subprocess.Popen(
-            [PYTHON, os.path.join(source, "tools/oracle-test-server/oraserver.py"), "--port", "0", "--data", data,
-             "--user", "scott/tiger", "--service", "ORCLPDB1"], stdout=subprocess.PIPE, text=True)
-        line = server.stdout.readline().strip()
-        if not line.startswith("LISTENING "):
-            print("server did not start: %r" % line)
-            return 1
-        host, port = line.split(" ", 1)[1].rsplit(":", 1)
-        conn = oracledb.connect(user="scott", password="tiger", dsn="%s:%s/ORCLPDB1" % (host, port))
-        cur = conn.cursor()
-        failures = []
-        checked = 0
-        for c in cases:
-            for column in ("date", "timestamp", "timestamp_tz"):
-                try:
-                    cur.execute("select %s from dual" % c[column], p=c["prepared"])
-                    value = cur.fetchone()[0]
-                    if value is None:
-                        raise ValueError("NULL")
-                    checked += 1
-                except Exception as e:  # the database's own message is the report
-                    failures.append("%s [%s] %r -> %s: %s" % (c["format"], column, c["prepared"], c[column],
-                                                              str(e).splitlines()[0]))
-        print("%d expressions read back" % checked)
-        for f in failures:
-            print("FAIL " + f)
-        return 1 if failures else 0
+        sys.path.insert(0, os.path.join(source, "tools/oracle-test-server"))
+        import serverctl
+        with serverctl.running(["--user", "scott/tiger"]) as (host, port):
+            return check(oracledb, host, port, cases)
     finally:
-        if server:
-            server.terminate()
-            try:
-                server.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                server.kill()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def check(oracledb, host, port, cases):
+    conn = oracledb.connect(user="scott", password="tiger", dsn="%s:%s/ORCLPDB1" % (host, port))
+    cur = conn.cursor()
+    failures = []
+    checked = 0
+    for c in cases:
+        for column in ("date", "timestamp", "timestamp_tz"):
+            try:
+                cur.execute("select %s from dual" % c[column], p=c["prepared"])
+                value = cur.fetchone()[0]
+                if value is None:
+                    raise ValueError("NULL")
+                checked += 1
+            except Exception as e:  # the database's own message is the report
+                failures.append("%s [%s] %r -> %s: %s" % (c["format"], column, c["prepared"], c[column],
+                                                          str(e).splitlines()[0]))
+    print("%d expressions read back" % checked)
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

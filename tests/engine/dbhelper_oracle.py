@@ -14,9 +14,6 @@ import subprocess
 import sys
 import tempfile
 
-PYTHON = "/usr/bin/python3"
-
-
 def text_of(rows):
     return "\n".join("|".join("" if v is None else str(v) for v in row) for row in rows)
 
@@ -29,7 +26,6 @@ def main():
         print("SKIP: python3-oracledb is not installed")
         return 77
     work = tempfile.mkdtemp(prefix="bm-dbhelper-")
-    server = None
     try:
         cases_file = os.path.join(work, "cases.txt")
         env = dict(os.environ, BM_DBHELPER_CASES_OUT=cases_file)
@@ -37,37 +33,31 @@ def main():
                        stdout=subprocess.DEVNULL)
         with open(cases_file, encoding="utf-8", newline="") as f:
             cases = [r.split("\x1f") for r in f.read().split("\x1e") if r]
-        data = os.path.join(work, "data")
-        os.mkdir(data)
-        server = subprocess.Popen(
-            [PYTHON, os.path.join(source, "tools/oracle-test-server/oraserver.py"), "--port", "0", "--data", data,
-             "--user", "scott/tiger", "--service", "ORCLPDB1"], stdout=subprocess.PIPE, text=True)
-        line = server.stdout.readline().strip()
-        if not line.startswith("LISTENING "):
-            print("server did not start: %r" % line)
-            return 1
-        host, port = line.split(" ", 1)[1].rsplit(":", 1)
-        conn = oracledb.connect(user="scott", password="tiger", dsn="%s:%s/ORCLPDB1" % (host, port))
-        cur = conn.cursor()
-        failures = 0
-        for sql, expected in cases:
-            try:
-                cur.execute(sql)
-                got = text_of(cur.fetchall()) if cur.description else ""
-            except Exception as e:  # noqa: BLE001 - report every failing statement
-                got = "ERROR %s" % e
-            if expected != "*" and got != expected or got.startswith("ERROR"):
-                failures += 1
-                print("FAIL: %r\n  expected %r\n  got      %r" % (sql, expected, got))
-        conn.commit()
-        conn.close()
-        print("%d statements, %d failures" % (len(cases), failures))
-        return 1 if failures else 0
+        sys.path.insert(0, os.path.join(source, "tools/oracle-test-server"))
+        import serverctl
+        with serverctl.running(["--user", "scott/tiger"]) as (host, port):
+            return check(oracledb, host, port, cases)
     finally:
-        if server:
-            server.terminate()
-            server.wait()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def check(oracledb, host, port, cases):
+    conn = oracledb.connect(user="scott", password="tiger", dsn="%s:%s/ORCLPDB1" % (host, port))
+    cur = conn.cursor()
+    failures = 0
+    for sql, expected in cases:
+        try:
+            cur.execute(sql)
+            got = text_of(cur.fetchall()) if cur.description else ""
+        except Exception as e:  # noqa: BLE001 - report every failing statement
+            got = "ERROR %s" % e
+        if expected != "*" and got != expected or got.startswith("ERROR"):
+            failures += 1
+            print("FAIL: %r\n  expected %r\n  got      %r" % (sql, expected, got))
+    conn.commit()
+    conn.close()
+    print("%d statements, %d failures" % (len(cases), failures))
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -13,9 +13,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import serverctl  # noqa: E402
+
 SERVER = os.path.join(os.path.dirname(HERE), "oraserver.py")
 PYTHON = "/usr/bin/python3"
 SKIP = 77
@@ -45,29 +47,14 @@ def main():
             skip("node_modules is absent in %s: run scripts/install-deps.sh (npm ci there)" % HERE)
         command = [node, os.path.join(HERE, script + "_node.js" if script else "scenario_node.js")]
 
-    data = tempfile.mkdtemp(prefix="oraserver-")
-    server = subprocess.Popen(
-        [PYTHON, SERVER, "--port", "0", "--data", data, "--user", "scott/tiger", "--user", "hr/hr",
-         "--service", "ORCLPDB1", "--sid", "ORCL"] + switches,
-        stdout=subprocess.PIPE, text=True)
     try:
-        line = server.stdout.readline().strip()
-        if not line.startswith("LISTENING "):
-            print("server did not start: %r" % line)
-            return 1
-        host, port = line.split(" ", 1)[1].rsplit(":", 1)
-        print("server: " + line + (" " + " ".join(switches) if switches else ""))
-        sys.stdout.flush()
-        result = subprocess.run(command + [host, port], timeout=300)
-        return result.returncode
-    finally:
-        server.terminate()
-        try:
-            server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            server.kill()
-        shutil.rmtree(data, ignore_errors=True)
-
+        with serverctl.running(["--user", "scott/tiger", "--user", "hr/hr"] + switches) as (host, port):
+            print("server: %s:%s" % (host, port) + (" " + " ".join(switches) if switches else ""))
+            sys.stdout.flush()
+            return subprocess.run(command + [host, port], timeout=300).returncode
+    except serverctl.StartError as e:
+        print(e)
+        return 1
 
 if __name__ == "__main__":
     sys.exit(main())
