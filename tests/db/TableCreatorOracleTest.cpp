@@ -151,17 +151,13 @@ TEST_F(TOracleCreatorTest, ANameWithADoubleQuoteFailsAndTouchesNothingElse) {
     q.SetSQL("create table VICTIM2 (X number)");
     q.Execute();
     TTableInfo info("SCOTT", "QT");
-    info.FieldNames = {"a\" number); drop table VICTIM2; --"};
+    info.FieldNames = {"a\"); drop table VICTIM2; --"};  // 27 characters
+    ASSERT_LE(info.FieldNames[0].size(), 30u);
     Creator.SetTableInfo(&info);
-    bool created = false;
-    try {
-        created = Creator.CreateTable();
-    } catch (const std::exception&) {
-    }
-    if (created) {
-        // A server that takes the name keeps it whole as one column.
-        EXPECT_EQ(Dict.GetTableInfo("SCOTT", "QT")->FieldNames, info.FieldNames);
-    }
+    // Oracle identifiers cannot hold a double quote: the doubled quote leaves
+    // the server only adjacent quoted identifiers, and the statement fails.
+    EXPECT_THROW(Creator.CreateTable(), std::exception) << Creator.TableSql;
+    EXPECT_TRUE(Dict.GetTableInfo("SCOTT", "QT")->FieldNames.empty());
     EXPECT_EQ(Scalar("select count(*) from VICTIM2"), "0");
 }
 
