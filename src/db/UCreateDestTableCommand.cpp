@@ -1,0 +1,48 @@
+// Destination table creation for the conversion engine.
+#include "db/UCreateDestTableCommand.h"
+
+#include "app/UClassRegistry.h"
+#include "db/UTableInfoMapper.h"
+
+TCreateDestTableCommand::TCreateDestTableCommand(const std::string& destKind, TSqlExecutor* destExecutor,
+                                                 TDBDictionary* sourceDictionary)
+    : FCreator(CreateKindObject<TTableCreator>(destKind, "TableCreator", "TTableCreator")),
+      FSourceDictionary(sourceDictionary) {
+    FCreator->SetExecutor(destExecutor);
+}
+
+TCreateDestTableCommand::~TCreateDestTableCommand() = default;
+
+std::string TCreateDestTableCommand::CreateFromSourceTable(const std::string& sourceKind,
+                                                           const std::string& sourceSchema,
+                                                           const std::string& sourceTable, const std::string& destKind,
+                                                           const std::string& destSchema,
+                                                           const std::string& destTable) {
+    TTableInfoMapper mapper(FSourceDictionary);
+    FTableInfo = mapper.Map(sourceKind, sourceSchema, sourceTable, destKind, destSchema, destTable);
+    FCreator->SetTableInfo(FTableInfo.get());
+    FCreator->CreateTableOnly();
+    return FTableInfo->TableName;
+}
+
+void TCreateDestTableCommand::CreateIndexes() {
+    if (FTableInfo) FCreator->CreateIndexes();
+}
+
+std::string TCreateDestTableCommand::CreateFromFieldList(const std::string& schema, const std::string& table,
+                                                         const std::vector<std::string>& fieldList) {
+    FTableInfo = std::make_unique<TTableInfo>(schema, FCreator->CleanTableName(table));
+    for (const std::string& entry : fieldList) {
+        const size_t eq = entry.find('=');
+        const std::string name = FCreator->CleanFieldName(eq == std::string::npos ? entry : entry.substr(0, eq));
+        const std::string type = eq == std::string::npos ? "" : entry.substr(eq + 1);
+        FTableInfo->FieldNames.push_back(name);
+        FTableInfo->FieldTypes.Add(name, type);
+        FTableInfo->NotNulls.Add(name, "false");
+        FTableInfo->PrimaryKeys.Add(name, "false");
+        FTableInfo->AutoIncrements.Add(name, "false");
+    }
+    FCreator->SetTableInfo(FTableInfo.get());
+    FCreator->CreateTable();
+    return FTableInfo->TableName;
+}

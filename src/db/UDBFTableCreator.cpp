@@ -1,0 +1,47 @@
+// DBF column types, identifier quoting and the table format switch.
+#include "db/UDBFTableCreator.h"
+
+#include "app/ULogger.h"
+#include "dal/UUniConnection.h"
+#include "db/UParseText.h"
+#include "db/UUniSqlExecutor.h"
+
+void TDBFTableCreator::FillDataTypes() {
+    DataTypes = {"Varchar(254)", "Memo",     "Blob", "Numeric",  "Integer",  "Double",
+                 "Float",        "DateTime", "Date", "Currency", "Logical",  "General"};
+    DefaultFieldType = "Varchar(254)";
+}
+
+void TDBFTableCreator::FillLobTypes() { LobTypes = {"General", "Memo"}; }
+
+std::string TDBFTableCreator::QuoteName(const std::string& name) const {
+    if (name.find_first_of("]\"';:-/*\r\n") == std::string::npos) return "[" + name + "]";
+    return "\"" + parsetext::ReplaceAll(name, "\"", "\"\"") + "\"";
+}
+
+std::string TDBFTableCreator::GetTableName() const { return TableInfo ? ObjectName(TableInfo->TableName) : ""; }
+
+TUniConnection* TDBFTableCreator::Connection() const {
+    auto* executor = dynamic_cast<TUniSqlExecutor*>(Executor);
+    return executor ? executor->GetConnection() : nullptr;
+}
+
+void TDBFTableCreator::BeforeExecute() {
+    TUniConnection* c = Connection();
+    if (!c || !parsetext::EqualsNoCase(c->SpecificOption("DBFFormat"), "dfAuto")) return;
+    TLog::Global().Debug("TDBFTableCreator.BeforeExecute: DBFFormat dfAuto -> dfVisualFoxPro");
+    c->Close();
+    c->SetSpecificOption("DBFFormat=dfVisualFoxPro");
+    FormatSwitched = true;
+    c->Open();
+}
+
+void TDBFTableCreator::AfterExecute() {
+    TUniConnection* c = Connection();
+    if (!FormatSwitched || !c) return;
+    TLog::Global().Debug("TDBFTableCreator.AfterExecute: DBFFormat dfVisualFoxPro -> dfAuto");
+    FormatSwitched = false;
+    c->Close();
+    c->SetSpecificOption("DBFFormat=dfAuto");
+    c->Open();
+}
