@@ -255,8 +255,9 @@ def dec(name):
 
 
 def qs(name):
-    # brackets: SQLite would take an unknown "name" for a string literal
-    return "[" + enc(name).replace("]", "]]") + "]"
+    # backquotes: SQLite would take an unknown "name" for a string literal,
+    # and brackets cannot hold a "]"
+    return "`" + enc(name).replace("`", "``") + "`"
 
 
 def sqlstr(text):

@@ -201,6 +201,11 @@ class Translation(unittest.TestCase):
                     self.run_sql(sql)
                 self.assertEqual(ctx.exception.code, code)
 
+    def test_quoted_names_hold_any_character(self):
+        self.run_sql('create table "a]b`c" ("x]" number, "y`z" number)')
+        self.run_sql('insert into "a]b`c" ("x]", "y`z") values (1, 2)')
+        self.assertEqual(self.run_sql('select "x]", "y`z" from "a]b`c"')[1], [(1, 2)])
+
     def test_dictionary_reports_declared_types(self):
         self.run_sql('create table "Mixed" ("a" number, b number(10), c varchar2(40 char), d timestamp, '
                      'e clob, f nvarchar2(7), constraint pk_m primary key ("a"))')
