@@ -289,9 +289,8 @@ public:
         const auto r = FStatement->Execute(binds, fetchSize > 0 ? static_cast<uint32_t>(fetchSize) : 100,
                                            AutoCommit());
         rowsAffected = static_cast<int64_t>(r.RowCount);
-        if (FStatement->Kind() == TStatementKind::Query || !FStatement->Columns().empty())
-            if (FStatement->Kind() == TStatementKind::Query)
-                return std::make_unique<TOraDACursor>(FConn, FStatement.get());
+        if (FStatement->Kind() == TStatementKind::Query)
+            return std::make_unique<TOraDACursor>(FConn, FStatement.get());
         return nullptr;
     }
 
