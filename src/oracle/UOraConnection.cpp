@@ -738,7 +738,7 @@ void TOraConnection::NegotiateNetServices() {
         for (uint32_t k = 0; k < subPackets && pos + 4 <= b.size(); ++k) {
             const uint32_t len = u16(pos), type = u16(pos + 2);
             pos += 4;
-            if ((service == 2 || service == 3) && k == 1 && type == 2 && len >= 1 && pos < b.size() &&
+            if ((service == 2 || service == 3) && k == 1 && (type == 1 || type == 2) && len >= 1 && pos < b.size() &&
                 static_cast<unsigned char>(b[pos]) != 0)
                 throw std::runtime_error(nne);
             pos += (type == 5 ? 4 : len);
