@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <ctime>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +46,7 @@ public:
         if (pipe(out) != 0) return false;
         FPid = fork();
         if (FPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(out[1], 1);
             close(out[0]);
             execl("/usr/bin/python3", "python3", ServerScript().c_str(), "--port", "0", "--data", FData.c_str(),

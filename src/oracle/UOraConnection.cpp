@@ -29,7 +29,7 @@ constexpr uint8_t MsgProtocol = 1, MsgDataTypes = 2, MsgFunction = 3, MsgError =
                   MsgWarning = 15, MsgDescribeInfo = 16, MsgPiggyback = 17, MsgFlushOutBinds = 19,
                   MsgBitVector = 21, MsgServerPiggyback = 23, MsgImplicitResultset = 27, MsgEndOfRequest = 29;
 // Function codes.
-constexpr uint8_t FnReexecute = 4, FnFetch = 5, FnLogoff = 9, FnCommit = 14, FnRollback = 15, FnExecute = 94,
+constexpr uint8_t FnReexecute = 4, FnReexecuteAndFetch = 78, FnFetch = 5, FnLogoff = 9, FnCommit = 14, FnRollback = 15, FnExecute = 94,
                   FnLobOp = 96, FnCloseCursors = 105, FnAuthPhaseTwo = 115, FnAuthPhaseOne = 118, FnPing = 147;
 // Execute options.
 constexpr uint32_t ExParse = 0x01, ExBind = 0x08, ExExecute = 0x20, ExFetch = 0x40, ExCommit = 0x100,
@@ -738,7 +738,7 @@ void TOraConnection::NegotiateNetServices() {
         for (uint32_t k = 0; k < subPackets && pos + 4 <= b.size(); ++k) {
             const uint32_t len = u16(pos), type = u16(pos + 2);
             pos += 4;
-            if ((service == 2 || service == 3) && k == 1 && type == 2 && len >= 1 && pos < b.size() &&
+            if ((service == 2 || service == 3) && k == 1 && (type == 1 || type == 2) && len >= 1 && pos < b.size() &&
                 static_cast<unsigned char>(b[pos]) != 0)
                 throw std::runtime_error(nne);
             pos += (type == 5 ? 4 : len);
@@ -1093,6 +1093,9 @@ TOraStatement::~TOraStatement() { CloseCursor(); }
 void TOraStatement::CloseCursor() {
     if (FCursorId != 0) FConn.QueueCursorClose(FCursorId);
     FCursorId = 0;
+    FCanReexecute = false;
+    FBound.clear();
+    FLobsDefined = false;
     FRows.clear();
     FMoreRows = false;
 }
@@ -1402,7 +1405,23 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         }
     }
 
+    std::vector<TBoundShape> shape;
+    bool hasLobBinds = false;
+    for (const TBindColumn& b : binds) {
+        shape.push_back({b.OraType, b.CsForm, b.BufferSize, b.IsLong});
+        hasLobBinds = hasLobBinds || b.OraType == otClob || b.OraType == otBlob;
+    }
+    const bool reexecute = FCanReexecute && FCursorId != 0 && !isDdl && !batchErrors && !wantRowCounts &&
+                           !FLobsDefined && !hasLobBinds && shape == FBound && rows <= FBoundRows;
+
     TWriter w;
+    if (reexecute) {
+        FConn.WriteFunctionHeader(w, isQuery ? FnReexecuteAndFetch : FnReexecute);
+        w.UB(FCursorId);
+        w.UB(isQuery ? numIters : rows);
+        w.UB(isQuery ? ExExecute : 0);
+        w.UB(!isQuery && autoCommit ? 0x01 : 0);
+    } else {
     FConn.WriteFunctionHeader(w, FnExecute);
     w.UB(options);
     w.UB(FCursorId);
@@ -1488,6 +1507,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         w.UB(0);
         if (FConn.FFieldVersion >= 8) w.UB(0);
     }
+    }
     if (!binds.empty()) {
         for (size_t row = 0; row < rows; ++row) {
             w.U8(MsgRowData);
@@ -1523,6 +1543,15 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
     if (e.CursorId != 0) FCursorId = e.CursorId;
     result.RowCount = e.RowCount;
     result.BatchErrors = e.BatchErrors;
+    const bool failed = e.Number != 0 && e.Number != 1403 && !(e.Number == 24381 && !e.BatchErrors.empty());
+    if (failed) {
+        // The cursor may not hold a parsed statement: start afresh next time.
+        CloseCursor();
+    } else if (!reexecute) {
+        FBound = std::move(shape);
+        FBoundRows = rows;
+        FCanReexecute = !isPlSql;
+    }
     if (isQuery) {
         if (e.Number == 1403) {
             FMoreRows = false;
@@ -1548,6 +1577,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
 }
 
 void TOraStatement::DefineLobs() {
+    FLobsDefined = true;
     for (TColumnInfo& c : FFetchColumns) {
         if (FLobsAsLocators) break;
         if (c.OraType == otClob) {

@@ -144,6 +144,18 @@ private:
     uint32_t FFetchSize = 100;
     bool FExecuted = false;
     bool FLobsAsLocators = false;
+    bool FLobsDefined = false;
+    // Bind metadata the server holds for the cursor: a later execution with
+    // the same metadata (and no more rows) is a short re-execute.
+    struct TBoundShape {
+        uint8_t OraType, CsForm;
+        uint32_t BufferSize;
+        bool IsLong;
+        bool operator==(const TBoundShape&) const = default;
+    };
+    std::vector<TBoundShape> FBound;
+    size_t FBoundRows = 0;
+    bool FCanReexecute = false;
 };
 
 class TOraConnection {

@@ -196,6 +196,14 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
         if (b.OraType == otDate) maxLen = 7;
         if (b.OraType == otTimestamp) maxLen = 11;
         b.BufferSize = std::max<uint32_t>(maxLen, 1);
+        // Texts and bytes announce a rounded size, so that the next rows of
+        // a statement run row by row usually keep the bind metadata (and go
+        // as short re-executes).
+        if ((b.OraType == otVarchar || b.OraType == otRaw) && maxLen <= maxStringSize) {
+            uint32_t rounded = 32;
+            while (rounded < maxLen) rounded *= 2;
+            b.BufferSize = std::min(rounded, maxStringSize);
+        }
         if ((b.OraType == otVarchar || b.OraType == otRaw) && maxLen > maxStringSize) {
             if (LongBindAllowed(sql, kind)) {
                 b.IsLong = true;
@@ -281,9 +289,8 @@ public:
         const auto r = FStatement->Execute(binds, fetchSize > 0 ? static_cast<uint32_t>(fetchSize) : 100,
                                            AutoCommit());
         rowsAffected = static_cast<int64_t>(r.RowCount);
-        if (FStatement->Kind() == TStatementKind::Query || !FStatement->Columns().empty())
-            if (FStatement->Kind() == TStatementKind::Query)
-                return std::make_unique<TOraDACursor>(FConn, FStatement.get());
+        if (FStatement->Kind() == TStatementKind::Query)
+            return std::make_unique<TOraDACursor>(FConn, FStatement.get());
         return nullptr;
     }
 

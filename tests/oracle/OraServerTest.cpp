@@ -166,8 +166,8 @@ TEST(OraServer, ConnectModesAndVersionText) {
     const std::pair<TConnectMode, uint32_t> cases[] = {
         {TConnectMode::Normal, 0x101}, {TConnectMode::SysDba, 0x121}, {TConnectMode::SysOper, 0x141}};
     for (const auto& [mode, expected] : cases) {
-        TOraConnection c;
         std::vector<std::string> authRequests;
+        TOraConnection c;
         c.SetTrace([&](bool outgoing, const TPacket& p) {
             if (outgoing && p.Type == ptData && p.Body.size() > 5 && p.Body[2] == 3 &&
                 (static_cast<uint8_t>(p.Body[3]) == 0x76 || static_cast<uint8_t>(p.Body[3]) == 0x73))
@@ -235,4 +235,53 @@ TEST(OraServer, LobColumnsReadThroughLocators) {
     EXPECT_EQ(rows[1][2].Data, std::string("\x00\x01", 2));
     EXPECT_TRUE(rows[2][1].IsNull);
     EXPECT_TRUE(rows[2][2].IsNull);
+}
+
+TEST(OraServer, RepeatedExecutionsUseShortReexecutes) {
+    oratest::TTestServer server;
+    ORA_START_SERVER(server);
+    std::vector<int> functions;  // outlives the connection, whose logoff is traced too
+    TOraConnection c;
+    c.SetTrace([&](bool outgoing, const TPacket& p) {
+        if (outgoing && p.Type == ptData && p.Body.size() > 4) {
+            const std::string& b = p.Body;
+            size_t pos = 2;
+            if (b[pos] == 17) {  // close-cursor piggyback: 17 105 seq 1 count ids
+                pos += 4;
+                auto skipUb = [&] { pos += 1 + static_cast<uint8_t>(b[pos]); };
+                const uint8_t n = static_cast<uint8_t>(b[pos]);
+                uint32_t count = 0;
+                for (uint8_t i = 0; i < n; ++i) count = count << 8 | static_cast<uint8_t>(b[pos + 1 + i]);
+                skipUb();
+                for (uint32_t i = 0; i < count; ++i) skipUb();
+            }
+            if (pos + 1 < b.size() && b[pos] == 3) functions.push_back(static_cast<uint8_t>(b[pos + 1]));
+        }
+    });
+    c.Connect(Options(server));
+    RunSql(c, "create table tre (id number(10) primary key, name varchar2(10))");
+    functions.clear();
+    TOraStatement ins(c, "insert into tre (id, name) values (:id, :name)");
+    auto run = [&](const char* id, const char* name, uint32_t size) {
+        TBindColumn n;
+        n.OraType = otNumber;
+        n.CsForm = 0;
+        n.BufferSize = 22;
+        n.Values = {EncodeNumber(id)};
+        TBindColumn t = Text({std::string(name)});
+        t.BufferSize = size;
+        return ins.Execute({n, t}, 1, false);
+    };
+    run("1", "a", 32);
+    run("2", "b", 32);
+    run("3", "c", 32);
+    run("4", "dddd", 64);     // larger buffer: full execute
+    EXPECT_THROW(run("4", "dup", 64), std::runtime_error);  // error: the cursor is dropped
+    run("5", "e", 64);        // full execute with parse
+    run("6", "f", 64);
+    EXPECT_EQ(functions, (std::vector<int>{94, 4, 4, 94, 4, 94, 4}));
+    TOraStatement q(c, "select count(*) from tre");
+    q.Execute({}, 10, false);
+    auto rows = All(q);
+    EXPECT_EQ(rows[0][0].Data, "6");
 }

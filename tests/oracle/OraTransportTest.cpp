@@ -124,8 +124,10 @@ TEST(OraTransport, RefusalsBecomeOracleMessages) {
     }
 }
 
-TEST(OraTransport, ServerDemandingNetworkEncryptionIsRefusedClearly) {
-    TScriptedListener l([](int fd) {
+// A listener that accepts with network services wanted and answers the
+// client's offer with one encryption service block.
+std::string NetServicesOutcome(uint32_t error, uint8_t algorithm) {
+    TScriptedListener l([&](int fd) {
         ReadPacket(fd);
         // ACCEPT, version 314 (2-byte lengths), network services wanted.
         std::string a(24, '\0');
@@ -133,13 +135,12 @@ TEST(OraTransport, ServerDemandingNetworkEncryptionIsRefusedClearly) {
         a[1] = 0x3A;
         a[4] = 0x20;
         a[6] = 0x7F;
-        a[7] = 0xFF;
+        a[7] = static_cast<char>(0xFF);
         a[9] = 1;
         a[14] = 0x01;
         a[15] = 0x01;
         SendPacket(fd, ptAccept, a);
-        ReadPacket(fd);  // the client's network-services offer
-        // Answer: encryption service reports an error (no common algorithm).
+        ReadPacket(fd);  // the client's offer
         std::string b;
         auto u16 = [&](uint16_t v) {
             b += static_cast<char>(v >> 8);
@@ -150,21 +151,34 @@ TEST(OraTransport, ServerDemandingNetworkEncryptionIsRefusedClearly) {
             u16(static_cast<uint16_t>(v));
         };
         u32(0xDEADBEEF);
-        u16(21);
+        u16(13 + 8 + 8 + 5);
         u32(0x13000000);
         u16(1);
         b += '\0';
+        u16(2);  // encryption: version, chosen algorithm
         u16(2);
-        u16(0);
-        u32(12650);
-        std::string data("\0\0", 2);
-        data += b;
-        SendPacket(fd, ptData, data);
+        u32(error);
+        u16(4);
+        u16(5);
+        u32(0x13000000);
+        u16(1);
+        u16(1);
+        b += static_cast<char>(algorithm);
+        SendPacket(fd, ptData, std::string("\0\0", 2) + b);
         ReadPacket(fd);
     });
-    const std::string e = ConnectError(l.Port());
-    EXPECT_EQ(e.rfind("ORA-12660", 0), 0u) << e;
-    EXPECT_NE(e.find("TLS"), std::string::npos) << e;
+    return ConnectError(l.Port());
+}
+
+TEST(OraTransport, ServerDemandingNetworkEncryptionIsRefusedClearly) {
+    for (const auto& [error, algorithm] : {std::pair<uint32_t, uint8_t>{12650, 0}, {0, 0x11}}) {
+        const std::string e = NetServicesOutcome(error, algorithm);
+        EXPECT_EQ(e.rfind("ORA-12660", 0), 0u) << e;
+        EXPECT_NE(e.find("TLS"), std::string::npos) << e;
+    }
+    // No algorithm chosen: the handshake goes on (and ends when the listener hangs up).
+    const std::string e = NetServicesOutcome(0, 0);
+    EXPECT_EQ(e.rfind("ORA-03113", 0), 0u) << e;
 }
 
 TEST(OraTransport, DroppedDuringHandshake) {
