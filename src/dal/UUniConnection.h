@@ -1,8 +1,9 @@
 // A data access connection: provider name, server, port, database, user,
 // password and provider-specific options ("Name=Value" texts). Opening hands
 // the settings to the provider registered under ProviderName; the provider
-// connection lives while the connection is open. Transactions are explicit:
-// without StartTransaction every statement commits on its own.
+// connection lives while the connection is open. Outside StartTransaction
+// the provider decides: DBF writes reach the files at once, while an Oracle
+// session commits only on Commit (or with its option AutoCommit=True).
 #pragma once
 
 #include "app/UObject.h"

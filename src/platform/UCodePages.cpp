@@ -104,6 +104,19 @@ void TCodePageConverter::Init() {
             table[b].assign(out, pout - out);
         }
     }
+    // ASCII bytes may be copied as they are only where each stands for itself
+    // (not in UTF-16 and the like).
+    FAsciiCompatible = true;
+    for (int b = 0; b < 0x80 && FAsciiCompatible; ++b) {
+        char in = char(b);
+        char out[8];
+        char* pin = &in;
+        size_t inLeft = 1;
+        char* pout = out;
+        size_t outLeft = sizeof out;
+        iconv(FToUtf8, nullptr, nullptr, nullptr, nullptr);
+        FAsciiCompatible = iconv(FToUtf8, &pin, &inLeft, &pout, &outLeft) != (size_t)-1 && pout - out == 1 && out[0] == in;
+    }
     FSingleByte = single && FName != "UTF-8";
     if (!FSingleByte) return;
     FDecode = std::move(table);
@@ -133,7 +146,7 @@ void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) c
     char buf[1024];
     while (i < n) {
         size_t j = i;
-        while (j < n && (unsigned char)p[j] < 0x80) ++j;
+        while (FAsciiCompatible && j < n && (unsigned char)p[j] < 0x80) ++j;
         out.append(p + i, j - i);
         i = j;
         if (i >= n) break;
@@ -162,7 +175,7 @@ std::string TCodePageConverter::FromUtf8(std::string_view text) const {
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        if ((unsigned char)text[i] < 0x80) {
+        if (FAsciiCompatible && (unsigned char)text[i] < 0x80) {
             out += text[i++];
             continue;
         }

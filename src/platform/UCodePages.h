@@ -51,6 +51,7 @@ private:
     int FCodePage = 0;
     std::string FName;
     bool FSingleByte = false;
+    bool FAsciiCompatible = false;  // every byte below 0x80 is that ASCII character
     iconv_t FToUtf8 = (iconv_t)-1;
     iconv_t FFromUtf8 = (iconv_t)-1;
     std::vector<std::string> FDecode;              // single-byte: UTF-8 of each byte
