@@ -221,7 +221,10 @@ void TTableDestOptions::AfterLoad() {
     TableStruct->LoadType = TableOptions->LoadType;
     TableStruct->UpdateKey = TableOptions->UpdateKey;
     // Without a logged-on destination the structure stays empty until the run.
-    if (!ConnectedDestDB()) return;
+    TDBObjectFactory* db = ConnectedDestDB();
+    if (!db) return;
+    // A table that does not exist (yet) leaves the structure without fields.
+    if (db->GetDictionary()->GetDBFieldTypes(TableStruct->SchemaName, TableStruct->TableName).Empty()) return;
     TableStruct->FillStruct();
     if (!FieldNames.empty()) {
         TableStruct->RestrictTo(FieldNames);
