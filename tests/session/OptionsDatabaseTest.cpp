@@ -201,6 +201,33 @@ TEST_F(OptionsOnDatabases, TablesToTables) {
     EXPECT_EQ(dest.GetItemName(), "clp");
     EXPECT_TRUE(dest.TableStruct->FieldNames.empty());
     EXPECT_EQ(s->DestSetOptions->GetDestDescription(), "SCOTT");
+
+    // With table creation at hand the new table gets every source column,
+    // pairing by position, and its field map is remembered.
+    auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
+    TTableCreateRequest asked;
+    map.DestColumnOptions->CreateTable = [&](const TTableCreateRequest& r) {
+        asked = r;
+        TUniQuery q(Dest.GetConnection());
+        q.SetSQL("create table \"clp\" (NAME VARCHAR2(20), AMOUNT NUMBER, BORN DATE, OK VARCHAR2(1), NOTES CLOB)");
+        q.Execute();
+        return std::string("clp");
+    };
+    s->ItemMapOptions->ConfigItem(1);
+    EXPECT_EQ(asked.DestName, "clp");
+    EXPECT_EQ(asked.DestSchema, "SCOTT");
+    EXPECT_EQ(asked.Source, &src);
+    EXPECT_TRUE(map.DestColumnOptions->TableJustCreated);
+    EXPECT_EQ(dest.GetItemName(), "clp");
+    EXPECT_EQ(dest.TableStruct->FieldNames.size(), 5u);
+    EXPECT_EQ(src.SelectedColumns, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(map.DestColumnOptions->FieldsMaps.Value("clp"),
+              "-1;NAME;NAME;;0|-1;AMOUNT;AMOUNT;;0|-1;BORN;BORN;auto detect;0|-1;OK;OK;;0|-1;NOTES;NOTES;;0");
+    // The next time the table exists and the stored map applies.
+    s->ItemMapOptions->ConfigItem(1);
+    EXPECT_FALSE(map.DestColumnOptions->TableJustCreated);
+    EXPECT_EQ(dest.FieldNames.size(), 5u);
+    EXPECT_EQ(dest.FieldFormat(2), "auto detect");
 }
 
 TEST_F(OptionsOnDatabases, VanishedTablesAndColumns) {

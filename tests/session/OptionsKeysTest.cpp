@@ -71,6 +71,21 @@ TEST_F(OptionKeys, ColumnPositionsAreOneBasedInTheFile) {
             << bad;
 }
 
+TEST_F(OptionKeys, SelectedFieldsAreReadOnlyInUnloadSections) {
+    const std::string f = Dir.file("u.uld");
+    bmtest::WriteFile(f, Lines({"[Unload]", "SourceTable=T", "SelectedFields=A,\"B C\"", "[Load]", "SourceTable=T",
+                                "SelectedFields=X"}));
+    TTableSourceOptions t;
+    t.LoadFromFile(f, "Unload");
+    EXPECT_EQ(t.SelectedFields, (std::vector<std::string>{"A", "B C"}));
+    EXPECT_EQ(t.GetSelectSql(), "select A,B C from T");
+    t.LoadFromFile(f, "Load");
+    EXPECT_EQ(t.SelectedFields, (std::vector<std::string>{"A", "B C"}));  // left as it was
+    bmtest::WriteFile(f, Lines({"[unload]", "UnloadFields=Q"}));
+    t.LoadFromFile(f, "unload");
+    EXPECT_EQ(t.SelectedFields, std::vector<std::string>{"Q"});
+}
+
 TEST_F(OptionKeys, ColumnsBeyondTheSourceResetToAll) {
     TQuerySourceOptions q;
     q.ColumnNames = {"A", "B", "C"};
