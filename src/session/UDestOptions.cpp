@@ -3,6 +3,7 @@
 #include "app/UClassRegistry.h"
 #include "app/UDBGlobalStore.h"
 #include "app/UDBObjectFactory.h"
+#include "app/UMyIniFile.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"
@@ -79,8 +80,13 @@ void TDestTableOptions::SaveToFile(const std::string& fileName, const std::strin
 void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
     Table = ReadString(fileName, section, "DestTable", "");
     if (Table.empty()) Table = ReadString(fileName, section, "Table", "");
-    const int n = ReadInteger(fileName, section, "LoadType", 0);
-    if (n >= 0 && n <= 3) LoadType = LoadTypes()[n];
+    const std::string text = parsetext::Trim(ReadString(fileName, section, "LoadType", ""));
+    long long parsed = 0;
+    if (!text.empty() && !ParseIniInteger(text, parsed))
+        throw std::runtime_error("TDestTableOptions.LoadFromFile, LoadType: '" + text +
+                                 "' is not a valid integer value");
+    if (text.empty()) parsed = 0;
+    if (parsed >= 0 && parsed <= 3) LoadType = LoadTypes()[parsed];
     UpdateKey = ReadString(fileName, section, "UpdateKey", "");
     SaveToSqlFile = ReadString(fileName, section, "SaveToSqlFile", "");
     SqlToSqlEncoding = ReadString(fileName, section, "SqlToSqlEncoding", "");
@@ -116,6 +122,7 @@ TDestOptions::TDestOptions() = default;
 TDestOptions::~TDestOptions() = default;
 
 void TDestOptions::PrepareConvert() {
+    PrepareDestination();
     AfterLoad();
     ChooseWriter();
 }
@@ -211,6 +218,11 @@ void TTableDestOptions::ApplyTarget(const std::string& schema, const std::string
     TableOptions->Schema = schema;
     TableOptions->Table = table;
     TableOptions->LoadType = loadType;
+}
+
+void TTableDestOptions::PrepareDestination() {
+    if (!ConnectedDestDB())
+        throw std::runtime_error("TDestOptions.PrepareConvert, the destination database is not logged on");
 }
 
 void TTableDestOptions::AfterLoad() {

@@ -92,6 +92,8 @@ public:
     virtual void ResetFieldsAutoDetect() {}
     // Set by the N-item container when it applies an item.
     virtual void ApplyTarget(const std::string& schema, const std::string& table, const std::string& loadType) {}
+    // Raises when the item cannot be prepared at all.
+    virtual void PrepareDestination() {}
 
     void PrepareConvert();
     void ClearFields();
@@ -132,6 +134,7 @@ public:
     std::string GetItemName() const override;
     void ResetFieldsAutoDetect() override;
     void ApplyTarget(const std::string& schema, const std::string& table, const std::string& loadType) override;
+    void PrepareDestination() override;
 
     // Refreshes the table structure.
     void AfterLoad() override;

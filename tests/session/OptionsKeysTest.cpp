@@ -161,6 +161,11 @@ TEST_F(OptionKeys, DestinationLoadTypesAndFields) {
             EXPECT_EQ(d.NullIfValue(i), c.nullifs[i]) << c.text;
         }
     }
+    EXPECT_EQ(ErrorOf([&] {
+                  Open("h.uld", {"[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table",
+                                 "LoadType=Replace"});
+              }),
+              "TDestTableOptions.LoadFromFile, LoadType: 'Replace' is not a valid integer value");
     for (const char* bad : {"DestFields=A;B", "DestFields=A;T;;|B"})
         EXPECT_EQ(ErrorOf([&] {
                       Open("g.uld", {"[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table", bad});
@@ -176,6 +181,10 @@ TEST_F(OptionKeys, SqlFileChoosesTheWriter) {
     d.ChooseWriter();
     EXPECT_TRUE(d.WritesSqlFile);
     EXPECT_EQ(d.DataWriter, nullptr);
+    EXPECT_EQ(ErrorOf([&] { d.PrepareConvert(); }),
+              "TDestOptions.PrepareConvert, the destination database is not logged on");
+    EXPECT_EQ(ErrorOf([&] { Source(*s).PrepareConvert(); }),
+              "TSourceOptions.PrepareConvert, the source database is not logged on");
     d.TableOptions->SaveToSqlFile.clear();
     d.ChooseWriter();
     EXPECT_FALSE(d.WritesSqlFile);
