@@ -72,6 +72,8 @@ protected:
 
     void SetUp() override {
         BM_REQUIRE_ORACLE_TEST_SERVER();
+        if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "python3-dbf and python3-dbfread are needed to write the DBF folder";
         const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
                                 Folder.path().string() + " > /dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
