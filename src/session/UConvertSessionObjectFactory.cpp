@@ -1,6 +1,6 @@
 #include "session/UConvertSessionObjectFactory.h"
 
-#include "session/USessionStandIns.h"
+#include "session/USessionOptionClasses.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,7 +27,7 @@ bool IsDirectFileClass(const std::string& baseName) {
 }  // namespace
 
 void TConvertSessionObjectFactory::Construct() {
-    RegisterSessionStandIns();
+    RegisterSessionOptionClasses();
     ExtensionTable = {};
     InitExtensions();
     FileSettings.clear();

@@ -1,13 +1,25 @@
-// How source items pair with destination items, as the session sees it: told
-// both set options once at session construction (not owned), asked to make an
-// item current before it runs and to finish it afterwards.
+// How source items pair with destination items: one pair (1-to-1), every
+// chosen source table into one destination table (N-to-1), or a list of
+// table pairs each with its own field map (N-to-N). Told both set options
+// once at session construction (not owned); makes an item current before it
+// runs and finishes it afterwards.
+// Invariants: only checked pairs are persisted and counted; ConfigItem always
+// ends with the destination set pointing at the pair's table.
 #pragma once
 
+#include "platform/UNameValueList.h"
 #include "session/UDataConvertModel.h"
 #include "session/UDestSetOptions.h"
 #include "session/USourceSetOptions.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 class TConvertTypeOptions;
+class TSourceOptions;
+class TDestOptions;
 
 class TItemMapOptions : public TDataConvertModel {
 public:
@@ -23,4 +35,112 @@ public:
     virtual int ItemCount() const { return SourceSet ? SourceSet->ItemCount() : 0; }
     virtual void ConfigItem(int index) = 0;
     virtual void AfterConvertItem(int index) {}
+};
+
+// Persists nothing.
+class TNoKeysItemMapOptions : public TItemMapOptions {
+public:
+    void SaveToFile(const std::string&, const std::string&) override {}
+    void LoadFromFile(const std::string&, const std::string&) override {}
+    bool Equals(const TDataConvertModel&) const override { return true; }
+};
+
+class T1To1ItemMapOptions : public TNoKeysItemMapOptions {
+public:
+    BM_CLASS_NAME(T1To1ItemMapOptions)
+    void ConfigItem(int) override {}
+};
+
+class TNTo1ItemMapOptions : public TNoKeysItemMapOptions {
+public:
+    BM_CLASS_NAME(TNTo1ItemMapOptions)
+    void ConfigItem(int index) override;
+};
+
+struct TItemMapItem {
+    bool Checked = true;
+    std::string SourceName;
+    std::string DestName;
+    bool operator==(const TItemMapItem&) const = default;
+};
+
+using TItemMapItems = std::vector<TItemMapItem>;
+
+class TItemMapSourceColumnOptions : public TDataConvertModel {
+public:
+    BM_CLASS_NAME(TItemMapSourceColumnOptions)
+    TItemMapItems* Items = nullptr;
+    TSourceSetOptions* SourceSet = nullptr;
+};
+
+class TTableItemMapSourceColumnOptions : public TItemMapSourceColumnOptions {
+public:
+    BM_CLASS_NAME(TTableItemMapSourceColumnOptions)
+    void SaveToFile(const std::string&, const std::string&) override {}
+    void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    bool Equals(const TDataConvertModel&) const override { return true; }
+};
+
+// What a destination table is created from.
+struct TTableCreateRequest {
+    TSourceOptions* Source = nullptr;  // table or query source options
+    std::string DestSchema;
+    std::string DestName;
+};
+
+class TItemMapDestColumnOptions : public TDataConvertModel {
+public:
+    BM_CLASS_NAME(TItemMapDestColumnOptions)
+    TItemMapItems* Items = nullptr;
+    TSourceSetOptions* SourceSet = nullptr;
+    TDestSetOptions* DestSet = nullptr;
+};
+
+class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
+public:
+    BM_CLASS_NAME(TTableItemMapDestColumnOptions)
+
+    TNameValueList FieldsMaps;
+    bool TableJustCreated = false;
+    // Creates a destination table and returns the name it used; deferred
+    // statements are run by RunDeferredStatements. Installed by the table
+    // creation side; without one, creating a table raises.
+    std::function<std::string(const TTableCreateRequest&)> CreateTable;
+    std::function<void()> RunDeferred;
+
+    virtual void ApplyFieldMap(const std::string& sourceName);
+    virtual std::string PrepareDestTable(const std::string& destName);
+    virtual void RunDeferredStatements();
+    virtual std::string DestNameAt(int index) const;
+
+    std::string TableMapsText() const;
+    std::string FieldsMapsText() const;
+    void SaveToFile(const std::string& fileName, const std::string& section) override;
+    void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
+};
+
+class TNToNItemMapOptions : public TItemMapOptions {
+public:
+    BM_CLASS_NAME(TNToNItemMapOptions)
+    TNToNItemMapOptions();
+    ~TNToNItemMapOptions() override;
+
+    TItemMapItems Items;
+    std::unique_ptr<TTableItemMapSourceColumnOptions> SourceColumnOptions;
+    std::unique_ptr<TTableItemMapDestColumnOptions> DestColumnOptions;
+
+    void Init(TConvertSessionObjectFactory& factory, const TConvertTypeOptions& convertType) override;
+    void SetSourceSet(TSourceSetOptions* sourceSet) override;
+    void SetDestSet(TDestSetOptions* destSet) override;
+    int ItemCount() const override;
+    void ConfigItem(int index) override;
+    void AfterConvertItem(int index) override;
+    // Position in Items of the index-th checked pair; raises
+    // "TNToNItemMapOptions.GetOriginIndex(" + index + ")".
+    int GetOriginIndex(int index) const;
+
+    void SaveToFile(const std::string& fileName, const std::string& section) override;
+    void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    bool Equals(const TDataConvertModel& other) const override;
 };

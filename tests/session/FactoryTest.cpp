@@ -10,14 +10,6 @@ using sessiontest::ErrorOf;
 namespace {
 
 // Stand-ins for classes of other subsystems, registered by these tests only.
-class TTableSourceOptions : public TDataConvertModel {
-public:
-    BM_CLASS_NAME(TTableSourceOptions)
-    void SaveToFile(const std::string&, const std::string&) override {}
-    void LoadFromFile(const std::string&, const std::string&) override {}
-    bool Equals(const TDataConvertModel&) const override { return true; }
-};
-
 class TShowDataSourceUIPackage : public TObject, public TSessionPartArguments {
 public:
     BM_CLASS_NAME(TShowDataSourceUIPackage)
@@ -25,18 +17,10 @@ public:
     void SetArguments(const std::vector<std::string>& arguments) override { Arguments = arguments; }
 };
 
-// Registered under a role's name but not derived from the options base.
-class TQuerySourceOptions : public TObject {
-public:
-    BM_CLASS_NAME(TQuerySourceOptions)
-};
-
 class FactoryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        RegisterClassType<TTableSourceOptions>("UTableSourceOptions");
         RegisterClassType<TShowDataSourceUIPackage>("UShowDataSourceUIPackage");
-        RegisterClassType<TQuerySourceOptions>("UQuerySourceOptions");
     }
     TDEViDISessionObjectFactory F;
 };
@@ -126,8 +110,7 @@ TEST_F(FactoryTest, ClassLookupByRoleAndType) {
 TEST_F(FactoryTest, ConstructionThroughTheClassRegistry) {
     EXPECT_EQ(F.NewSourceOptions("Table")->ClassName(), "TTableSourceOptions");
     EXPECT_EQ(F.NewSourceOptions("Table_Origin")->ClassName(), "TTableSourceOptions");
-    EXPECT_EQ(ErrorOf([&] { F.NewSourceOptions("Query"); }),
-              "Cast Error: TObject to TDataConvertModel, Real type: TQuerySourceOptions");
+    EXPECT_EQ(F.NewSourceOptions("Query")->ClassName(), "TQuerySourceOptions");
 
     // The show-data package wraps the plain page of the same type.
     auto ui = F.NewSourceUIPackage("Table");
@@ -145,8 +128,8 @@ TEST_F(FactoryTest, ConstructionThroughTheClassRegistry) {
         {[&] { return F.NewSourceController("Query_Origin"); }, "UQuerySourceController.TQuerySourceController"},
         {[&] { return F.NewSourceSetChoiceController("Table"); }, "USchemaChoiceController.TSchemaChoiceController"},
         {[&] { return F.NewDestUIPackage("Table"); }, "UTableDestUIPackage.TTableDestUIPackage"},
-        {[&] { return F.NewDestOptions("Table"); }, "UTableDestOptions.TTableDestOptions"},
-        {[&] { return F.NewDestSetContainOptions("Table"); }, "USchemaContainOptions.TSchemaContainOptions"},
+        {[&] { return F.NewDestOptions("Table"); }, "TTableDestOptions"},
+        {[&] { return F.NewDestSetContainOptions("Table"); }, "TSchemaContainOptions"},
         {[&] { return F.NewExecutor(); }, "UConvertSessionExecutor.TConvertSessionExecutor"},
         {[&] { return F.NewLogOutputer("a.uld", "a.log"); }, "ULogConvertOutputer.TLogConvertOutputer"},
         {[&] { return F.NewPreviewUIPackage("Table"); }, "UGridPreviewUIPackage.TGridPreviewUIPackage"},
@@ -166,9 +149,9 @@ TEST_F(FactoryTest, ConstructionThroughTheClassRegistry) {
         {[&] { return F.NewViewConfiguration(nullptr, nullptr); },
          "UConvertSessionViewConfiguration.TConvertSessionViewConfiguration"},
         {[&] { return F.NewItemMapSourceColumnOptions("TableSet"); },
-         "UTableItemMapSourceColumnOptions.TTableItemMapSourceColumnOptions"},
+         "TTableItemMapSourceColumnOptions"},
         {[&] { return F.NewItemMapDestColumnOptions("TableSet"); },
-         "UTableItemMapDestColumnOptions.TTableItemMapDestColumnOptions"},
+         "TTableItemMapDestColumnOptions"},
         {[&] { return F.NewItemMapSourceColumnController("TableSet"); },
          "UTableItemMapSourceColumnController.TTableItemMapSourceColumnController"},
         {[&] { return F.NewItemMapDestColumnController("TableSet"); },

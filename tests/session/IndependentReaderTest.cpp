@@ -55,8 +55,8 @@ TEST(IndependentReader, SavedSessionsAreStrictIniFiles) {
     s->SaveToFile(f);
     const std::string expected =
         "[TargetDB]\nDBKind=Oracle\n[Load]\nConvertType=TableSetToTable\nSourceType=TableSet\nDestType=Table\n"
-        "SourceStoreType=\nSourceSchema=SALES\nShowViews=1\nSelectedItems=JAN,\"MAR 2024\"\nColumns=\nMapColumns=\n"
-        "SourceTable=\nSelectedFields=\nDestSchema=\nDestTable=ALL\nLoadType=\nSaveToSqlFile=\nSqlToSqlEncoding=\n"
+        "SourceStoreType=\nSourceSchema=SALES\nShowViews=1\nSelectedItems=JAN,\"MAR 2024\"\nColumns=\nMapColumns=0\n"
+        "SourceTable=JAN\nSelectedFields=\nDestSchema=\nDestTable=ALL\nLoadType=0\nSaveToSqlFile=\nSqlToSqlEncoding=\n"
         "DestFields=\nLoadRowsType=Part\nLoadRows=20\nSkipRows=0\nErrorsToAllow=50\nLogFile=C:\\logs\\100% done.log\n";
     EXPECT_EQ(RunPython(Dump, f), expected);
 }

@@ -3,6 +3,7 @@
 #include "platform/URegistry.h"
 #include "session/UConvertSession.h"
 #include "session/UDEViDISessionObjectFactory.h"
+#include "session/USourceOptions.h"
 #include "SessionTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -28,14 +29,15 @@ const std::string TableSession = Lines({
     "SourceSchema=",
     "ShowViews=0",
     "SourceTable=ORDERS",
-    "SelectedFields=ID,\"ORDER DATE\",TOTAL",
+    // Column names and native types come from the databases; none is logged on here.
+    "SelectedFields=",
     "DestSchema=SCOTT",
     "DestTable=ORDERS",
     "LoadType=2",
     "UpdateKey=ID",
     "SaveToSqlFile=",
     "SqlToSqlEncoding=",
-    "DestFields=ID;NUMBER;;|ORDER_DATE;DATE;yyyy-mm-dd;",
+    "DestFields=ID;;;|ORDER_DATE;;yyyy-mm-dd;",
     "LoadRowsType=Part",
     "LoadRows=100",
     "SkipRows=10",
@@ -106,7 +108,8 @@ const std::string TablesSession = Lines({
     "SelectedFields=",
     "DestSchema=SCOTT",
     "LoadType=Replace",
-    "TableMaps=-1;ORDERS;To Be Created|0;ITEMS;ITEMS|-1;CUSTOMERS;CUST",
+    // Only checked pairs are kept.
+    "TableMaps=-1;ORDERS;To Be Created|-1;CUSTOMERS;CUST",
     "FieldsMaps=ORDERS=-1;ID;ID;;0|0;X;;;0",
     "LoadRowsType=",
     "LoadRows=0",
@@ -173,7 +176,7 @@ TEST_F(SessionFiles, RoundTripOfAllFourConvertTypes) {
     EXPECT_EQ(t->RowsSelectOptions->SkipRows, 10);
     EXPECT_EQ(t->MiscOptions->ErrorsToAllow, 5);
     EXPECT_EQ(t->MiscOptions->LogFile, "/var/log/orders.log");
-    EXPECT_EQ(t->Describe(), "From : Table: ORDERS\r\nTo : Table: SCOTT.ORDERS");
+    EXPECT_EQ(t->Describe(), "From : DB: , Table: ORDERS\r\nTo : DB: , Table: SCOTT.ORDERS");
     auto u = Factory.OpenSessionFile(Dir.file("a.ula"));
     EXPECT_FALSE(t->Equals(*u));
 }
@@ -204,7 +207,9 @@ TEST_F(SessionFiles, NewSessionsWriteTheirKeysInSessionOrder) {
     };
     for (const Case& c : cases) {
         auto session = Factory.NewSession(*TConvertTypeOptions::FromConvertType(c.convertType));
-        EXPECT_TRUE(session->IsBlank());
+        // A one-table destination always describes itself ("DB: ..., Table: "), so only
+        // the set types start blank.
+        EXPECT_EQ(session->IsBlank(), std::string(c.convertType).find("Set") != std::string::npos) << c.convertType;
         EXPECT_TRUE(session->HasChanges());
         const std::string f = Dir.file(std::string(c.convertType) + "." + session->DefaultExt);
         session->SaveToFile(f);
@@ -278,13 +283,17 @@ TEST_F(SessionFiles, LongValuesSurviveUpToTheLongValueLimit) {
     text.replace(text.find("Sql="), text.find("\r\n", text.find("Sql=")) - text.find("Sql="), "Sql=" + sql);
     const std::string f = Write("long.ulq", text);
     auto a = Factory.OpenSessionFile(f);
-    EXPECT_EQ(a->SourceSetOptions->GetSourceDescription(), sql);
+    auto sqlOf = [](TConvertSession& s) {
+        return dynamic_cast<TQuerySourceOptions&>(*s.SourceSetOptions->SourceOptions).QueryOptions->Sql;
+    };
+    EXPECT_EQ(sqlOf(*a), sql);
+    EXPECT_EQ(a->SourceSetOptions->GetSourceDescription(), sql.substr(0, 80) + " ...");
     a->SaveToFile(Dir.file("long2.ulq"));
     EXPECT_EQ(bmtest::ReadFile(Dir.file("long2.ulq")), text);
 
     text.replace(text.find("Sql="), 4, "Sql=" + std::string(100000, 'y'));
     auto huge = Factory.OpenSessionFile(Write("huge.ulq", text));
-    EXPECT_EQ(huge->SourceSetOptions->GetSourceDescription().size(), 307200u);
+    EXPECT_EQ(sqlOf(*huge).size(), 307200u);
 }
 
 TEST_F(SessionFiles, RecognisedByContentAndByExtension) {
@@ -293,7 +302,7 @@ TEST_F(SessionFiles, RecognisedByContentAndByExtension) {
     EXPECT_FALSE(Factory.IsSessionFile(txt));
     auto s = Factory.OpenSessionFile(txt);
     EXPECT_EQ(s->ConvertTypeOptions->ConvertType, "TableToTable");
-    EXPECT_EQ(s->SourceSetOptions->GetSourceDescription(), "Table: A");
+    EXPECT_EQ(s->SourceSetOptions->GetSourceDescription(), "DB: , Table: A");
 
     // Content makes a session of a file the command line would refuse.
     const std::string upper = Write("X.ULD", TableSession);
@@ -411,7 +420,7 @@ TEST_F(SessionFiles, ConfigOneHandsTheOptionsToTheConvertItem) {
     std::string text = TablesSession;
     text.replace(text.find("LoadType=Replace"), 16, "LoadType=Struct Only");
     EXPECT_FALSE(Factory.OpenSessionFile(Write("b.ula", text))->HasDataToConvert());
-    const std::string maps = "TableMaps=-1;ORDERS;To Be Created|0;ITEMS;ITEMS|-1;CUSTOMERS;CUST";
+    const std::string maps = "TableMaps=-1;ORDERS;To Be Created|-1;CUSTOMERS;CUST";
     text.replace(text.find(maps), maps.size(), "TableMaps=-1#ORDERS#To Be Created|0#ITEMS#ITEMS|-1#CUSTOMERS#CUST");
     EXPECT_EQ(Factory.OpenSessionFile(Write("c.ula", text))->ItemCount(), 2);
 }

@@ -43,7 +43,7 @@ protected:
 }  // namespace
 
 TEST_F(SavePrompt, BlankOrUnchangedSessionsAreNotAskedAbout) {
-    auto blank = Factory.NewSession(*TConvertTypeOptions::FromConvertType("TableToTable"));
+    auto blank = Factory.NewSession(*TConvertTypeOptions::FromConvertType("TableSetToTableSet"));
     EXPECT_FALSE(Manager.PromptSave(*blank));
     auto loaded = Open("a.uld");
     loaded->SaveToFile(loaded->FileName);  // now every key is in the file
@@ -85,6 +85,6 @@ TEST_F(SavePrompt, UnsavedSessionIsNamedByItsDescription) {
     s->FileName.clear();
     EXPECT_FALSE(s->IsBlank());
     EXPECT_TRUE(TSessionManager::IsChanged(*s));
-    EXPECT_EQ(TSessionManager::SaveQuestion(*s), "Save changed session now?\r\nFrom : Table: ORDERS\r\nTo : Table: ORDERS_COPY");
-    EXPECT_EQ(TSessionManager::SaveDialogTitle(*s), "Save Session (From : Table: ORDERS  To : Table: ORDERS_COPY)");
+    EXPECT_EQ(TSessionManager::SaveQuestion(*s), "Save changed session now?\r\nFrom : DB: , Table: ORDERS\r\nTo : DB: , Table: ORDERS_COPY");
+    EXPECT_EQ(TSessionManager::SaveDialogTitle(*s), "Save Session (From : DB: , Table: ORDERS  To : DB: , Table: ORDERS_COPY)");
 }
