@@ -2,16 +2,14 @@
 #include "engine/UOracleDBHelper.h"
 
 #include "dal/UUniConnection.h"
+#include "db/UOracleClient.h"
 #include "db/UParseText.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
-std::function<std::string()> TOracleDBHelper::OracleHomeLookup = [] {
-    const char* home = std::getenv("ORACLE_HOME");
-    return std::string(home ? home : "");
-};
+std::function<std::string()> TOracleDBHelper::OracleHomeLookup = GetOracleHome;
 
 std::string TOracleDBHelper::QuoteName(const std::string& name) const { return DoubleQuotedName(name); }
 
