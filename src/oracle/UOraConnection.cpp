@@ -1102,6 +1102,38 @@ void TOraStatement::CloseCursor() {
 
 namespace {
 
+// The call fields that newer field versions add at the end of an execute.
+void WriteExecuteTail(TWriter& w, int fieldVersion) {
+    if (fieldVersion < 8) return;
+    w.U8(0);
+    w.UB(0);
+    w.U8(0);
+    w.UB(0);
+    w.U8(0);
+    if (fieldVersion >= 9) {
+        w.U8(0);
+        w.UB(0);
+    }
+}
+
+// One bind or define description of an execute.
+void WriteColumnMetadata(TWriter& w, int fieldVersion, uint8_t oraType, uint32_t bufferSize, bool lob,
+                         uint32_t charset, uint8_t csForm) {
+    w.U8(oraType);
+    w.U8(0x01);
+    w.U8(0);
+    w.U8(0);
+    w.UB(bufferSize);
+    w.UB(0);
+    w.UB(lob ? 0x2000000 : 0);
+    w.UB(0);
+    w.UB(0);
+    w.UB(charset);
+    w.U8(csForm);
+    w.UB(0);
+    if (fieldVersion >= 8) w.UB(0);
+}
+
 // Reads one column value of a fetched row.
 void ReadColumnValue(TReader& r, const TColumnInfo& c, uint32_t maxStringSize, bool nationalUtf16, TDAValue& out,
                      std::optional<std::string>& lobLocator, uint64_t& lobLength) {
@@ -1466,17 +1498,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         w.UB(0);
         w.U8(0);
     }
-    if (FConn.FFieldVersion >= 8) {
-        w.U8(0);
-        w.UB(0);
-        w.U8(0);
-        w.UB(0);
-        w.U8(0);
-        if (FConn.FFieldVersion >= 9) {
-            w.U8(0);
-            w.UB(0);
-        }
-    }
+    WriteExecuteTail(w, FConn.FFieldVersion);
     if (withSql) {
         w.BytesWL(FSql);
         w.UB(1);
@@ -1493,19 +1515,9 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
     w.UB(0);
     for (const TBindColumn& b : binds) {
         const bool lob = b.OraType == otClob || b.OraType == otBlob;
-        w.U8(b.OraType);
-        w.U8(0x01);
-        w.U8(0);
-        w.U8(0);
-        w.UB(lob ? 112 : b.IsLong ? std::max<uint32_t>(b.BufferSize, 32768) : std::max<uint32_t>(b.BufferSize, 1));
-        w.UB(0);
-        w.UB(lob ? 0x2000000 : 0);
-        w.UB(0);
-        w.UB(0);
-        w.UB(b.CsForm != 0 ? CharsetUtf8 : 0);
-        w.U8(b.CsForm);
-        w.UB(0);
-        if (FConn.FFieldVersion >= 8) w.UB(0);
+        WriteColumnMetadata(w, FConn.FFieldVersion, b.OraType,
+                            lob ? 112 : b.IsLong ? std::max<uint32_t>(b.BufferSize, 32768) : std::max<uint32_t>(b.BufferSize, 1),
+                            lob, b.CsForm != 0 ? CharsetUtf8 : 0, b.CsForm);
     }
     }
     if (!binds.empty()) {
@@ -1617,17 +1629,7 @@ void TOraStatement::DefineLobs() {
     w.U8(0);
     w.UB(0);
     w.U8(0);
-    if (FConn.FFieldVersion >= 8) {
-        w.U8(0);
-        w.UB(0);
-        w.U8(0);
-        w.UB(0);
-        w.U8(0);
-        if (FConn.FFieldVersion >= 9) {
-            w.U8(0);
-            w.UB(0);
-        }
-    }
+    WriteExecuteTail(w, FConn.FFieldVersion);
     w.UB(0);           // al8i4[0]: no SQL text
     w.UB(FFetchSize);  // al8i4[1]
     for (int i = 0; i < 5; ++i) w.UB(0);
@@ -1638,21 +1640,11 @@ void TOraStatement::DefineLobs() {
     w.UB(0);
     w.UB(0);
     for (const TColumnInfo& c : FFetchColumns) {
-        w.U8(c.OraType);
-        w.U8(0x01);
-        w.U8(0);
-        w.U8(0);
+        // LOB prefetch: length and chunk size come with the locator
         const bool lob = c.OraType == otClob || c.OraType == otBlob;
-        w.UB(std::max<uint32_t>(c.BufferSize, 1));
-        w.UB(0);
-        w.UB(lob ? 0x2000000 : 0);  // LOB prefetch: length and chunk size come with the locator
-        w.UB(0);
-        w.UB(0);
         const bool charData = c.OraType == otVarchar || c.OraType == otChar || c.OraType == otLong || c.OraType == otClob;
-        w.UB(charData ? CharsetUtf8 : 0);
-        w.U8(charData ? (c.CsForm ? c.CsForm : 1) : 0);
-        w.UB(0);
-        if (FConn.FFieldVersion >= 8) w.UB(0);
+        WriteColumnMetadata(w, FConn.FFieldVersion, c.OraType, std::max<uint32_t>(c.BufferSize, 1), lob,
+                            charData ? CharsetUtf8 : 0, charData ? (c.CsForm ? c.CsForm : 1) : 0);
     }
     FConn.SendRequest(w);
     TStatementHandler h(*this, FConn);
