@@ -402,7 +402,8 @@ std::string TSqlCreator::BindLiteral(const std::string& statement, int index, co
         } else {
             std::string parsed = ParseNumber(index, nv, "SQL");
             // A decimal comma would split the value into two in a values list.
-            if (NumberParser->DecimalSeparator == ",") parsed = ReplaceAll(parsed, ",", ".");
+            // The parser writes it in the local form: "." groups, "," decimals.
+            if (NumberParser->DecimalSeparator == ",") parsed = ReplaceAll(ReplaceAll(parsed, ".", ""), ",", ".");
             literal = ShortestNumber(parsed);
         }
     } else {

@@ -8,8 +8,10 @@
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UOracleDBHelper.h"
 #include "engine/USqlCreator.h"
+#include "engine/USqlWriter.h"
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestServer.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,5 +128,34 @@ TEST(SqlCreatorOracle, HostileNamesAndValuesOnTheServer) {
 
     o.Exec(c.BuildDeleteSQL());
     EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM " + table), std::vector<std::string>{"0"});
+    EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM GUARD"), std::vector<std::string>{"1"});
+
+    // A SQL file of load type "Replace", run statement by statement (values
+    // carry no line breaks into a file, so ";" CR LF ends each statement).
+    s.LoadType = "Replace";
+    o.Exec(insert, c.ParamNames, rowValues(500, "old", "01.01.2000"));
+    bmtest::TempDir dir;
+    TSqlWriter w;
+    w.SetEncoding("UTF-8");
+    w.SetFileName(dir.file("out.sql"));
+    w.SetTableStruct(&s);
+    w.BeforeWork();
+    int fileId = 600;
+    for (const auto& v : hostile) {
+        w.StartRecord();
+        const auto values = rowValues(fileId++, v + "\r\n", "06.03.2020");
+        for (size_t i = 0; i < values.size(); ++i) w.SetValue(static_cast<int>(i), values[i]);
+        w.Write();
+    }
+    w.AfterWork();
+    const std::string text = bmtest::ReadFile(dir.file("out.sql"));
+    size_t start = 0, statements = 0;
+    for (size_t end; (end = text.find(";\r\n", start)) != std::string::npos; start = end + 3, ++statements)
+        o.Exec(text.substr(start, end - start));
+    EXPECT_EQ(statements, hostile.size() + 1);
+    auto fileRows = o.Rows("SELECT \"ID\",\"it's\",TO_CHAR(\"D\",'YYYY-MM-DD') FROM " + table + " ORDER BY \"ID\"");
+    ASSERT_EQ(fileRows.size(), hostile.size());
+    for (size_t r = 0; r < hostile.size(); ++r)
+        EXPECT_EQ(fileRows[r], std::to_string(600 + r) + "|" + hostile[r] + "  3|2020-03-06");
     EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM GUARD"), std::vector<std::string>{"1"});
 }

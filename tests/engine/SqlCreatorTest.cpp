@@ -304,3 +304,18 @@ TEST(SqlCreator, HostileNamesAndValuesKeepTheirMeaningOnSqlite) {
         EXPECT_EQ(db.Column("select count(*) from " + f.Creator.QualifiedTableName()), std::vector<std::string>{"0"});
     }
 }
+
+// With a decimal comma the literal is still a plain SQL number: "1,5" would
+// be two values in a values list.
+TEST(SqlCreator, DecimalCommaLiteralsArePlainNumbers) {
+    Fixture f("Oracle", "", "T", {{"N", TFieldType::ftFloat, ""}, {"M", TFieldType::ftFloat, ""}});
+    f.Creator.NumberParser = std::make_unique<TNumberFormatParser>(",");
+    const std::string tpl = f.Creator.BuildWriteSQL();
+    std::string sql = f.Creator.BindLiteral(tpl, 0, "1.234,5");
+    sql = f.Creator.BindLiteral(sql, 1, "2.5");
+    EXPECT_EQ(sql, "insert into \"T\" (\"N\",\"M\") \r\n  values (1234.5,2.5) ");
+    // The learned format stays with the column until the statement is rebuilt.
+    EXPECT_NE(f.Creator.NumberFormats[0], nfUndefined);
+    f.Creator.BuildWriteSQL();
+    EXPECT_EQ(f.Creator.NumberFormats[0], nfUndefined);
+}
