@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -160,6 +161,10 @@ TEST(BadFile, FailedRowsAreQuotedAndACleanRunLeavesNoFile) {
     bad.Finish();
     EXPECT_TRUE(bad.HasBadRows);
     EXPECT_EQ(bmtest::ReadFile(dir.file("t_bad.csv")), "\xEF\xBB\xBF\"a\"\"b\",\"c d\"\r\n");
+    // Python's csv reader reads the row back.
+    const std::string py = "/usr/bin/python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',"
+                           "newline=''))); sys.exit(0 if r==[['a\\\"b','c d']] else 1)\" " + dir.file("t_bad.csv");
+    EXPECT_EQ(std::system(py.c_str()), 0) << py;
 
     // A later run without bad rows removes the old file and touches nothing before.
     bad.StartCreate();

@@ -319,3 +319,21 @@ TEST(SqlCreator, DecimalCommaLiteralsArePlainNumbers) {
     f.Creator.BuildWriteSQL();
     EXPECT_EQ(f.Creator.NumberFormats[0], nfUndefined);
 }
+
+TEST(SqlCreator, NullMarkersAndHostileDateFormats) {
+    Fixture f("Oracle", "", "T", {{"NAME", TFieldType::ftString, ""}});
+    f.Struct.NullValues.Add("name", "n/a");
+    const std::string tpl = f.Creator.BuildWriteSQL();
+    EXPECT_EQ(f.Creator.BindLiteral(tpl, 0, "N/A"), "insert into \"T\" (\"NAME\") \r\n  values (null) ");
+    EXPECT_EQ(f.Creator.BindLiteral(tpl, 0, "N/A2"), "insert into \"T\" (\"NAME\") \r\n  values ('N/A2') ");
+
+    // A format is written between quotes escaped, or refused where the
+    // date parser would embed it as it is.
+    Fixture d("Oracle", "", "T", {{"D", TFieldType::ftDate, "yyyy-mm-dd') --"}});
+    d.Creator.PrepareColumns();
+    const std::string& p = d.Creator.Placeholders[0];
+    EXPECT_EQ(p.substr(0, 15), "to_date(:p_D_0,");
+    EXPECT_NE(p.find("'') --')"), std::string::npos) << p;
+    Fixture e("Oracle", "", "T", {{"D", TFieldType::ftDate, "yyyy-mm-dd hh24:mi:ss.fff') --"}});
+    EXPECT_THROW(e.Creator.PrepareColumns(), std::runtime_error);
+}
