@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-class TDBTableStruct;
 
 class TSqlCreator : public TObject {
 public:

@@ -173,3 +173,21 @@ TEST(BadFile, FailedRowsAreQuotedAndACleanRunLeavesNoFile) {
     EXPECT_FALSE(bad.HasBadRows);
     EXPECT_FALSE(fs::exists(dir.file("t_bad.csv")));
 }
+
+TEST(BadFile, UnwritablePlaceFallsBackToTheDocumentsFolder) {
+    bmtest::TempDir dir;
+    const char* old = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DOCUMENTS_DIR", dir.path().string().c_str(), 1);
+    FakeReader reader{dir.file("no/such/folder/t_bad.csv"), {"x", "y"}};
+    TBadFileCreator bad;
+    bad.Init(reader);
+    bad.StartCreate();
+    bad.WriteRow();
+    bad.Finish();
+    if (old) setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_EQ(fs::path(bad.FileName), dir.path() / "Brindlemoor" / "t_bad.csv");
+    EXPECT_EQ(bmtest::ReadFile(bad.FileName), "\xEF\xBB\xBF\"x\",\"y\"\r\n");
+    EXPECT_FALSE(fs::exists(dir.file("no")));
+}
