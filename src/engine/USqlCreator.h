@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-
 class TSqlCreator : public TObject {
 public:
     BM_CLASS_NAME(TSqlCreator)
