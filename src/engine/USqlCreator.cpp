@@ -261,7 +261,12 @@ std::string TSqlCreator::BuildWriteSQL() {
     const TDBTableStruct& s = Struct();
     const std::string load = Lower(s.LoadType);
     if (load == "update") return BuildUpdateSQL();
-    if (load == "upsert") return DBHelper->BuildUpsertSQL(s.SchemaName, s.TableName, Placeholders, s.FieldNames, s.UpdateKey);
+    if (load == "upsert") {
+        if (s.IndexOfField(s.UpdateKey) < 0)
+            throw std::runtime_error("TSqlCreator.BuildUpsertSQL, the update key " + s.UpdateKey +
+                                     " is not a column of " + s.TableName);
+        return DBHelper->BuildUpsertSQL(s.SchemaName, s.TableName, Placeholders, s.FieldNames, s.UpdateKey);
+    }
     return BuildInsertSQL();
 }
 

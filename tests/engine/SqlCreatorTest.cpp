@@ -154,6 +154,8 @@ TEST(SqlCreator, UpsertSetListWhereverTheKeyStands) {
         EXPECT_NE(sql.find("MERGE INTO \"S\".\"T\" USING dual ON (\"K\"=:p_K_0)\r\n"), std::string::npos);
         EXPECT_NE(sql.find("UPDATE SET \"A\"=:p_A_0,\"B\"=:p_B_0\r\n"), std::string::npos);
     }
+    Fixture m("Oracle", "", "T", {{"K", TFieldType::ftString, ""}}, "Upsert", "missing");
+    EXPECT_THROW(m.Creator.BuildWriteSQL(), std::runtime_error);
     Fixture d("DBF", "", "T", {{"K", TFieldType::ftString, ""}}, "upsert", "K");
     EXPECT_THROW(d.Creator.BuildWriteSQL(), std::runtime_error);
 }
