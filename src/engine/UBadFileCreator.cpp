@@ -1,0 +1,85 @@
+// Rows that failed, written to "<table>_bad.csv" for inspection and reloading.
+#include "engine/UBadFileCreator.h"
+
+#include "app/ULogger.h"
+#include "platform/UFolders.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the file can be written, without changing a file that is there.
+bool CanWrite(const std::string& fileName) {
+    std::error_code ec;
+    const bool existed = fs::exists(fileName, ec);
+    std::FILE* f = std::fopen(fileName.c_str(), "ab");
+    if (!f) return false;
+    std::fclose(f);
+    if (!existed) fs::remove(fileName, ec);
+    return true;
+}
+
+}  // namespace
+
+TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) { Writer->SetEncoding("UTF-8 + BOM"); }
+
+void TBadFileCreator::InitWith(const std::string& fileName, bool writeHeader, const std::vector<std::string>& fieldNames,
+                               int columnCount, std::function<std::string(int)> readValue) {
+    ReadValue = std::move(readValue);
+    FileName = fileName;
+    Writer->SetDelimiter(",");
+    Writer->SetQuote('"');
+    Writer->SetWriteHeader(writeHeader);
+    Writer->SetFieldNames(fieldNames);
+    ColumnCount = columnCount;
+}
+
+void TBadFileCreator::Open() {
+    HasBadRows = false;
+    if (!CanWrite(FileName)) {
+        const fs::path folder = fs::path(DocumentsFolder()) / "Brindlemoor";
+        fs::create_directories(folder);
+        FileName = (folder / fs::path(FileName).filename()).string();
+    }
+    Writer->SetFileName(FileName);
+    Writer->BeforeWork();
+    IsOpen = true;
+}
+
+void TBadFileCreator::WriteRow() {
+    if (!IsOpen) {
+        try {
+            Open();
+        } catch (const std::exception& e) {
+            TLog::Global().Debug(std::string("Create bad file error: ") + e.what());
+            return;
+        }
+    }
+    try {
+        Writer->StartRecord();
+        for (int i = 0; i < ColumnCount; ++i) Writer->SetValue(i, ReadValue ? ReadValue(i) : std::string());
+        Writer->Write();
+        HasBadRows = true;
+    } catch (const std::exception& e) {
+        TLog::Global().Debug(std::string("Write bad file error: ") + e.what());
+    }
+}
+
+void TBadFileCreator::Finish() {
+    if (IsOpen) {
+        try {
+            Writer->AfterWork();
+        } catch (const std::exception& e) {
+            TLog::Global().Debug(std::string("Close bad file error: ") + e.what());
+        }
+        IsOpen = false;
+    }
+    if (!HasBadRows) {
+        std::error_code ec;
+        fs::remove(FileName, ec);
+    }
+}

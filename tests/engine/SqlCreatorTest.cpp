@@ -1,0 +1,341 @@
+// The statement builder: parameter names, placeholders, statement shapes by
+// load type, literals for SQL files, and hostile column names and values.
+// Statements with hostile names and values are run on SQLite (which reads the
+// same quoted identifiers, string literals and ":name" parameters) so that
+// they are proven to keep their meaning, not only compared with text.
+#include "app/UClassRegistry.h"
+#include "db/UDBFDateFormatParser.h"
+#include "db/UOracleDateFormatParser.h"
+#include "engine/UDBFDBHelper.h"
+#include "engine/UOracleDBHelper.h"
+#include "engine/USqlCreator.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+
+void RegisterKinds() {
+    RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
+    RegisterClassType<TDBFDBHelper>("UDBFDBHelper");
+    RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
+    RegisterClassType<TDBFDateFormatParser>("UDBFDateFormatParser");
+}
+
+struct Column {
+    std::string Name;
+    TFieldType Type;
+    std::string DateFormat;
+};
+
+struct Fixture {
+    TDBTableStruct Struct;
+    TSqlCreator Creator;
+    Fixture(const std::string& kind, const std::string& schema, const std::string& table,
+            const std::vector<Column>& columns, const std::string& loadType = "Append", const std::string& key = "") {
+        RegisterKinds();
+        Struct.SetDBType(kind);
+        Struct.SchemaName = schema;
+        Struct.TableName = table;
+        for (const auto& c : columns) {
+            Struct.FieldNames.push_back(c.Name);
+            Struct.AllFieldNames.push_back(c.Name);
+            Struct.FieldTypes[c.Name] = c.Type;
+            if (!c.DateFormat.empty()) Struct.DateFormats.Add(c.Name, c.DateFormat);
+        }
+        Struct.LoadType = loadType;
+        Struct.UpdateKey = key;
+        Creator.SetTableStruct(&Struct);
+    }
+};
+
+const std::vector<std::string> HostileNames = {
+    "plain", "Unit Price", "a\"b", "x\"; drop table t; --", "a]b", "[a]", "semi;colon", "it's", ":p_plain_0",
+    "a,b", "a=b", "a+b", "{x}", "tab\tcol", "new\nline", "Größe", "-- comment", "/* c */", "a/b",
+};
+
+const std::vector<std::string> HostileValues = {
+    "O'Brien", "'", "''", "'); drop table t; --", "\\'", "a'||'b", ":p_plain_0", "\"", "]", "x'&y", "ok",
+};
+
+class SqliteDb {
+public:
+    SqliteDb() { EXPECT_EQ(sqlite3_open(":memory:", &Db), SQLITE_OK); }
+    ~SqliteDb() { sqlite3_close(Db); }
+    void Exec(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(Db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "?";
+            sqlite3_free(err);
+            throw std::runtime_error(msg + " in: " + sql);
+        }
+    }
+    // Runs sql once with the named parameters bound as texts.
+    void ExecBound(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string(sqlite3_errmsg(Db)) + " in: " + sql);
+        EXPECT_EQ(sqlite3_bind_parameter_count(st), static_cast<int>(params.size())) << sql;
+        for (const auto& [name, value] : params) {
+            const int idx = sqlite3_bind_parameter_index(st, (":" + name).c_str());
+            EXPECT_GT(idx, 0) << name;
+            sqlite3_bind_text(st, idx, value.c_str(), -1, SQLITE_TRANSIENT);
+        }
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) throw std::runtime_error(std::string(sqlite3_errmsg(Db)) + " in: " + sql);
+    }
+    std::vector<std::string> Column(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(Db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string(sqlite3_errmsg(Db)) + " in: " + sql);
+        std::vector<std::string> out;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            auto* t = sqlite3_column_text(st, 0);
+            out.emplace_back(t ? reinterpret_cast<const char*>(t) : "<null>");
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    sqlite3* Db = nullptr;
+};
+
+}  // namespace
+
+TEST(SqlCreator, OracleInsertWithDateColumn) {
+    Fixture f("Oracle", "APP", "SALES", {{"ORDER DATE", TFieldType::ftDateTime, "yyyy-mm-dd"}});
+    EXPECT_EQ(f.Creator.BuildWriteSQL(),
+              "insert into \"APP\".\"SALES\" (\"ORDER DATE\") \r\n  values (to_date(:p_ORDER_DATE_0,'YYYY-MM-DD')) ");
+    EXPECT_EQ(f.Creator.BuildDeleteSQL(), "delete from \"APP\".\"SALES\"");
+}
+
+TEST(SqlCreator, DatePlaceholdersByFieldTypeAndFormat) {
+    struct Case {
+        TFieldType Type;
+        std::string Format, Expected;
+    } cases[] = {
+        {TFieldType::ftDate, "dd.mm.yyyy hh24:mi:ss", "to_date(:p_D_0,'DD.MM.YYYY HH24:MI:SS')"},
+        {TFieldType::ftTimeStamp, "yyyy-mm-dd hh24:mi:ss", "to_timestamp(:p_D_0,'YYYY-MM-DD HH24:MI:SS')"},
+        {TFieldType::ftDate, "auto detect", ":p_D_0"},
+        {TFieldType::ftDate, "yyyy-mm-dd hh24:mi:ss.fff",
+         "TO_DATE(to_char(TO_TIMESTAMP(:p_D_0,'YYYY-MM-DD HH24:MI:SS.FF3'),'YYYY-MM-DD HH24:MI:SS'),'YYYY-MM-DD "
+         "HH24:MI:SS')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Format);
+        Fixture f("Oracle", "", "T", {{"D", c.Type, c.Format}});
+        f.Creator.PrepareColumns();
+        EXPECT_EQ(f.Creator.Placeholders.at(0), c.Expected);
+    }
+    // DBF has no date function: plain parameters.
+    Fixture d("DBF", "", "T", {{"D", TFieldType::ftDate, "yyyy-mm-dd"}});
+    EXPECT_EQ(d.Creator.BuildWriteSQL(), "insert into [T] ([D]) \r\n  values (:p_D_0) ");
+}
+
+TEST(SqlCreator, UpdateFindsKeyWithoutCase) {
+    Fixture f("Oracle", "", "T", {{"ID", TFieldType::ftInteger, ""}, {"NAME", TFieldType::ftString, ""}}, "Update",
+              "id");
+    EXPECT_EQ(f.Creator.BuildWriteSQL(), "update \"T\" set \"NAME\"=:p_NAME_0\r\nwhere \"ID\"=:p_ID_0 ");
+    // A key that names no column would turn the update into one of every row.
+    f.Struct.UpdateKey = "missing";
+    EXPECT_THROW(f.Creator.BuildWriteSQL(), std::runtime_error);
+}
+
+TEST(SqlCreator, UpsertSetListWhereverTheKeyStands) {
+    const std::vector<std::vector<std::string>> orders = {{"A", "B", "K"}, {"K", "A", "B"}, {"A", "K", "B"}};
+    for (const auto& order : orders) {
+        std::vector<Column> cols;
+        for (const auto& n : order) cols.push_back({n, TFieldType::ftString, ""});
+        Fixture f("Oracle", "S", "T", cols, "Upsert", "K");
+        const std::string sql = f.Creator.BuildWriteSQL();
+        SCOPED_TRACE(sql);
+        EXPECT_NE(sql.find("MERGE INTO \"S\".\"T\" USING dual ON (\"K\"=:p_K_0)\r\n"), std::string::npos);
+        EXPECT_NE(sql.find("UPDATE SET \"A\"=:p_A_0,\"B\"=:p_B_0\r\n"), std::string::npos);
+    }
+    Fixture m("Oracle", "", "T", {{"K", TFieldType::ftString, ""}}, "Upsert", "missing");
+    EXPECT_THROW(m.Creator.BuildWriteSQL(), std::runtime_error);
+    Fixture d("DBF", "", "T", {{"K", TFieldType::ftString, ""}}, "upsert", "K");
+    EXPECT_THROW(d.Creator.BuildWriteSQL(), std::runtime_error);
+}
+
+TEST(SqlCreator, ParameterNames) {
+    const std::string forty(40, 'x');
+    Fixture f("Oracle", "", "T",
+              {{"Unit Price", TFieldType::ftString, ""},
+               {"Unit-Price", TFieldType::ftString, ""},
+               {"unit.price", TFieldType::ftString, ""},
+               {forty, TFieldType::ftString, ""},
+               {forty + "y", TFieldType::ftString, ""},
+               {forty + "z", TFieldType::ftString, ""},
+               {"a/b", TFieldType::ftString, ""},
+               {"x\"; drop table t; --", TFieldType::ftString, ""},
+               {"semi;colon,=+{}", TFieldType::ftString, ""},
+               {"Größe", TFieldType::ftString, ""},
+               {"new\r\nline", TFieldType::ftString, ""}});
+    f.Creator.PrepareColumns();
+    const auto& p = f.Creator.ParamNames;
+    EXPECT_EQ(p[0], "p_Unit_Price_0");
+    EXPECT_EQ(p[1], "p_Unit_Price_0_1");
+    EXPECT_EQ(p[2], "p_unit_price_0_1_1");
+    EXPECT_EQ(p[3], "p_" + std::string(26, 'x') + "_0");
+    EXPECT_EQ(p[3].size(), 30u);
+    EXPECT_EQ(p[4], "p_" + std::string(24, 'x') + "_1");
+    EXPECT_EQ(p[5], "p_" + std::string(24, 'x') + "_2");
+    EXPECT_EQ(p[6], "p_a_0");
+    EXPECT_EQ(p[7], "p_x___drop_table_t_____0");
+    EXPECT_EQ(p[8], "p_semi_colon______0");
+    EXPECT_EQ(p[9], "p_Gr__e_0");
+    EXPECT_EQ(p[10], "p_newline_0");
+    for (const auto& name : p) {
+        EXPECT_LE(name.size(), 30u);
+        for (char c : name) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '_') << name;
+    }
+}
+
+TEST(SqlCreator, NullDateTexts) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},           {"null", true},       {"n/a", true},          {"N/A", true},
+        {"1900-01-01", true}, {"1900-01-02", false}, {"1899-12-30 00:00:00", true},
+        {"0000-00-00 00:00:00.0", true}, {"00-00-0000", true}, {"0/0/0 0:0:0.0", true},
+        {"NULL", false},      {"2020-01-01", false},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(TSqlCreator::IsNullDateText(text), expected) << text;
+}
+
+TEST(SqlCreator, LiteralsByColumnKind) {
+    Fixture f("Oracle", "", "T",
+              {{"NAME", TFieldType::ftString, ""},
+               {"AMOUNT", TFieldType::ftFloat, ""},
+               {"FLAG", TFieldType::ftBoolean, ""},
+               {"D", TFieldType::ftDate, "yyyy-mm-dd"}});
+    f.Creator.NumberParser = std::make_unique<TNumberFormatParser>(".");
+    const std::string tpl = f.Creator.BuildWriteSQL();
+    struct Case {
+        int Col;
+        std::string Value, Literal;
+    } cases[] = {
+        {0, "O'Brien", "'O''Brien'"},
+        {0, "a\r\nb", "'a  b'"},
+        {0, "NuLL", "null"},
+        {0, "x'&y", "'x&y'"},
+        {1, "(1,234.50)", "1234.5"},
+        {1, "n/a", "null"},
+        {1, "12", "12"},
+        {2, "", "null"},
+        {2, "yes", "1"},
+        {3, "2020-03-04", "to_date('2020-03-04','YYYY-MM-DD')"},
+        {3, "1900-01-01", "null"},
+        {3, "sysdate", "sysdate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        f.Creator.NumberFormats.assign(4, nfUndefined);
+        const std::string out = f.Creator.BindLiteral(tpl, c.Col, c.Value);
+        const std::string placeholder = c.Col == 3 ? f.Creator.Placeholders[3] : ":" + f.Creator.ParamNames[c.Col];
+        const std::string expected = c.Col == 3 ? c.Literal : c.Literal;
+        std::string want = tpl;
+        want.replace(want.find(placeholder), placeholder.size(), expected);
+        EXPECT_EQ(out, want);
+    }
+    // Number text that is no number fails the row rather than reach the SQL.
+    f.Creator.NumberFormats.assign(4, nfUndefined);
+    EXPECT_THROW(f.Creator.BindLiteral(tpl, 1, "1); drop table t; --"), std::runtime_error);
+}
+
+TEST(SqlCreator, PlaceholderReplacementKeepsNameBoundariesAndQuotedText) {
+    Fixture f("Oracle", "", "T", {{"A", TFieldType::ftString, ""}, {"a", TFieldType::ftString, ""},
+                                  {":p_A_0", TFieldType::ftString, ""}});
+    std::string sql = f.Creator.BuildWriteSQL();
+    ASSERT_EQ(f.Creator.ParamNames, (std::vector<std::string>{"p_A_0", "p_a_0_1", "p__p_A_0_0"}));
+    sql = f.Creator.BindLiteral(sql, 0, ":p_a_0_1");
+    sql = f.Creator.BindLiteral(sql, 1, ":p__p_A_0_0");
+    sql = f.Creator.BindLiteral(sql, 2, "third");
+    EXPECT_EQ(sql, "insert into \"T\" (\"A\",\"a\",\":p_A_0\") \r\n  values (':p_a_0_1',':p__p_A_0_0','third') ");
+}
+
+// Hostile names and values: the statement with parameters and the statement
+// with literals write exactly the values into exactly the named columns.
+TEST(SqlCreator, HostileNamesAndValuesKeepTheirMeaningOnSqlite) {
+    for (const std::string kind : {"Oracle", "DBF"}) {
+        std::vector<Column> cols;
+        for (const auto& n : HostileNames) cols.push_back({n, TFieldType::ftString, ""});
+        Fixture f(kind, "", "t " + HostileNames[3], cols);
+        SqliteDb db;
+        db.Exec("create table guard (x integer)");
+        std::string create = "create table " + f.Creator.QualifiedTableName() + " (";
+        for (size_t i = 0; i < HostileNames.size(); ++i) create += (i ? "," : "") + f.Creator.QuoteColumn(HostileNames[i]) + " text";
+        db.Exec(create + ")");
+        const std::string tpl = f.Creator.BuildWriteSQL();
+        SCOPED_TRACE(kind + ": " + tpl);
+        for (const auto& value : HostileValues) {
+            std::vector<std::pair<std::string, std::string>> params;
+            std::string literal = tpl;
+            for (size_t i = 0; i < HostileNames.size(); ++i) {
+                params.emplace_back(f.Creator.ParamNames[i], value + std::to_string(i));
+                literal = f.Creator.BindLiteral(literal, static_cast<int>(i), value + std::to_string(i));
+            }
+            db.ExecBound(tpl, params);
+            db.Exec(literal);
+        }
+        for (size_t i = 0; i < HostileNames.size(); ++i) {
+            std::vector<std::string> expected;
+            for (const auto& value : HostileValues) {
+                std::string v = value;
+                if (v == "x'&y") v = "x&y";  // the literal form drops the quote before "&"
+                expected.push_back(value + std::to_string(i));
+                expected.push_back(v + std::to_string(i));
+            }
+            auto got = db.Column("select " + f.Creator.QuoteColumn(HostileNames[i]) + " from " +
+                                 f.Creator.QualifiedTableName() + " order by rowid");
+            EXPECT_EQ(got, expected) << HostileNames[i];
+        }
+        EXPECT_EQ(db.Column("select count(*) from guard"), std::vector<std::string>{"0"});
+        f.Struct.LoadType = "Update";
+        f.Struct.UpdateKey = HostileNames[3];
+        const std::string upd = f.Creator.BuildWriteSQL();
+        std::vector<std::pair<std::string, std::string>> params;
+        for (size_t i = 0; i < HostileNames.size(); ++i)
+            params.emplace_back(f.Creator.ParamNames[i], i == 3 ? "ok3" : "new");
+        db.ExecBound(upd, params);
+        EXPECT_EQ(db.Column("select count(*) from " + f.Creator.QualifiedTableName() + " where " +
+                            f.Creator.QuoteColumn("plain") + "='new'"),
+                  std::vector<std::string>{"2"});
+        db.Exec(f.Creator.BuildDeleteSQL());
+        EXPECT_EQ(db.Column("select count(*) from " + f.Creator.QualifiedTableName()), std::vector<std::string>{"0"});
+    }
+}
+
+// With a decimal comma the literal is still a plain SQL number: "1,5" would
+// be two values in a values list.
+TEST(SqlCreator, DecimalCommaLiteralsArePlainNumbers) {
+    Fixture f("Oracle", "", "T", {{"N", TFieldType::ftFloat, ""}, {"M", TFieldType::ftFloat, ""}});
+    f.Creator.NumberParser = std::make_unique<TNumberFormatParser>(",");
+    const std::string tpl = f.Creator.BuildWriteSQL();
+    std::string sql = f.Creator.BindLiteral(tpl, 0, "1.234,5");
+    sql = f.Creator.BindLiteral(sql, 1, "2.5");
+    EXPECT_EQ(sql, "insert into \"T\" (\"N\",\"M\") \r\n  values (1234.5,2.5) ");
+    // The learned format stays with the column until the statement is rebuilt.
+    EXPECT_NE(f.Creator.NumberFormats[0], nfUndefined);
+    f.Creator.BuildWriteSQL();
+    EXPECT_EQ(f.Creator.NumberFormats[0], nfUndefined);
+}
+
+TEST(SqlCreator, NullMarkersAndHostileDateFormats) {
+    Fixture f("Oracle", "", "T", {{"NAME", TFieldType::ftString, ""}});
+    f.Struct.NullValues.Add("name", "n/a");
+    const std::string tpl = f.Creator.BuildWriteSQL();
+    EXPECT_EQ(f.Creator.BindLiteral(tpl, 0, "N/A"), "insert into \"T\" (\"NAME\") \r\n  values (null) ");
+    EXPECT_EQ(f.Creator.BindLiteral(tpl, 0, "N/A2"), "insert into \"T\" (\"NAME\") \r\n  values ('N/A2') ");
+
+    // A format is written between quotes escaped, or refused where the
+    // date parser would embed it as it is.
+    Fixture d("Oracle", "", "T", {{"D", TFieldType::ftDate, "yyyy-mm-dd') --"}});
+    d.Creator.PrepareColumns();
+    const std::string& p = d.Creator.Placeholders[0];
+    EXPECT_EQ(p.substr(0, 15), "to_date(:p_D_0,");
+    EXPECT_NE(p.find("'') --')"), std::string::npos) << p;
+    Fixture e("Oracle", "", "T", {{"D", TFieldType::ftDate, "yyyy-mm-dd hh24:mi:ss.fff') --"}});
+    EXPECT_THROW(e.Creator.PrepareColumns(), std::runtime_error);
+}
