@@ -2,6 +2,8 @@
 // parameters from texts, long texts, commits, and a failing row among good
 // ones; all facts are read back with plain queries.
 #include "app/UClassRegistry.h"
+#include "app/ULogger.h"
+#include "app/UMemoryLogAppender.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "engine/UOracleDBHelper.h"
@@ -206,4 +208,27 @@ TEST(OracleWriter, RefusesBFileAndEmptyStructures) {
     o.Struct.FieldDBTypes.Add("F", "BFILE");
     EXPECT_EQ(ErrorOf([&] { o.Writer.BeforeWork(); }), "BFILE is not supported now.");
     EXPECT_TRUE(o.Writer.Disabled);
+}
+
+TEST(OracleWriter, DateValuesOfAFailingRowAreLoggedOnlyAmongTheFirstTwenty) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    OracleDest o;
+    o.Exec("CREATE TABLE T (ID NUMBER(1), D DATE)");
+    o.Table("T", {{"ID", ftInteger}, {"D", ftDateTime}}, "Append");
+    TMemoryLogAppender log(0, llError);
+    TLog::Global().AddAppender(&log);
+    o.Writer.BeforeWork();
+    EXPECT_NE(ErrorOf([&] { o.Row({"10", "2024-01-02"}); }), "<no error>");
+    for (int i = 2; i <= 20; ++i) o.Row({"1", "2024-01-02"});
+    EXPECT_NE(ErrorOf([&] { o.Row({"11", "2024-01-03"}); }), "<no error>");
+    o.Writer.AfterWork();
+    TLog::Global().RemoveAppender(&log);
+    int logged = 0;
+    for (const std::string& line : log.Lines)
+        if (line.find("In TUniDBWriter.Write, All Date: ") != std::string::npos) {
+            ++logged;
+            EXPECT_NE(line.find("D=>\"2024-01-02\"    "), std::string::npos) << line;
+        }
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM T").at(0), "19");
 }
