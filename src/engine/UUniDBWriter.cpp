@@ -123,19 +123,35 @@ bool TUniDBWriter::IsNullMarker(const std::string& column, const std::string& va
 
 std::string TUniDBWriter::BuildDeleteSQL() const { return "delete from " + QualifiedTableName(); }
 
-namespace {
+// A date column with a format converts its text on the server with the
+// dialect's text-to-date function; without one the text (in the readers'
+// fixed forms) is bound as a typed value.
+std::string TUniDBWriter::DateMask(int index) const {
+    if (!IsDateTimeType(FieldTypeAt(index)) || !TableStruct->DateFormatParser || !DBHelper ||
+        !DBHelper->HasStringToDateFunction())
+        return "";
+    const std::string format = TrimText(TableStruct->DateFormats.Value(TableStruct->FieldNames.at(static_cast<size_t>(index))));
+    if (format.empty() || LowerText(format) == TTableStruct::AutoDetectValue) return "";
+    return TableStruct->DateFormatParser->GetMask(format);
+}
 
-// Date and time values arrive in the readers' fixed texts, which the layer
-// binds as typed values, so every column takes a plain parameter reference.
-std::string Placeholder(const std::string& param) { return ":" + param; }
-
-}  // namespace
+std::string TUniDBWriter::Placeholder(int index) const {
+    const std::string param = ParamName(index);
+    const std::string mask = DateMask(index);
+    if (mask.empty()) return ":" + param;
+    const TFieldType t = FieldTypeAt(index);
+    const std::string f = TrimText(TableStruct->DateFormatParser->ToSqlExpression(mask, DateFieldTypeOf(t)));
+    if (f.empty() || LowerText(f) == TTableStruct::AutoDetectValue) return ":" + param;
+    const size_t at = f.find("ParamName");
+    if (at != std::string::npos) return f.substr(0, at) + ":" + param + f.substr(at + 9);
+    return DBHelper->GetStringToDateFunction(t) + "(:" + param + ",'" + DBHelper->QuoteString(f) + "')";
+}
 
 std::string TUniDBWriter::BuildInsertSQL() const {
     std::string columns, values;
     for (int i = 0; i < static_cast<int>(TableStruct->FieldNames.size()); ++i) {
         columns += (i ? "," : "") + DBHelper->QuoteName(TableStruct->FieldNames[static_cast<size_t>(i)]);
-        values += (i ? "," : "") + Placeholder(ParamName(i));
+        values += (i ? "," : "") + Placeholder(i);
     }
     return "insert into " + QualifiedTableName() + " (" + columns + ") \r\n  values (" + values + ") ";
 }
@@ -144,7 +160,7 @@ std::string TUniDBWriter::BuildUpdateSQL() const {
     std::string set, where;
     for (int i = 0; i < static_cast<int>(TableStruct->FieldNames.size()); ++i) {
         const std::string& name = TableStruct->FieldNames[static_cast<size_t>(i)];
-        const std::string ph = Placeholder(ParamName(i));
+        const std::string ph = Placeholder(i);
         if (UpperText(name) == UpperText(TableStruct->UpdateKey)) {
             if (where.empty()) where = "where " + DBHelper->QuoteName(name) + "=" + ph + " ";
             continue;
@@ -163,7 +179,7 @@ std::string TUniDBWriter::BuildWriteSQL() const {
     if (loadType == "upsert") {
         std::vector<std::string> placeholders;
         for (int i = 0; i < static_cast<int>(TableStruct->FieldNames.size()); ++i)
-            placeholders.push_back(Placeholder(ParamName(i)));
+            placeholders.push_back(Placeholder(i));
         return DBHelper->BuildUpsertSQL(TableStruct->SchemaName, TableStruct->TableName, placeholders,
                                         TableStruct->FieldNames, TableStruct->UpdateKey);
     }
@@ -215,6 +231,7 @@ void TUniDBWriter::PrepareStatement() {
         if (DBHelper->UseTransaction()) Connection->StartTransaction();
         Params.clear();
         ParamTypes.clear();
+        DateMasks.clear();
         for (int i = 0; i < ColumnCount; ++i) {
             const std::string name = ParamName(i);
             size_t pos = Query->Params.size();
@@ -223,6 +240,7 @@ void TUniDBWriter::PrepareStatement() {
             if (pos == Query->Params.size()) throw std::runtime_error("Parameter '" + name + "' not found");
             Params.push_back(pos);
             ParamTypes.push_back(FieldTypeAt(i));
+            DateMasks.push_back(DateMask(i));
         }
     } catch (const std::exception& e) {
         throw std::runtime_error(WithStatement(sql, e.what()));
@@ -271,6 +289,12 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
         if (IsDateTimeType(t)) {
             DateLog += column + "=>\"" + value + "\"    ";
             if (IsNullDateText(value)) return;
+            if (!DateMasks.at(static_cast<size_t>(index)).empty()) {
+                p.DataType = TFieldType::ftString;
+                p.Value = TDAValue::Of(
+                    TableStruct->DateFormatParser->PrepareDateValue(value, DateMasks[static_cast<size_t>(index)]));
+                return;
+            }
             p.Value = TDAValue::Of(value);
             return;
         }

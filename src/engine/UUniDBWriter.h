@@ -33,6 +33,7 @@ public:
     std::unique_ptr<TDBHelper> DBHelper;
     std::vector<size_t> Params;  // positions in Query->Params, one per column
     std::vector<TFieldType> ParamTypes;
+    std::vector<std::string> DateMasks;  // per column; empty: bound as a typed value
     std::unique_ptr<TUniQuery> Query;
     int CommitInterval = 1000;
     int RowCount = 0;
@@ -57,6 +58,9 @@ public:
     // column order.
     std::string QualifiedTableName() const;
     std::string ParamName(int index) const { return "P" + std::to_string(index + 1); }
+    // The date parser's mask of a date column with a format, else empty.
+    std::string DateMask(int index) const;
+    std::string Placeholder(int index) const;
     TFieldType FieldTypeAt(int index) const;
     bool HasLobColumns() const;
     bool HasDBType(const std::string& nativeType) const;

@@ -6,6 +6,7 @@
 #include "app/UMemoryLogAppender.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
+#include "db/UOracleDateFormatParser.h"
 #include "engine/UOracleDBHelper.h"
 #include "engine/UOracleWriter.h"
 #include "oracle/UOraProvider.h"
@@ -231,4 +232,24 @@ TEST(OracleWriter, DateValuesOfAFailingRowAreLoggedOnlyAmongTheFirstTwenty) {
         }
     EXPECT_EQ(logged, 1);
     EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM T").at(0), "19");
+}
+
+TEST(OracleWriter, DateColumnsWithAFormatConvertOnTheServer) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    OracleDest o;
+    if (!IsClassRegistered("UOracleDateFormatParser.TOracleDateFormatParser"))
+        RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
+    o.Struct.SetDBType("Oracle");
+    o.Exec("CREATE TABLE T (ID NUMBER(10), D DATE, DT DATE)");
+    o.Table("T", {{"ID", ftInteger}, {"D", ftDateTime}, {"DT", ftDateTime}}, "Append");
+    o.Struct.DateFormats.Add("D", "dd.mm.yyyy");
+    o.Struct.DateFormats.Add("DT", "auto detect");
+    EXPECT_EQ(o.Writer.BuildInsertSQL(),
+              "insert into \"T\" (\"ID\",\"D\",\"DT\") \r\n  values (:P1,to_date(:P2,'DD.MM.YYYY'),:P3) ");
+    o.Writer.BeforeWork();
+    o.Row({"1", "31.12.1999", "2024-02-29 13:14:15"});
+    o.Row({"2", "1899-12-30", "1899-12-30 00:00:00"});
+    o.Writer.AfterWork();
+    EXPECT_EQ(o.Rows("SELECT ID, TO_CHAR(D,'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(DT,'YYYY-MM-DD HH24:MI:SS') FROM T ORDER BY ID"),
+              (std::vector<std::string>{"1|1999-12-31 00:00:00|2024-02-29 13:14:15", "2|<null>|<null>"}));
 }
