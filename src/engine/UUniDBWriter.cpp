@@ -43,10 +43,6 @@ std::string Unbracket(const std::string& v) {
     return v.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
 
-std::string ParseNumberText(const std::string& v) {
-    static const TNumberFormatParser parser(".");
-    return parser.NormalizeNumber(v, parser.DetectNumberFormat(v), "DB");
-}
 
 std::string CrLfLines(const std::string& sql) {
     std::string out;
@@ -232,6 +228,7 @@ void TUniDBWriter::PrepareStatement() {
         Params.clear();
         ParamTypes.clear();
         DateMasks.clear();
+        NumberFormats.assign(static_cast<size_t>(ColumnCount), nfUndefined);
         for (int i = 0; i < ColumnCount; ++i) {
             const std::string name = ParamName(i);
             size_t pos = Query->Params.size();
@@ -245,6 +242,19 @@ void TUniDBWriter::PrepareStatement() {
     } catch (const std::exception& e) {
         throw std::runtime_error(WithStatement(sql, e.what()));
     }
+}
+
+// The number format of a column is decided by its first value and kept until
+// the statement is prepared again.
+std::string TUniDBWriter::ParseNumber(int index, const std::string& value) {
+    static const TNumberFormatParser parser;
+    TNumberFormat& format = NumberFormats.at(static_cast<size_t>(index));
+    if (format == nfUndefined) {
+        format = parser.DetectNumberFormat(value);
+        TLog::Global().Debug("In TUniDBWriter.ParseNumber, " + TableStruct->FieldNames.at(static_cast<size_t>(index)) +
+                             " => " + NumberFormatName(format));
+    }
+    return parser.NormalizeNumber(value, format, "DB");
 }
 
 TDAParam& TUniDBWriter::Param(int index) { return Query->Params.at(Params.at(static_cast<size_t>(index))); }
@@ -281,7 +291,7 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
             const std::string upper = UpperText(v);
             if (v.empty() || v == "-" || v == "--" || upper == "N/A" || (IsFloatType(t) && upper == "NA")) return;
             if (v.find('(') != std::string::npos) v = Unbracket(v);
-            const std::string x = ParseNumberText(v);
+            const std::string x = ParseNumber(index, v);
             if (IsIntegerType(t) && x.size() >= 10) p.DataType = TFieldType::ftString;
             p.Value = TDAValue::Of(x);
             return;

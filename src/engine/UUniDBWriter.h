@@ -11,6 +11,7 @@
 #pragma once
 
 #include "dal/UDAFieldTypes.h"
+#include "db/UNumberFormatParser.h"
 #include "engine/UDBWriter.h"
 
 #include <memory>
@@ -34,6 +35,7 @@ public:
     std::vector<size_t> Params;  // positions in Query->Params, one per column
     std::vector<TFieldType> ParamTypes;
     std::vector<std::string> DateMasks;  // per column; empty: bound as a typed value
+    std::vector<TNumberFormat> NumberFormats;  // per column; decided by its first value
     std::unique_ptr<TUniQuery> Query;
     int CommitInterval = 1000;
     int RowCount = 0;
@@ -73,6 +75,7 @@ public:
 
 protected:
     TDAParam& Param(int index);
+    std::string ParseNumber(int index, const std::string& value);
     void ClearTarget();
     static std::string WithStatement(const std::string& sql, const std::string& message);
 };
