@@ -20,6 +20,7 @@ public:
     std::string TableName;
     int RecordCount = 0;  // -1 when counting failed
     std::vector<std::string> FieldNames;
+    TUniConnection* Connection = nullptr;  // not owned
 
     int GetRecordCount() override { return RecordCount; }
     int GetFieldCount() override { return static_cast<int>(FieldNames.size()); }

@@ -26,7 +26,6 @@ public:
     std::unique_ptr<TUniQuery> Query;
     std::unique_ptr<TUniScript> Script;
     std::unique_ptr<TDBHelper> DBHelper;
-    TUniConnection* Connection = nullptr;
     // The layer reads forward only; a statement with "declare " is still
     // marked two-way, which only matters to layers that can scroll.
     bool UniDirectional = true;
