@@ -280,3 +280,22 @@ TEST_F(OptionsOnDatabases, SourceReaderFeedsTheDestinationWriter) {
     for (; !q.Eof(); q.Next()) rows.push_back(q.Field(0).AsString() + "|" + q.Field(1).AsString());
     EXPECT_EQ(rows, (std::vector<std::string>{"second|1999-12-31", "Привет мир|2024-02-29"}));
 }
+
+TEST_F(OptionsOnDatabases, AQuerySourceWithSomeColumnsHandsOutAColumnWindow) {
+    auto s = Open("a.ulq", QuerySession);
+    auto& src = dynamic_cast<TQuerySourceOptions&>(*s->SourceSetOptions->SourceOptions);
+    src.PrepareConvert();
+    TDataReader* all = src.GetDataReader();
+    EXPECT_EQ(all, static_cast<TDataReader*>(src.DBReader.get()));
+    src.SelectedColumns = {1};
+    TDataReader* reader = src.GetDataReader();
+    ASSERT_EQ(reader, static_cast<TDataReader*>(src.ReaderAdapter.Reader.get()));
+    reader->Open();
+    EXPECT_EQ(reader->GetSourceDesc(), "From Query: select NAME, BORN\r\nfrom db3");
+    EXPECT_EQ(reader->GetFieldCount(), 1);
+    EXPECT_EQ(reader->GetFieldName(0), "BORN");
+    std::vector<std::string> values;
+    for (; reader->HasNext(); reader->Next()) values.push_back(reader->GetValue(0));
+    EXPECT_EQ(values, (std::vector<std::string>{"2024-02-29", "1999-12-31"}));
+    reader->Close();
+}
