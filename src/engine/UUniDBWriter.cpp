@@ -272,7 +272,14 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
             p.Value = TDAValue::Of(value);
             return;
         }
-        if (IsBinaryBlobType(t) || t == TFieldType::ftVarBytes) {
+        // Byte columns receive the readers' hexadecimal text as a string,
+        // which the server reads back into bytes.
+        if (t == TFieldType::ftVarBytes || t == TFieldType::ftBytes) {
+            p.DataType = TFieldType::ftString;
+            p.Value = TDAValue::Of(value);
+            return;
+        }
+        if (IsBinaryBlobType(t)) {
             p.Value = TDAValue::Of(value);
             return;
         }

@@ -253,3 +253,16 @@ TEST(OracleWriter, DateColumnsWithAFormatConvertOnTheServer) {
     EXPECT_EQ(o.Rows("SELECT ID, TO_CHAR(D,'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(DT,'YYYY-MM-DD HH24:MI:SS') FROM T ORDER BY ID"),
               (std::vector<std::string>{"1|1999-12-31 00:00:00|2024-02-29 13:14:15", "2|<null>|<null>"}));
 }
+
+TEST(OracleWriter, BytesTravelAsHexTextAndBlobsAsTheirBytes) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    OracleDest o;
+    o.Exec("CREATE TABLE T (ID NUMBER(10), R RAW(4), B BLOB)");
+    o.Table("T", {{"ID", ftInteger}, {"R", ftVarBytes}, {"B", ftOraBlob}}, "Append");
+    o.Writer.BeforeWork();
+    o.Row({"1", "0AFF", std::string("\x00\x01\xfe", 3)});
+    o.Row({"2", "", "null"});
+    o.Writer.AfterWork();
+    EXPECT_EQ(o.Rows("SELECT ID, RAWTOHEX(R), RAWTOHEX(B) FROM T ORDER BY ID"),
+              (std::vector<std::string>{"1|0AFF|0001FE", "2|<null>|<null>"}));
+}
