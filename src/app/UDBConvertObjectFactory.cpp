@@ -19,7 +19,7 @@ std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewReader() const {
     else
         reader = std::make_unique<TUniDBReader>();
     reader->SetConnection(Connection);
-    reader->FetchSize = ReaderFetchSize();
+    reader->SetFetchRows(ReaderFetchSize());
     return reader;
 }
 

@@ -1,10 +1,12 @@
-// The DBF kind's DBWriter: registered under its composed class name;
-// the kind-specific behaviour grows here.
+// The writer registered for DBF destinations: the generic writer, which first
+// touches the target table with a select unless the load type replaces it
+// (a failure there is only logged).
 #pragma once
 
-#include "engine/UDBWriter.h"
+#include "engine/UUniDBWriter.h"
 
-class TDBFWriter : public TDBWriter {
+class TDBFWriter : public TUniDBWriter {
 public:
     BM_CLASS_NAME(TDBFWriter)
+    void BeforePrepare() override;
 };

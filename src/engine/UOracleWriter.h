@@ -1,5 +1,5 @@
-// The Oracle kind's UniDBWriter: registered under its composed class name;
-// the kind-specific behaviour grows here.
+// The writer of Oracle destinations: the generic writer plus the refusal of
+// tables with BFILE columns, which cannot be written through parameters.
 #pragma once
 
 #include "engine/UUniDBWriter.h"
@@ -7,4 +7,5 @@
 class TOracleWriter : public TUniDBWriter {
 public:
     BM_CLASS_NAME(TOracleWriter)
+    void CheckTargetTable() override;
 };

@@ -185,6 +185,7 @@ void TTableDestOptions::CreateWriters() {
     else
         DBWriter = std::make_unique<TUniDBWriter>();
     if (db && db->GetLogon()) DBWriter->SetConnection(db->GetLogon()->GetConnection());
+    DBWriter->SetTableStruct(TableStruct.get());
 }
 
 void TTableDestOptions::FreeWriters() {

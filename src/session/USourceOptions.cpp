@@ -1,6 +1,7 @@
 #include "session/USourceOptions.h"
 
 #include "app/UClassRegistry.h"
+#include "app/UDBReadSettings.h"
 #include "app/UDBGlobalStore.h"
 #include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
@@ -9,6 +10,7 @@
 #include "db/UDBLogon.h"
 #include "db/UParseText.h"
 #include "engine/UDBHelper.h"
+#include "engine/UUniDBReader.h"
 #include "platform/UDelimitedText.h"
 
 #include <algorithm>
@@ -227,6 +229,26 @@ void TSourceOptions::ReadSample(TDBObjectFactory& db) {
         query.Next();
     }
     query.Close();
+}
+
+TDataReader* TSourceOptions::GetDataReader() {
+    if (!DBReader) {
+        // The same reader the source convert object set makes; built here
+        // because the session layer sits below the application's object sets.
+        TDBObjectFactory* db = ConnectedSourceDB();
+        if (!db) throw std::runtime_error("TSourceOptions.GetDataReader, the source database is not logged on");
+        DBReader = std::make_unique<TUniDBReader>();
+        DBReader->SetConnection(db->GetLogon()->GetConnection());
+        DBReader->SetFetchRows(ReaderFetchSize());
+    }
+    DBReader->SourceType = Reader.SourceType;
+    DBReader->SchemaName = Reader.Schema;
+    DBReader->TableName = Reader.Table;
+    DBReader->SQL = Reader.Statement;
+    if (Reader.SourceType != "Query" || ReadsAllColumns()) return DBReader.get();
+    ReaderColumns.clear();
+    for (int p : SelectedColumns) ReaderColumns.push_back(std::to_string(p));
+    return ReaderAdapter.Wrap(DBReader.get(), &ReaderColumns);
 }
 
 void TSourceOptions::AfterLoad() {

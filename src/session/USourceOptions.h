@@ -9,6 +9,7 @@
 // the sample rows never exceed SampleRowLimit rows.
 #pragma once
 
+#include "engine/UFilterDataReader.h"
 #include "engine/UTableStruct.h"
 #include "session/UDataConvertModel.h"
 
@@ -18,6 +19,7 @@
 
 class TDBObjectFactory;
 class TDBHelper;
+class TDBReader;
 
 // What the reader of a source item is told to read.
 struct TSourceReaderSettings {
@@ -98,6 +100,13 @@ public:
     virtual void CreateTableStruct();
     // The settings the row loop's reader runs with.
     virtual const TSourceReaderSettings& DataReader() const { return Reader; }
+    // The reader of the source side, made once through the source convert
+    // object set and told Reader's settings; a query source whose selected
+    // columns are not all of its columns hands out a column window over it.
+    TDataReader* GetDataReader();
+    std::unique_ptr<TDBReader> DBReader;
+    TPartColumnDataReaderAdapter ReaderAdapter;
+    std::vector<std::string> ReaderColumns;
     virtual void PrepareReader() = 0;
     virtual void PrepareReaderAllColumns() = 0;
     virtual void FillTableStruct() = 0;

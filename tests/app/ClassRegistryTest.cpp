@@ -114,9 +114,9 @@ TEST(ConvertObjectFactory, FetchSizeFromTheReadBufferSetting) {
     f.SetConnection(&dbf);
     const int saved = TDBImportSettings::Instance().ReadBuffer;
     TDBImportSettings::Instance().ReadBuffer = 50;
-    EXPECT_EQ(f.NewReader()->FetchSize, 50);
+    EXPECT_EQ(f.NewReader()->GetFetchRows(), 50);
     TDBImportSettings::Instance().ReadBuffer = 1000;
-    EXPECT_EQ(f.NewReader()->FetchSize, 1000);
+    EXPECT_EQ(f.NewReader()->GetFetchRows(), 1000);
     TDBImportSettings::Instance().ReadBuffer = saved;
 }
 

@@ -6,6 +6,7 @@
 #include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
+#include "engine/UDBReader.h"
 #include "engine/UDBWriter.h"
 #include "db/UDBLogon.h"
 #include "oracle/UOraProvider.h"
@@ -243,4 +244,58 @@ TEST_F(OptionsOnDatabases, VanishedTablesAndColumns) {
     auto& src = *s->SourceSetOptions->SourceOptions;
     src.PrepareConvert();
     EXPECT_EQ(src.SelectedColumns, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(OptionsOnDatabases, SourceReaderFeedsTheDestinationWriter) {
+    auto s = Open("a.uld", TableSession);
+    auto& src = dynamic_cast<TTableSourceOptions&>(*s->SourceSetOptions->SourceOptions);
+    src.PrepareConvert();
+    auto& dest = dynamic_cast<TTableDestOptions&>(*s->DestSetOptions->DestOptions);
+    dest.PrepareConvert();
+    dest.TableStruct->ReadSourceSample(Project(src.SampleRows, src.SelectedColumns));
+    dest.TableStruct->LoadType = "Append";
+
+    TDataReader* reader = src.GetDataReader();
+    EXPECT_EQ(reader, static_cast<TDataReader*>(src.DBReader.get()));
+    EXPECT_EQ(reader->GetSourceDesc(), "From Table: db3");
+    reader->Open();
+    reader->GotoIndex(1);
+    EXPECT_EQ(reader->GetRecordCount(), 2);
+    auto* writer = dynamic_cast<TDataWriter*>(dest.DataWriter);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->ClassName(), "TOracleWriter");
+    writer->BeforeWork();
+    for (; reader->HasNext(); reader->Next()) {
+        writer->StartRecord();
+        for (int i = 0; i < reader->GetFieldCount(); ++i) writer->SetValue(i, reader->GetValue(i));
+        writer->Write();
+    }
+    writer->AfterWork();
+    reader->Close();
+
+    TUniQuery q(Dest.GetConnection());
+    q.SetSQL("select NAME, TO_CHAR(BORN, 'YYYY-MM-DD') from ORDERS_COPY order by BORN");
+    q.Open();
+    std::vector<std::string> rows;
+    for (; !q.Eof(); q.Next()) rows.push_back(q.Field(0).AsString() + "|" + q.Field(1).AsString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"second|1999-12-31", "Привет мир|2024-02-29"}));
+}
+
+TEST_F(OptionsOnDatabases, AQuerySourceWithSomeColumnsHandsOutAColumnWindow) {
+    auto s = Open("a.ulq", QuerySession);
+    auto& src = dynamic_cast<TQuerySourceOptions&>(*s->SourceSetOptions->SourceOptions);
+    src.PrepareConvert();
+    TDataReader* all = src.GetDataReader();
+    EXPECT_EQ(all, static_cast<TDataReader*>(src.DBReader.get()));
+    src.SelectedColumns = {1};
+    TDataReader* reader = src.GetDataReader();
+    ASSERT_EQ(reader, static_cast<TDataReader*>(src.ReaderAdapter.Reader.get()));
+    reader->Open();
+    EXPECT_EQ(reader->GetSourceDesc(), "From Query: select NAME, BORN\r\nfrom db3");
+    EXPECT_EQ(reader->GetFieldCount(), 1);
+    EXPECT_EQ(reader->GetFieldName(0), "BORN");
+    std::vector<std::string> values;
+    for (; reader->HasNext(); reader->Next()) values.push_back(reader->GetValue(0));
+    EXPECT_EQ(values, (std::vector<std::string>{"2024-02-29", "1999-12-31"}));
+    reader->Close();
 }

@@ -1,0 +1,5 @@
+#include "engine/UDataReader.h"
+
+std::string TDataReader::GetDescription() {
+    return "DataReader class " + ClassName() + "\r\n Desc: " + GetSourceDesc();
+}

@@ -1,0 +1,33 @@
+// The writer interface of the row loop: the destination side of one
+// conversion item, fed one row at a time as texts. Every operation has an
+// empty default except GetFieldNames.
+#pragma once
+
+#include "app/UObject.h"
+#include "db/UDateFormatParser.h"
+
+#include <string>
+#include <vector>
+
+class TTableStruct;
+
+class TDataWriter : public TObject {
+public:
+    BM_CLASS_NAME(TDataWriter)
+
+    virtual const std::vector<std::string>& GetFieldNames() = 0;
+    virtual void BeforeWork() {}
+    virtual void AfterWork() {}
+    virtual void StartRecord() {}
+    virtual void SetValue(int /*index*/, const std::string& /*value*/) {}
+    virtual void Write() {}
+    virtual std::string GetDesc() { return ""; }
+    virtual bool NeedsSourceTableStruct() { return true; }
+    virtual void InitBySourceTableStruct(TTableStruct* /*source*/) {}
+    virtual bool NeedsSourceSample() { return false; }
+    virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
+
+    // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc.
+    std::string GetDescription() { return "DataWriter class " + ClassName() + "\r\n Desc: " + GetDesc(); }
+    int WriteColumnCount() { return static_cast<int>(GetFieldNames().size()); }
+};
