@@ -6,6 +6,7 @@
 #include "dal/UUniQuery.h"
 #include "db/UNumberFormatParser.h"
 #include "engine/UDBHelper.h"
+#include "engine/USqlCreator.h"
 #include "platform/UText.h"
 
 #include <stdexcept>
@@ -103,15 +104,7 @@ bool TUniDBWriter::HasDBType(const std::string& nativeType) const {
     return false;
 }
 
-bool TUniDBWriter::IsNullDateText(const std::string& text) {
-    static const char* const nullDates[] = {"1899-12-30", "1899-12-30 00:00:00", "1900-01-01",
-                                            "1900-01-01 00:00:00", "0000-00-00 00:00:00.0", "00-00-0000",
-                                            "0/0/0 0:0:0.0"};
-    if (text.empty() || text == "null" || UpperText(text) == "N/A") return true;
-    for (const char* n : nullDates)
-        if (text == n) return true;
-    return false;
-}
+bool TUniDBWriter::IsNullDateText(const std::string& text) { return TSqlCreator::IsNullDateText(text); }
 
 bool TUniDBWriter::IsNullMarker(const std::string& column, const std::string& value) const {
     return TableStruct->NullValues.Has(column) && UpperText(TableStruct->NullValues.Value(column)) == UpperText(value);
