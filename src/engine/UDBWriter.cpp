@@ -1,8 +1,17 @@
 #include "engine/UDBWriter.h"
 
+#include "engine/USqlCreator.h"
 #include "platform/UText.h"
 
 #include <stdexcept>
+
+TDBWriter::TDBWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {}
+TDBWriter::~TDBWriter() = default;
+
+void TDBWriter::SetTableStruct(TDBTableStruct* tableStruct) {
+    TableStruct = tableStruct;
+    SqlCreator->SetTableStruct(tableStruct);
+}
 
 const std::vector<std::string>& TDBWriter::GetFieldNames() {
     static const std::vector<std::string> none;

@@ -1,9 +1,11 @@
 #include "engine/UOracleWriter.h"
 
+#include "engine/USqlCreator.h"
+
 #include <stdexcept>
 
 void TOracleWriter::CheckTargetTable() {
-    if (HasDBType("BFILE")) {
+    if (SqlCreator->HasDBType("BFILE")) {
         Disabled = true;
         throw std::runtime_error("BFILE is not supported now.");
     }

@@ -229,14 +229,23 @@ std::string TSqlCreator::PlaceholderOf(int index) const {
     const std::string t = Struct().FieldDBTypes.Value(n);
     if (IsLobColumn(n)) return t.empty() ? ":" + p : DBHelper->LobParamPlaceholder(p, t);
     if (IsDateColumn(n)) return DatePlaceholder(index);
+    return PlainPlaceholder(index);
+}
+
+std::string TSqlCreator::PlainPlaceholder(int index) const {
+    const std::string& p = ParamNames.at(static_cast<size_t>(index));
+    const std::string t = Struct().FieldDBTypes.Value(FieldNameAt(index));
     return t.empty() ? ":" + p : DBHelper->ParamPlaceholder(p, t);
+}
+
+bool TSqlCreator::ConvertsDateOnServer(int index) const {
+    return IsDateColumn(FieldNameAt(index)) && Placeholders.at(static_cast<size_t>(index)) != PlainPlaceholder(index);
 }
 
 std::string TSqlCreator::DatePlaceholder(int index) const {
     const std::string& p = ParamNames.at(static_cast<size_t>(index));
     const std::string& n = FieldNameAt(index);
-    const std::string t = Struct().FieldDBTypes.Value(n);
-    const std::string plain = t.empty() ? ":" + p : DBHelper->ParamPlaceholder(p, t);
+    const std::string plain = PlainPlaceholder(index);
     if (!DBHelper->HasStringToDateFunction()) return plain;
     const TDBTableStruct& s = Struct();
     TFieldType ft = TFieldType::ftDateTime;

@@ -71,6 +71,11 @@ public:
     // The placeholder of column i: date expression, LOB or plain parameter.
     std::string PlaceholderOf(int index) const;
     std::string DatePlaceholder(int index) const;
+    // The parameter alone, in the dialect's form for the column's native type.
+    std::string PlainPlaceholder(int index) const;
+    // Whether the placeholder of column i turns a date text into a date on
+    // the server (a date column with a format); valid after PrepareColumns.
+    bool ConvertsDateOnServer(int index) const;
 
 private:
     void MakeParamNames();

@@ -4,7 +4,6 @@
 #include "app/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
-#include "db/UNumberFormatParser.h"
 #include "engine/UDBHelper.h"
 #include "engine/USqlCreator.h"
 #include "platform/UText.h"
@@ -12,18 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-TDateFieldType DateFieldTypeOf(TFieldType t) {
-    switch (t) {
-        case TFieldType::ftDate: return dftDate;
-        case TFieldType::ftTime: return dftTime;
-        case TFieldType::ftDateTime: return dftDateTime;
-        case TFieldType::ftTimeStamp:
-        case TFieldType::ftOraTimeStamp: return dftTimeStamp;
-        case TFieldType::ftTimeStampOffset: return dftTimeStampOffset;
-        default: return dftOther;
-    }
-}
 
 bool IsIntegerType(TFieldType t) {
     return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftWord ||
@@ -79,103 +66,11 @@ std::string TUniDBWriter::WithStatement(const std::string& sql, const std::strin
     return CrLfLines(sql) + "\r\n" + message;
 }
 
-std::string TUniDBWriter::GetDesc() { return "To Table: " + QualifiedTableName(); }
-
-std::string TUniDBWriter::QualifiedTableName() const {
-    if (!DBHelper || !TableStruct) return TableStruct ? TableStruct->TableName : "";
-    return DBHelper->QualifyName(TableStruct->SchemaName, TableStruct->TableName);
+std::string TUniDBWriter::GetDesc() {
+    return "To Table: " + (TableStruct ? SqlCreator->QualifiedTableName() : std::string());
 }
 
-TFieldType TUniDBWriter::FieldTypeAt(int index) const {
-    const std::string& name = TableStruct->FieldNames.at(static_cast<size_t>(index));
-    const auto it = TableStruct->FieldTypes.find(name);
-    return it == TableStruct->FieldTypes.end() ? TFieldType::ftUnknown : it->second;
-}
-
-bool TUniDBWriter::HasLobColumns() const {
-    for (int i = 0; i < static_cast<int>(TableStruct->FieldNames.size()); ++i)
-        if (IsBlobType(FieldTypeAt(i))) return true;
-    return false;
-}
-
-bool TUniDBWriter::HasDBType(const std::string& nativeType) const {
-    for (const auto& [name, type] : TableStruct->FieldDBTypes.Items())
-        if (SameText(type, nativeType)) return true;
-    return false;
-}
-
-bool TUniDBWriter::IsNullDateText(const std::string& text) { return TSqlCreator::IsNullDateText(text); }
-
-bool TUniDBWriter::IsNullMarker(const std::string& column, const std::string& value) const {
-    return TableStruct->NullValues.Has(column) && UpperText(TableStruct->NullValues.Value(column)) == UpperText(value);
-}
-
-std::string TUniDBWriter::BuildDeleteSQL() const { return "delete from " + QualifiedTableName(); }
-
-// A date column with a format converts its text on the server with the
-// dialect's text-to-date function; without one the text (in the readers'
-// fixed forms) is bound as a typed value.
-std::string TUniDBWriter::DateMask(int index) const {
-    if (!IsDateTimeType(FieldTypeAt(index)) || !TableStruct->DateFormatParser || !DBHelper ||
-        !DBHelper->HasStringToDateFunction())
-        return "";
-    const std::string format = TrimText(TableStruct->DateFormats.Value(TableStruct->FieldNames.at(static_cast<size_t>(index))));
-    if (format.empty() || LowerText(format) == TTableStruct::AutoDetectValue) return "";
-    return TableStruct->DateFormatParser->GetMask(format);
-}
-
-std::string TUniDBWriter::Placeholder(int index) const {
-    const std::string param = ParamName(index);
-    const std::string mask = DateMask(index);
-    if (mask.empty()) return ":" + param;
-    const TFieldType t = FieldTypeAt(index);
-    const std::string f = TrimText(TableStruct->DateFormatParser->ToSqlExpression(mask, DateFieldTypeOf(t)));
-    if (f.empty() || LowerText(f) == TTableStruct::AutoDetectValue) return ":" + param;
-    const size_t at = f.find("ParamName");
-    if (at != std::string::npos) return f.substr(0, at) + ":" + param + f.substr(at + 9);
-    return DBHelper->GetStringToDateFunction(t) + "(:" + param + ",'" + DBHelper->QuoteString(f) + "')";
-}
-
-std::string TUniDBWriter::BuildInsertSQL() const {
-    std::string columns, values;
-    for (int i = 0; i < static_cast<int>(TableStruct->FieldNames.size()); ++i) {
-        columns += (i ? "," : "") + DBHelper->QuoteName(TableStruct->FieldNames[static_cast<size_t>(i)]);
-        values += (i ? "," : "") + Placeholder(i);
-    }
-    return "insert into " + QualifiedTableName() + " (" + columns + ") \r\n  values (" + values + ") ";
-}
-
-std::string TUniDBWriter::BuildUpdateSQL() const {
-    std::string set, where;
-    for (int i = 0; i < static_cast<int>(TableStruct->FieldNames.size()); ++i) {
-        const std::string& name = TableStruct->FieldNames[static_cast<size_t>(i)];
-        const std::string ph = Placeholder(i);
-        if (UpperText(name) == UpperText(TableStruct->UpdateKey)) {
-            if (where.empty()) where = "where " + DBHelper->QuoteName(name) + "=" + ph + " ";
-            continue;
-        }
-        set += (set.empty() ? "" : ",") + DBHelper->QuoteName(name) + "=" + ph;
-    }
-    if (where.empty())
-        throw std::runtime_error("The update key " + TableStruct->UpdateKey + " is not a column of " +
-                                 QualifiedTableName());
-    return "update " + QualifiedTableName() + " set " + set + "\r\n" + where;
-}
-
-std::string TUniDBWriter::BuildWriteSQL() const {
-    const std::string loadType = LowerText(GetLoadType());
-    if (loadType == "update") return BuildUpdateSQL();
-    if (loadType == "upsert") {
-        std::vector<std::string> placeholders;
-        for (int i = 0; i < static_cast<int>(TableStruct->FieldNames.size()); ++i)
-            placeholders.push_back(Placeholder(i));
-        return DBHelper->BuildUpsertSQL(TableStruct->SchemaName, TableStruct->TableName, placeholders,
-                                        TableStruct->FieldNames, TableStruct->UpdateKey);
-    }
-    return BuildInsertSQL();
-}
-
-bool TUniDBWriter::CanPrepare() { return !HasLobColumns(); }
+bool TUniDBWriter::CanPrepare() { return !SqlCreator->HasLobColumns(); }
 
 void TUniDBWriter::BeforeWork() {
     if (!Connection || !DBHelper) throw std::runtime_error("TUniDBWriter.BeforeWork Error no connection");
@@ -186,6 +81,8 @@ void TUniDBWriter::BeforeWork() {
     CommitInterval = DBHelper->CommitInterval();
     ColumnCount = static_cast<int>(GetFieldNames().size());
     if (ColumnCount == 0) throw std::runtime_error("FieldNames is not init.");
+    // The structure's kind may have been set after it was bound.
+    SqlCreator->SetTableStruct(TableStruct);
     CheckTargetTable();
     if (Disabled) return;
     const std::string unicode = Connection->SpecificOption("UseUnicode", "");
@@ -197,7 +94,7 @@ void TUniDBWriter::BeforeWork() {
 
 void TUniDBWriter::ClearTarget() {
     if (LowerText(GetLoadType()) != "replace") return;
-    const std::string sql = BuildDeleteSQL();
+    const std::string sql = SqlCreator->BuildDeleteSQL();
     try {
         Query->SetSQL(sql);
         Query->Execute();
@@ -213,41 +110,27 @@ void TUniDBWriter::ReleaseStatement() {
 
 void TUniDBWriter::PrepareStatement() {
     ReleaseStatement();
-    const std::string sql = BuildWriteSQL();
+    const std::string sql = SqlCreator->BuildWriteSQL();
     Query->SetSQL(sql);
     try {
         if (CanPrepare()) Query->Prepare();
         if (DBHelper->UseTransaction()) Connection->StartTransaction();
         Params.clear();
         ParamTypes.clear();
-        DateMasks.clear();
-        NumberFormats.assign(static_cast<size_t>(ColumnCount), nfUndefined);
+        ServerDates.clear();
         for (int i = 0; i < ColumnCount; ++i) {
-            const std::string name = ParamName(i);
+            const std::string name = SqlCreator->ParamName(i);
             size_t pos = Query->Params.size();
             for (size_t j = 0; j < Query->Params.size(); ++j)
                 if (SameText(Query->Params[j].Name, name)) pos = j;
             if (pos == Query->Params.size()) throw std::runtime_error("Parameter '" + name + "' not found");
             Params.push_back(pos);
-            ParamTypes.push_back(FieldTypeAt(i));
-            DateMasks.push_back(DateMask(i));
+            ParamTypes.push_back(SqlCreator->FieldTypeAt(i));
+            ServerDates.push_back(SqlCreator->ConvertsDateOnServer(i));
         }
     } catch (const std::exception& e) {
         throw std::runtime_error(WithStatement(sql, e.what()));
     }
-}
-
-// The number format of a column is decided by its first value and kept until
-// the statement is prepared again.
-std::string TUniDBWriter::ParseNumber(int index, const std::string& value) {
-    static const TNumberFormatParser parser;
-    TNumberFormat& format = NumberFormats.at(static_cast<size_t>(index));
-    if (format == nfUndefined) {
-        format = parser.DetectNumberFormat(value);
-        TLog::Global().Debug("In TUniDBWriter.ParseNumber, " + TableStruct->FieldNames.at(static_cast<size_t>(index)) +
-                             " => " + NumberFormatName(format));
-    }
-    return parser.NormalizeNumber(value, format, "DB");
 }
 
 TDAParam& TUniDBWriter::Param(int index) { return Query->Params.at(Params.at(static_cast<size_t>(index))); }
@@ -259,7 +142,7 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
         TFieldType t = ParamTypes.at(static_cast<size_t>(index));
         p.Value = TDAValue::Null();
         p.DataType = t;
-        if (value == "null" || value == "(null)" || IsNullMarker(column, value)) return;
+        if (value == "null" || value == "(null)" || SqlCreator->IsNullMarker(column, value)) return;
         if (IsTextBlobType(t)) {
             if (UseUnicode && t == TFieldType::ftOraClob) p.DataType = TFieldType::ftWideMemo;
             p.Value = TDAValue::Of(value);
@@ -291,18 +174,19 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
             const std::string upper = UpperText(v);
             if (v.empty() || v == "-" || v == "--" || upper == "N/A" || (IsFloatType(t) && upper == "NA")) return;
             if (v.find('(') != std::string::npos) v = Unbracket(v);
-            const std::string x = ParseNumber(index, v);
+            const std::string x = SqlCreator->ParseNumber(index, v, "DB");
             if (IsIntegerType(t) && x.size() >= 10) p.DataType = TFieldType::ftString;
             p.Value = TDAValue::Of(x);
             return;
         }
         if (IsDateTimeType(t)) {
             DateLog += column + "=>\"" + value + "\"    ";
-            if (IsNullDateText(value)) return;
-            if (!DateMasks.at(static_cast<size_t>(index)).empty()) {
+            if (TSqlCreator::IsNullDateText(value)) return;
+            // Without a format the text, in the readers' fixed forms, is
+            // bound as a typed value.
+            if (ServerDates.at(static_cast<size_t>(index))) {
                 p.DataType = TFieldType::ftString;
-                p.Value = TDAValue::Of(
-                    TableStruct->DateFormatParser->PrepareDateValue(value, DateMasks[static_cast<size_t>(index)]));
+                p.Value = TDAValue::Of(SqlCreator->ConvertDateText(column, value));
                 return;
             }
             p.Value = TDAValue::Of(value);

@@ -2,16 +2,17 @@
 // access layer: "Replace" deletes the target rows first (committed at once),
 // then every row is one execution of the prepared insert, update or merge,
 // inside a transaction committed every CommitInterval rows and at the end.
-// Texts become typed parameter values here; number and date texts keep their
-// exact digits, since the layer carries values as text to the provider.
+// Statement texts, parameter names, number formats and null markers come
+// from the SqlCreator of the destination structure. Texts become typed
+// parameter values here; number and date texts keep their exact digits,
+// since the layer carries values as text to the provider.
 // Invariants: Params and ParamTypes are looked up once per PrepareStatement,
-// one per destination column in column order; RowCount counts every row
-// handed to Write, failed ones included, so commits fall on every
-// CommitInterval-th row.
+// one per destination column in column order, under the SqlCreator's
+// parameter names; RowCount counts every row handed to Write, failed ones
+// included, so commits fall on every CommitInterval-th row.
 #pragma once
 
 #include "dal/UDAFieldTypes.h"
-#include "db/UNumberFormatParser.h"
 #include "engine/UDBWriter.h"
 
 #include <memory>
@@ -34,8 +35,7 @@ public:
     std::unique_ptr<TDBHelper> DBHelper;
     std::vector<size_t> Params;  // positions in Query->Params, one per column
     std::vector<TFieldType> ParamTypes;
-    std::vector<std::string> DateMasks;  // per column; empty: bound as a typed value
-    std::vector<TNumberFormat> NumberFormats;  // per column; decided by its first value
+    std::vector<bool> ServerDates;  // per column: the statement converts its date text
     std::unique_ptr<TUniQuery> Query;
     int CommitInterval = 1000;
     int RowCount = 0;
@@ -56,26 +56,8 @@ public:
     virtual void BeforePrepare() {}
     virtual void ReleaseStatement();
 
-    // Statement texts of the destination. Parameters are named P1..Pn in
-    // column order.
-    std::string QualifiedTableName() const;
-    std::string ParamName(int index) const { return "P" + std::to_string(index + 1); }
-    // The date parser's mask of a date column with a format, else empty.
-    std::string DateMask(int index) const;
-    std::string Placeholder(int index) const;
-    TFieldType FieldTypeAt(int index) const;
-    bool HasLobColumns() const;
-    bool HasDBType(const std::string& nativeType) const;
-    std::string BuildDeleteSQL() const;
-    std::string BuildInsertSQL() const;
-    std::string BuildUpdateSQL() const;
-    std::string BuildWriteSQL() const;
-    static bool IsNullDateText(const std::string& text);
-    bool IsNullMarker(const std::string& column, const std::string& value) const;
-
 protected:
     TDAParam& Param(int index);
-    std::string ParseNumber(int index, const std::string& value);
     void ClearTarget();
     static std::string WithStatement(const std::string& sql, const std::string& message);
 };

@@ -9,6 +9,7 @@
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UOracleDBHelper.h"
 #include "engine/UOracleWriter.h"
+#include "engine/USqlCreator.h"
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestServer.h"
 
@@ -25,7 +26,10 @@ struct OracleDest {
     TOracleWriter Writer;
     OracleDest() {
         if (!IsClassRegistered("UOracleDBHelper.TOracleDBHelper")) RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
+        if (!IsClassRegistered("UOracleDateFormatParser.TOracleDateFormatParser"))
+            RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
         RegisterOracleProvider();
+        Struct.SetDBType("Oracle");
         Open(Conn);
         Writer.SetConnection(&Conn);
         Writer.SetTableStruct(&Struct);
@@ -121,7 +125,7 @@ TEST(OracleWriter, ReplaceDeletesOnceAndKeepsTheDeleteWhenEveryRowFails) {
     o.Table("T", {{"ID", ftInteger}, {"NAME", ftString}}, "Replace");
     o.Writer.BeforeWork();
     const std::string e = ErrorOf([&] { o.Row({"", "x"}); });
-    EXPECT_EQ(e.rfind("insert into \"T\" (\"ID\",\"NAME\") \r\n  values (:P1,:P2) \r\n\r\n", 0), 0u) << e;
+    EXPECT_EQ(e.rfind("insert into \"T\" (\"ID\",\"NAME\") \r\n  values (:p_ID_0,:p_NAME_0) \r\n\r\n", 0), 0u) << e;
     EXPECT_NE(e.find("ORA-01400"), std::string::npos) << e;
     o.Writer.ReleaseStatement();  // the conversion ends by the error
     EXPECT_TRUE(o.Rows("SELECT * FROM T").empty());
@@ -237,15 +241,12 @@ TEST(OracleWriter, DateValuesOfAFailingRowAreLoggedOnlyAmongTheFirstTwenty) {
 TEST(OracleWriter, DateColumnsWithAFormatConvertOnTheServer) {
     BM_REQUIRE_ORACLE_TEST_SERVER();
     OracleDest o;
-    if (!IsClassRegistered("UOracleDateFormatParser.TOracleDateFormatParser"))
-        RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
-    o.Struct.SetDBType("Oracle");
     o.Exec("CREATE TABLE T (ID NUMBER(10), D DATE, DT DATE)");
     o.Table("T", {{"ID", ftInteger}, {"D", ftDateTime}, {"DT", ftDateTime}}, "Append");
     o.Struct.DateFormats.Add("D", "dd.mm.yyyy");
     o.Struct.DateFormats.Add("DT", "auto detect");
-    EXPECT_EQ(o.Writer.BuildInsertSQL(),
-              "insert into \"T\" (\"ID\",\"D\",\"DT\") \r\n  values (:P1,to_date(:P2,'DD.MM.YYYY'),:P3) ");
+    EXPECT_EQ(o.Writer.SqlCreator->BuildWriteSQL(),
+              "insert into \"T\" (\"ID\",\"D\",\"DT\") \r\n  values (:p_ID_0,to_date(:p_D_0,'DD.MM.YYYY'),:p_DT_0) ");
     o.Writer.BeforeWork();
     o.Row({"1", "31.12.1999", "2024-02-29 13:14:15"});
     o.Row({"2", "1899-12-30", "1899-12-30 00:00:00"});

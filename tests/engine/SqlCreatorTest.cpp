@@ -128,10 +128,18 @@ TEST(SqlCreator, DatePlaceholdersByFieldTypeAndFormat) {
         Fixture f("Oracle", "", "T", {{"D", c.Type, c.Format}});
         f.Creator.PrepareColumns();
         EXPECT_EQ(f.Creator.Placeholders.at(0), c.Expected);
+        EXPECT_EQ(f.Creator.ConvertsDateOnServer(0), c.Expected != ":p_D_0");
     }
     // DBF has no date function: plain parameters.
     Fixture d("DBF", "", "T", {{"D", TFieldType::ftDate, "yyyy-mm-dd"}});
     EXPECT_EQ(d.Creator.BuildWriteSQL(), "insert into [T] ([D]) \r\n  values (:p_D_0) ");
+    EXPECT_FALSE(d.Creator.ConvertsDateOnServer(0));
+    // Only date columns convert; a date column without a format is a plain parameter.
+    Fixture n("Oracle", "", "T", {{"N", TFieldType::ftString, ""}, {"D", TFieldType::ftDateTime, ""}});
+    n.Creator.PrepareColumns();
+    EXPECT_FALSE(n.Creator.ConvertsDateOnServer(0));
+    EXPECT_FALSE(n.Creator.ConvertsDateOnServer(1));
+    EXPECT_EQ(n.Creator.Placeholders.at(1), ":p_D_0");
 }
 
 TEST(SqlCreator, UpdateFindsKeyWithoutCase) {
