@@ -267,3 +267,19 @@ TEST(OracleWriter, BytesTravelAsHexTextAndBlobsAsTheirBytes) {
     EXPECT_EQ(o.Rows("SELECT ID, RAWTOHEX(R), RAWTOHEX(B) FROM T ORDER BY ID"),
               (std::vector<std::string>{"1|0AFF|0001FE", "2|<null>|<null>"}));
 }
+
+TEST(OracleWriter, ColumnsWhoseParameterNamesClashAndNullMarkers) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    OracleDest o;
+    o.Exec("CREATE TABLE T (\"Unit Price\" NUMBER(10,2), \"Unit-Price\" NUMBER(10,2), NOTE VARCHAR2(10))");
+    o.Table("T", {{"Unit Price", ftFloat}, {"Unit-Price", ftFloat}, {"NOTE", ftString}}, "Append");
+    o.Struct.NullValues.Add("NOTE", "n.a.");
+    o.Writer.BeforeWork();
+    EXPECT_EQ(o.Writer.SqlCreator->ParamName(0), "p_Unit_Price_0");
+    EXPECT_EQ(o.Writer.SqlCreator->ParamName(1), "p_Unit_Price_0_1");
+    o.Row({"1.25", "2.50", "N.A."});
+    o.Row({"(3)", "-", "n.a.x"});
+    o.Writer.AfterWork();
+    EXPECT_EQ(o.Rows("SELECT \"Unit Price\", \"Unit-Price\", NOTE FROM T ORDER BY 1"),
+              (std::vector<std::string>{"1.25|2.5|<null>", "3|<null>|n.a.x"}));
+}
