@@ -56,12 +56,26 @@ void TConvertItem::Prepare() {
     }
     if (DataWriter->NeedsSourceSample()) {
         log.Debug("FDataWriter.ReadSourceSample");
-        DataWriter->ReadSourceSample(SourceOptions->SampleRows);
+        DataWriter->ReadSourceSample(SampleInReadOrder());
     }
     log.Debug(SourceOptions->Describe());
     log.Debug(DestOptions->Describe());
     log.Debug(DataReader->GetDescription());
     log.Debug(DataWriter->GetDescription());
+}
+
+TSampleRows TConvertItem::SampleInReadOrder() const {
+    const TSampleRows& rows = SourceOptions->SampleRows;
+    const auto& selected = SourceOptions->SelectedColumns;
+    const size_t origin = SourceOptions->ColumnNames.size();
+    if (selected.empty() || rows.empty() || rows[0].size() != origin) return rows;
+    TSampleRows out;
+    for (const auto& r : rows) {
+        std::vector<std::string> p;
+        for (int c : selected) p.push_back(c >= 0 && static_cast<size_t>(c) < r.size() ? r[c] : std::string());
+        out.push_back(std::move(p));
+    }
+    return out;
 }
 
 void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {

@@ -41,6 +41,9 @@ public:
     // takes every column the reader delivers.
     virtual void DoAfterDataReaderOpen();
     bool HasDataToConvert() const;
+    // The sample holds every source column; the writer counts columns in the
+    // order the reader delivers them, which is the selected columns' order.
+    TSampleRows SampleInReadOrder() const;
     int GetMaxErrors() const;
     // True when this item must not start or end the destination's work
     // because another item of a shared destination does.
