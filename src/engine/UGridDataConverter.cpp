@@ -21,6 +21,9 @@ std::string Trim(const std::string& s) {
 
 void TGridDataConverter::Init() {
     auto& log = TLog::Global();
+    DataReader = nullptr;
+    DataWriter = nullptr;
+    BadFileCreator = nullptr;
     log.Debug("TGridDataConverter.Init ConvertItem.Prepare");
     Item->Prepare();
     log.Debug("TGridDataConverter.Init DataReader");

@@ -14,6 +14,7 @@
 #include "engine/UOracleDBHelper.h"
 #include "engine/UOracleWriter.h"
 #include "engine/UUniDBReader.h"
+#include "session/UDestOptions.h"
 #include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
 #include "support/OracleTestServer.h"
@@ -304,6 +305,38 @@ TEST(RowLoop, UncountedSourceStillConvertsEveryRow) {
     EXPECT_EQ(r.Writer.Written.size(), 3u);
 }
 
+TEST(RowLoop, SharedDestinationStartsOnceAndEndsOnce) {
+    class TSharedDest : public TDestOptions {
+    public:
+        std::string GetItemDescription() const override { return "shared"; }
+        std::string GetItemName() const override { return "shared"; }
+        void SaveToFile(const std::string&, const std::string&) override {}
+        void LoadFromFile(const std::string&, const std::string&) override {}
+    };
+    TSharedDest dest;
+    dest.SharedWriter = true;
+    ListRun r(2);
+    r.Item.DestOptions = &dest;
+    for (int i = 0; i < 3; ++i) {
+        dest.IsFirstItem = i == 0;
+        dest.IsLastItem = i == 2;
+        r.Conv.Execute();
+        EXPECT_EQ(r.Writer.Before, 1);
+        EXPECT_EQ(r.Writer.After, i == 2 ? 1 : 0);
+    }
+    EXPECT_EQ(r.Writer.Written.size(), 6u);
+}
+
+TEST(RowLoop, InitFailureRaisesToTheCaller) {
+    class TFailingItem : public TTestItem {
+    public:
+        void Prepare() override { throw std::runtime_error("prepare failed"); }
+    };
+    TFailingItem item;
+    TGridDataConverter conv(&item);
+    EXPECT_EQ(ErrorOf([&] { conv.Execute(); }), "prepare failed");
+}
+
 namespace {
 
 bool HavePythonDbf() { return fs::exists("/usr/bin/python3") && fs::exists("/usr/lib/python3/dist-packages/dbf"); }
@@ -426,7 +459,8 @@ TEST(RowLoopOracle, BudgetAndStopLeaveOnlyTheRowsBefore) {
     t.Exec("CREATE TABLE T (NAME VARCHAR2(4 CHAR), AMOUNT NUMBER(19,2), BORN DATE, NOTES CLOB)");
     t.Item.Misc.ErrorsToAllow = 1;
     t.Conv.Execute();
-    EXPECT_EQ(t.Conv.Status->ErrorCount, 2) << "both rows fail, the second exceeds the budget";
+    EXPECT_EQ(t.Conv.Status->ErrorCount, 2) << "a row that fails is never retried nor skipped uncounted";
+    EXPECT_EQ(t.Rows(kSelect).size(), 0u);
     t.Exec("DROP TABLE T");
     t.Exec("CREATE TABLE T (NAME VARCHAR2(20 CHAR), AMOUNT NUMBER(19,2), BORN DATE, NOTES CLOB)");
     t.Conv.ProcessMessages = [&] { t.Conv.Stop(); };
