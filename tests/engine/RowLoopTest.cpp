@@ -363,6 +363,15 @@ struct DbfToOracle {
         const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make '" +
                                 Dir.path().string() + "' 2>&1";
         if (std::system(cmd.c_str()) != 0) throw std::runtime_error(cmd);
+        // many.dbf: ten rows, names of rows 1 to 3 longer than eight letters.
+        const std::string many =
+            "/usr/bin/python3 -c \"import dbf, datetime, sys; "
+            "t = dbf.Table(sys.argv[1] + '/many.dbf', 'name C(20); amount N(19,2); born D; notes M', dbf_type='db3'); "
+            "t.open(dbf.READ_WRITE); "
+            "[t.append(('longname%d' % i if i <= 3 else 'n%d' % i, i + 0.25, datetime.date(2000, 1, i), 'm%d' % i)) "
+            "for i in range(1, 11)]; t.close()\" '" +
+            Dir.path().string() + "'";
+        if (std::system(many.c_str()) != 0) throw std::runtime_error(many);
         RegisterDBFProvider();
         Src.ProviderName = "DBF";
         Src.Database = Dir.path().string();
@@ -419,6 +428,8 @@ std::string LongMemo() {
     return memo + " (изменено)";
 }
 
+const char* kSelectMany = "SELECT NAME, TO_CHAR(AMOUNT,'FM990.00'), TO_CHAR(BORN,'YYYY-MM-DD'), NOTES FROM T ORDER BY BORN";
+
 const char* kSelect = "SELECT NAME, TO_CHAR(AMOUNT,'FM9999999999999990.00'), TO_CHAR(BORN,'YYYY-MM-DD'), NOTES FROM T ORDER BY BORN";
 
 }  // namespace
@@ -467,4 +478,41 @@ TEST(RowLoopOracle, BudgetAndStopLeaveOnlyTheRowsBefore) {
     t.Conv.Execute();
     EXPECT_TRUE(t.Conv.IsStopped());
     EXPECT_EQ(t.Rows(kSelect), (std::vector<std::string>{"Привет мир|1234567890123.45|2024-02-29|Мемо текст ёЁ"}));
+}
+
+TEST(RowLoopOracle, ErrorBudgetStopsTheItemAndKeepsTheRowsBefore) {
+    if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed";
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    DbfToOracle t;
+    t.Reader.TableName = "many";
+    t.Reader.SQL = "select name, amount, born, notes from many";
+    t.Reader.BadFile = (t.Dir.path() / "many_bad.csv").string();
+    struct Case {
+        int allow;
+        std::vector<std::string> rows;
+        std::string reason;
+    };
+    std::vector<std::string> all;
+    for (int i = 4; i <= 10; ++i) {
+        char d[16];
+        snprintf(d, sizeof d, "2000-01-%02d", i);
+        all.push_back("n" + std::to_string(i) + "|" + std::to_string(i) + ".25|" + d + "|m" + std::to_string(i));
+    }
+    for (const Case& c : std::vector<Case>{{2, {}, "Maxinum error count (2) exceeded. "}, {3, all, ""}, {0, all, ""}}) {
+        t.Exec("CREATE TABLE T (NAME VARCHAR2(8 CHAR), AMOUNT NUMBER(19,2), BORN DATE, NOTES CLOB)");
+        t.Item.Misc.ErrorsToAllow = c.allow;
+        t.Conv.Execute();
+        EXPECT_EQ(t.Conv.Status->ErrorCount, 3) << c.allow;
+        EXPECT_EQ(t.Conv.Status->StopReason, c.reason) << c.allow;
+        EXPECT_EQ(t.Conv.Status->TotalRows, 10) << c.allow;
+        EXPECT_EQ(t.Conv.Status->ConvertedRows, c.rows.empty() ? 0 : 7) << c.allow;
+        EXPECT_EQ(t.Rows(kSelectMany), c.rows) << c.allow;
+        const std::string bad = bmtest::ReadFile(t.Reader.BadFile);
+        EXPECT_EQ(bad, "\xEF\xBB\xBF\"longname1\",\"1.25\",\"2000-01-01\",\"m1\"\r\n"
+                       "\"longname2\",\"2.25\",\"2000-01-02\",\"m2\"\r\n"
+                       "\"longname3\",\"3.25\",\"2000-01-03\",\"m3\"\r\n")
+            << c.allow;
+        fs::remove(t.Reader.BadFile);
+        t.Exec("DROP TABLE T");
+    }
 }
