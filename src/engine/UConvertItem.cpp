@@ -7,6 +7,7 @@
 #include "session/UDestOptions.h"
 #include "session/USourceOptions.h"
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
-#include "engine/UConvertItem.h"
 #include "platform/UIniFile.h"
 #include "session/UConvertTypeOptions.h"
+#include "engine/UConvertItem.h"
 #include "platform/URegistry.h"
 #include "session/UConvertSession.h"
 #include "session/UDEViDISessionObjectFactory.h"
