@@ -4,6 +4,7 @@
 #include "app/UDBFDBClassInit.h"
 #include "app/UOracleConvertClassInit.h"
 #include "app/UOracleDBClassInit.h"
+#include "engine/UConvertItem.h"
 
 #include <memory>
 
@@ -27,4 +28,5 @@ void InitProductClasses() {
     InitDBFConvertClasses();
     InitOracleDBClasses();
     InitOracleConvertClasses();
+    RegisterConvertItemClass();
 }

@@ -1,8 +1,10 @@
 #include "platform/UIniFile.h"
 #include "session/UConvertTypeOptions.h"
+#include "engine/UConvertItem.h"
 #include "platform/URegistry.h"
 #include "session/UConvertSession.h"
 #include "session/UDEViDISessionObjectFactory.h"
+#include "session/UDestOptions.h"
 #include "session/USourceOptions.h"
 #include "SessionTestSupport.h"
 #include "support/TestSupport.h"
@@ -411,8 +413,15 @@ TEST_F(SessionFiles, ConfigOneHandsTheOptionsToTheConvertItem) {
         RegisterClassType<TFakeConvertItem>("UConvertItem");
     }
     s->ConfigOne(1);
-    EXPECT_EQ(TFakeConvertItem::LastRows, s->RowsSelectOptions);
-    EXPECT_EQ(TFakeConvertItem::LastMisc, s->MiscOptions);
+    if (auto* item = dynamic_cast<TConvertItem*>(&s->ConvertItem())) {
+        EXPECT_EQ(item->RowsSelectOptions, s->RowsSelectOptions);
+        EXPECT_EQ(item->MiscOptions, s->MiscOptions);
+        EXPECT_EQ(static_cast<TDataConvertModel*>(item->SourceOptions), s->SourceSetOptions->CurrentSourceOptions());
+        EXPECT_EQ(static_cast<TDataConvertModel*>(item->DestOptions), s->DestSetOptions->CurrentDestOptions());
+    } else {
+        EXPECT_EQ(TFakeConvertItem::LastRows, s->RowsSelectOptions);
+        EXPECT_EQ(TFakeConvertItem::LastMisc, s->MiscOptions);
+    }
     s->AfterConvertOne(1);
 
     auto n = Factory.OpenSessionFile(Write("a.ula", TablesSession));

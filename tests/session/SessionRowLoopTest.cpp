@@ -1,0 +1,118 @@
+// A session file run through its convert item and the row loop: a DBF folder
+// written by python3-dbf into the Oracle test server, read back with plain
+// queries; one value too long for its column goes to the bad-record file.
+#include "app/UBrindlemoor.h"
+#include "app/UDBGlobalStore.h"
+#include "app/UDBObjectFactory.h"
+#include "dal/UUniConnection.h"
+#include "dal/UUniQuery.h"
+#include "db/UDBLogon.h"
+#include "engine/UConvertItem.h"
+#include "engine/UGridDataConverter.h"
+#include "oracle/UOraProvider.h"
+#include "session/UConvertSession.h"
+#include "session/UDEViDISessionObjectFactory.h"
+#include "SessionTestSupport.h"
+#include "support/OracleTestServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using sessiontest::Lines;
+
+namespace {
+
+std::string TableSession(const std::string& loadType, int errorsToAllow) {
+    return Lines({"[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table", "SourceStoreType=",
+                  "Columns=1|3", "MapColumns=1", "SourceSchema=", "ShowViews=0", "SourceTable=db3",
+                  "SelectedFields=NAME,BORN", "DestSchema=SCOTT", "DestTable=ORDERS_COPY", "LoadType=" + loadType,
+                  "SaveToSqlFile=", "SqlToSqlEncoding=", "DestFields=NAME;VARCHAR2;;|BORN;DATE;Auto Detect;",
+                  "LoadRowsType=", "LoadRows=0", "SkipRows=0", "ErrorsToAllow=" + std::to_string(errorsToAllow),
+                  "LogFile="});
+}
+
+class SessionRowLoop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        InitProductClasses();
+        RegisterOracleProvider();
+    }
+    void SetUp() override {
+        BM_REQUIRE_ORACLE_TEST_SERVER();
+        if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "python3-dbf and python3-dbfread are needed to write the DBF folder";
+        const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
+                                Folder.path().string() + " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        Server = std::make_unique<bmtest::OracleTestServer>();
+        ASSERT_TRUE(Source.GetLogon()->LogonFromParams({"dbf_database=" + Folder.path().string()}));
+        ASSERT_TRUE(Dest.GetLogon()->LogonFromParams({"oracle_username=scott", "oracle_password=tiger",
+                                                      "oracle_database=" + Server->connectString()}));
+        SetGlobalDBObjects(&Source, &Dest);
+    }
+    void TearDown() override { SetGlobalDBObjects(nullptr, nullptr); }
+
+    void Exec(const std::string& sql) {
+        TUniQuery q(Dest.GetConnection());
+        q.SetSQL(sql);
+        q.Execute();
+    }
+    std::vector<std::string> Rows() {
+        TUniQuery q(Dest.GetConnection());
+        q.SetSQL("select NAME, TO_CHAR(BORN, 'YYYY-MM-DD') from ORDERS_COPY order by BORN");
+        q.Open();
+        std::vector<std::string> rows;
+        for (; !q.Eof(); q.Next()) rows.push_back(q.Field(0).AsString() + "|" + q.Field(1).AsString());
+        return rows;
+    }
+    std::unique_ptr<TConvertSession> Open(const std::string& text) {
+        const std::string f = Dir.file("a.uld");
+        bmtest::WriteFile(f, text);
+        return Factory.OpenSessionFile(f);
+    }
+
+    bmtest::TempDir Folder;
+    bmtest::TempDir Dir;
+    std::unique_ptr<bmtest::OracleTestServer> Server;
+    TDBObjectFactory Source{"DBF"};
+    TDBObjectFactory Dest{"Oracle"};
+    TDEViDISessionObjectFactory Factory;
+};
+
+}  // namespace
+
+TEST_F(SessionRowLoop, TableToTableRowsArriveExactly) {
+    Exec("create table ORDERS_COPY (NAME VARCHAR2(20), BORN DATE)");
+    Exec("insert into ORDERS_COPY values ('old', null)");
+    auto s = Open(TableSession("1", 50));
+    s->ConfigOne(0);
+    auto& item = dynamic_cast<TConvertItem&>(s->ConvertItem());
+    TGridDataConverter conv(&item);
+    std::string errors;
+    conv.Status->OnError = [&](TConvertStatus& st) { errors += st.LastError + "\n"; };
+    conv.Execute();
+    EXPECT_EQ(conv.Status->ErrorCount, 0) << errors;
+    EXPECT_EQ(conv.Status->TotalRows, 2);
+    EXPECT_EQ(conv.Status->ConvertedRows, 2);
+    EXPECT_EQ(conv.Status->SourceDesc, "From Table: db3");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"second|1999-12-31", "Привет мир|2024-02-29"}));
+}
+
+TEST_F(SessionRowLoop, ATooLongValueIsCountedAndTheOtherRowArrives) {
+    Exec("create table ORDERS_COPY (NAME VARCHAR2(8), BORN DATE)");
+    auto s = Open(TableSession("0", 50));
+    s->ConfigOne(0);
+    auto& item = dynamic_cast<TConvertItem&>(s->ConvertItem());
+    TGridDataConverter conv(&item);
+    conv.Execute();
+    EXPECT_EQ(conv.Status->ErrorCount, 1);
+    EXPECT_EQ(conv.Status->ConvertedRows, 1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"second|1999-12-31"}));
+    const std::string bad = item.BadFileCreator->FileName;
+    ASSERT_FALSE(bad.empty());
+    EXPECT_EQ(bmtest::ReadFile(bad), "\xEF\xBB\xBF\"Привет мир\",\"2024-02-29\"\r\n");
+    EXPECT_EQ(conv.Status->LastError, "On record index 3, Please see the Bad File: " + bad + ".");
+    std::remove(bad.c_str());
+}
