@@ -8,6 +8,7 @@
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
+#include "db/UOracleDateFormatParser.h"
 #include "engine/UConvertItem.h"
 #include "engine/UDBFDBHelper.h"
 #include "engine/UGridDataConverter.h"
@@ -359,6 +360,8 @@ struct DbfToOracle {
     DbfToOracle() {
         if (!IsClassRegistered("UDBFDBHelper.TDBFDBHelper")) RegisterClassType<TDBFDBHelper>("UDBFDBHelper");
         if (!IsClassRegistered("UOracleDBHelper.TOracleDBHelper")) RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
+        if (!IsClassRegistered("UOracleDateFormatParser.TOracleDateFormatParser"))
+            RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
         SetGlobalUseStandardDateTimeText(true);
         const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make '" +
                                 Dir.path().string() + "' 2>&1";
@@ -390,6 +393,7 @@ struct DbfToOracle {
         Reader.SQL = "select name, amount, born, notes from db3";
         Reader.BadFile = (Dir.path() / "db3_bad.csv").string();
         Writer.SetConnection(&Dst);
+        Struct.SetDBType("Oracle");
         Writer.SetTableStruct(&Struct);
         Struct.TableName = "T";
         Struct.LoadType = "Append";
