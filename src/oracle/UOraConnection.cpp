@@ -15,6 +15,21 @@ namespace ora {
 
 namespace {
 
+// The fixed part of a return-parameter message: its numbers, transaction
+// context, key/value pairs and registration, none of which the client uses.
+void SkipReturnParameters(TReader& r) {
+    const uint64_t n = r.UB();
+    for (uint64_t i = 0; i < n; ++i) r.UB();
+    if (const uint64_t t = r.UB()) r.Skip(t);
+    const uint64_t kv = r.UB();
+    for (uint64_t i = 0; i < kv; ++i) {
+        if (r.UB() > 0) r.BytesWL();
+        if (r.UB() > 0) r.BytesWL();
+        r.UB();
+    }
+    if (const uint64_t reg = r.UB()) r.Skip(reg);
+}
+
 constexpr uint16_t TnsVersionDesired = 318;
 constexpr uint16_t TnsVersionMinimum = 300;
 constexpr uint16_t TnsVersionLargeSdu = 315;
@@ -495,16 +510,7 @@ TErrorInfo TOraConnection::ReadResponse(TResponseHandler* handler, bool raiseErr
                 if (handler && handler->Handle(type, FReader)) continue;
                 if (type == MsgParameter) {
                     // Return parameters nobody asked for: key/value pairs.
-                    const uint64_t n = FReader.UB();
-                    for (uint64_t i = 0; i < n; ++i) FReader.UB();
-                    if (const uint64_t t = FReader.UB()) FReader.Skip(t);
-                    const uint64_t kv = FReader.UB();
-                    for (uint64_t i = 0; i < kv; ++i) {
-                        if (FReader.UB() > 0) FReader.BytesWL();
-                        if (FReader.UB() > 0) FReader.BytesWL();
-                        FReader.UB();
-                    }
-                    if (const uint64_t reg = FReader.UB()) FReader.Skip(reg);
+                    SkipReturnParameters(FReader);
                     continue;
                 }
                 if (type == MsgFlushOutBinds) break;
@@ -1343,16 +1349,7 @@ bool TStatementHandler::Handle(uint8_t type, TReader& r) {
             return true;
         }
         case 8: {  // return parameters (row counts)
-            const uint64_t n = r.UB();
-            for (uint64_t i = 0; i < n; ++i) r.UB();
-            if (const uint64_t t = r.UB()) r.Skip(t);
-            const uint64_t kv = r.UB();
-            for (uint64_t i = 0; i < kv; ++i) {
-                if (r.UB() > 0) r.BytesWL();
-                if (r.UB() > 0) r.BytesWL();
-                r.UB();
-            }
-            if (const uint64_t reg = r.UB()) r.Skip(reg);
+            SkipReturnParameters(r);
             if (WantRowCounts) {
                 const uint64_t rows = r.UB();
                 for (uint64_t i = 0; i < rows; ++i) {
