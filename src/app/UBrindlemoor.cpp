@@ -5,6 +5,7 @@
 #include "app/UOracleConvertClassInit.h"
 #include "app/UOracleDBClassInit.h"
 #include "engine/UConvertItem.h"
+#include "engine/UConvertSessionExecutor.h"
 
 #include <memory>
 
@@ -29,4 +30,5 @@ void InitProductClasses() {
     InitOracleDBClasses();
     InitOracleConvertClasses();
     RegisterConvertItemClass();
+    RegisterSessionExecutorClasses();
 }

@@ -3,6 +3,10 @@
 
 #include "engine/UProgressMonitor.h"
 
+void TLogConvertOutputer::SetArguments(const std::vector<std::string>& arguments) {
+    if (arguments.size() > 1) LogFileName = arguments[1];
+}
+
 void TLogConvertOutputer::HandleError() {
     if (Status()) Output(Status()->LastError);
 }

@@ -2,10 +2,16 @@
 // end lines go to the log file only.
 #pragma once
 
+#include "app/UObject.h"
 #include "engine/UOutputer.h"
+#include "session/UConvertSessionObjectFactory.h"
 
-class TLogConvertOutputer : public TConvertOutputer {
+// Made by name with the arguments (session file name, log file name).
+class TLogConvertOutputer : public TObject, public TConvertOutputer, public TSessionPartArguments {
 public:
+    BM_CLASS_NAME(TLogConvertOutputer)
+    void SetArguments(const std::vector<std::string>& arguments) override;
+
     void HandleError() override;
     void HandleStop() override;
     void HandleStart() override {}
