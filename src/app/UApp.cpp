@@ -67,8 +67,10 @@ void TApp::Run() {
         try {
             RunCommandLine();
         } catch (const EAbort&) {
+            if (ExitCode == 0) ExitCode = 1;
         } catch (const std::exception& e) {
             TLog::Global().Debug(e.what());
+            if (ExitCode == 0) ExitCode = 1;
         }
         return;
     }

@@ -28,6 +28,8 @@ public:
     bool GUIMode = false;
     std::unique_ptr<TFileLogAppender> ErrorLogAppender;
     std::string AppName;
+    // The process's exit status; the command-line path sets it from its run.
+    int ExitCode = 0;
 
     virtual bool IsCommandLineMode() const;
     virtual void Run();

@@ -22,15 +22,27 @@ TCmdLineProcessor::~TCmdLineProcessor() {
     if (LogAppender) Logger.RemoveAppender(LogAppender.get());
 }
 
+void TCmdLineProcessor::Fail(int status) {
+    // Usage and logon failures mean nothing ran; they outrank a failed conversion.
+    if (status > ExitStatus) ExitStatus = status;
+}
+
 bool TCmdLineProcessor::Execute(const std::vector<std::string>& args) {
-    if (args.empty()) return false;
+    ExitStatus = esSuccess;
+    if (args.empty()) {
+        Fail(esUsage);
+        return false;
+    }
     Params = args;
     LogFileName = ParamValue("logfile");
     LogAppender = std::make_unique<TFileLogAppender>(LogFileName, llInfo);
     Logger.AddAppender(LogAppender.get());
     try {
-        return ProcessParams();
+        const bool done = ProcessParams();
+        if (!done && ExitStatus == esSuccess) Fail(esConversionFailed);
+        return done && ExitStatus == esSuccess;
     } catch (const std::exception& e) {
+        if (ExitStatus == esSuccess) Fail(esConversionFailed);
         try {
             Logger.Error(e.what());
         } catch (...) {

@@ -1,6 +1,8 @@
 // The command-line run: name=value arguments, the log file named by
 // "logfile" (info level and above from the logger "cmdline"), and one action
 // chosen by ProcessParams. Everything the run has to say goes to that file.
+// Invariant: ExitStatus is 0 only when the run did what it was asked and every
+// part of it succeeded; it keeps the most serious failure seen.
 #pragma once
 
 #include "app/UObject.h"
@@ -13,6 +15,14 @@ class TLogger;
 class TFileLogAppender;
 class TConvertSessionObjectFactory;
 
+// Exit statuses of a command-line run, documented in the README.
+enum TExitStatus : int {
+    esSuccess = 0,
+    esConversionFailed = 1,  // an item failed or was only partly converted, or an SQL file failed
+    esUsage = 2,             // no action, or a session, workspace or SQL file that cannot be used
+    esLogonFailed = 3,       // a database could not be logged on to; nothing was run
+};
+
 class TCmdLineProcessor : public TObject {
 public:
     BM_CLASS_NAME(TCmdLineProcessor)
@@ -24,10 +34,13 @@ public:
     TConvertSessionObjectFactory* SessionObjectFactory = nullptr;
     TLogger& Logger;
     std::unique_ptr<TFileLogAppender> LogAppender;
+    int ExitStatus = esSuccess;
 
     // The whole run; false when there are no arguments or the action failed.
     bool Execute(const std::vector<std::string>& args);
     virtual bool ProcessParams() { return false; }
+    // Keeps the more serious of the current status and `status`.
+    void Fail(int status);
 
     // The value of the first argument whose name (the text before the first
     // "=") matches case-insensitively, with surrounding blanks and one pair

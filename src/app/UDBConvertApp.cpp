@@ -77,7 +77,9 @@ bool TDBConvertApp::RunCommandLine() {
     processor.DestDBObjects = DestDBObjects;
     processor.SourceConvertObjects = SourceConvertObjects.get();
     processor.DestConvertObjects = DestConvertObjects.get();
-    return processor.Execute(CommandLineArgs());
+    const bool done = processor.Execute(CommandLineArgs());
+    ExitCode = processor.ExitStatus;
+    return done;
 }
 
 std::string TDBConvertApp::GetSystemInfo() const {

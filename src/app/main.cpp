@@ -30,7 +30,21 @@ const char* const Usage =
     "  oracle_database, oracle_username, oracle_password, oracle_mode, oracle_unicode\n"
     "                      logon settings; without them the session file's\n"
     "                      \"SourceDB\" and \"TargetDB\" sections are used\n"
-    "  --help, --version   print this text or the version\n";
+    "  --help, --version   print this text or the version\n"
+    "\n"
+    "Exit status: 0 when every action succeeded; 1 when a conversion or SQL file\n"
+    "failed or converted only part of its rows; 2 when the arguments ask for no\n"
+    "action or name a session, workspace or SQL file that cannot be used;\n"
+    "3 when logging on to a database failed (then nothing is run).\n";
+
+const char* ExitStatusText(int status) {
+    switch (status) {
+    case 1: return "the run failed or converted only part of the rows; see the log file";
+    case 2: return "an action could not be started: check the arguments (see --help) and the log file";
+    case 3: return "logon failed, nothing was run; see the log file";
+    default: return "the run failed";
+    }
+}
 }
 
 int main(int argc, char** argv) {
@@ -50,10 +64,15 @@ int main(int argc, char** argv) {
     TAppSettings::Instance().Load();
     TDBImportSettings::Instance().Load();
     InitProductClasses();
+    int status = 0;
     try {
-        TBrindlemoor::Instance().Run();
+        TBrindlemoor& app = TBrindlemoor::Instance();
+        app.Run();
+        status = app.ExitCode;
     } catch (const EAbort&) {
+        status = 1;
     }
     TBrindlemoor::FreeInstance();
-    return 0;
+    if (status != 0) std::cerr << "brindlemoor: " << ExitStatusText(status) << "\n";
+    return status;
 }
