@@ -3,7 +3,7 @@
 add_test(NAME program.command_line_needs_no_display
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
           HOME=${CMAKE_BINARY_DIR}/test-home XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config
-          $<TARGET_FILE:brindlemoor> unknown_argument)
+          /bin/sh -c "$<TARGET_FILE:brindlemoor> unknown_argument; test $? -eq 2")
 add_test(NAME program.version COMMAND $<TARGET_FILE:brindlemoor> --version)
 set_tests_properties(program.version PROPERTIES PASS_REGULAR_EXPRESSION "^brindlemoor [0-9]+\\.[0-9]+\\.[0-9]+")
 find_program(XVFB_RUN xvfb-run)

@@ -39,8 +39,13 @@ std::string ReadScriptFile(const std::string& fileName) {
 
 bool TDBConvertCmdLineProcessor::ProcessParams() {
     SessionFile = ParamValue("session");
+    const bool actionRequested = !ParamValue("workspace").empty() || !SessionFile.empty() ||
+                                 !ParamValue("source_sql").empty() || !ParamValue("dest_sql").empty() ||
+                                 !ParamValue("sql").empty();
     if (!Logon()) {
-        Fail(esLogonFailed);
+        // A missing session file or a run that asks for nothing is a usage
+        // error, even though it shows first as a failed logon.
+        Fail(!actionRequested || (!SessionFile.empty() && !FileExists(SessionFile)) ? esUsage : esLogonFailed);
         return false;
     }
     WorkspaceFile = ParamValue("workspace");

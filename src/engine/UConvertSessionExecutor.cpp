@@ -6,6 +6,7 @@
 #include "app/ULogger.h"
 #include "engine/UBatchOutputer.h"
 #include "engine/UConvertItem.h"
+#include "engine/UDataWriter.h"
 #include "engine/UGridDataConverter.h"
 #include "engine/ULogConvertOutputer.h"
 #include "platform/UText.h"
@@ -91,6 +92,9 @@ void TConvertSessionExecutor::RunItems() {
     std::vector<std::string> notConverted, converted;
     Report("Start Convert");
     int taken = 0;
+    // The total when the current destination work began: for a destination
+    // shared by several items one transaction spans them all.
+    int64_t workBase = 0;
     for (int i = 0; i < ItemCount && !StopRequested; ++i) {
         ++taken;
         try {
@@ -108,8 +112,17 @@ void TConvertSessionExecutor::RunItems() {
         Converter->Status->ErrorCount = 0;
         Converter->Stopped = false;
         if (ConvertSession->HasDataToConvert()) {
+            if (!Converter->Item || !Converter->Item->SkipsWriterStart()) workBase = TotalConverted;
             try {
                 Converter->Execute();
+            } catch (const EWriteTransactionLost& e) {
+                // Rows committed before the loss are in the destination and count.
+                const int64_t committed = Converter->DataWriter ? Converter->DataWriter->CommittedRows() : -1;
+                if (committed >= 0) TotalConverted = workBase + committed;
+                ItemFailure(e.what(), "GridDataConverter.Execute");
+                Outcomes.push_back("Failed");
+                notConverted.push_back(name);
+                continue;
             } catch (const std::exception& e) {
                 const std::string step = Converter->CurrentStep.empty() ? e.what() : Converter->CurrentStep;
                 TLog::Global().Debug(Format("MaybeExceptReason: %s , DataIndex: %lld. ", step, Converter->RecordsInLoop));

@@ -6,10 +6,20 @@
 #include "app/UObject.h"
 #include "db/UDateFormatParser.h"
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class TTableStruct;
+
+// Raised by a writer when rows it had accepted are gone: a commit failed or
+// the connection was lost. The row loop ends the item with it instead of
+// counting one failed row.
+class EWriteTransactionLost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TDataWriter : public TObject {
 public:
@@ -26,6 +36,9 @@ public:
     virtual void InitBySourceTableStruct(TTableStruct* /*source*/) {}
     virtual bool NeedsSourceSample() { return false; }
     virtual void ReadSourceSample(const TSampleRows& /*rows*/) {}
+    // Rows of this work that are safely in the destination; -1 when the
+    // writer does not know.
+    virtual int64_t CommittedRows() const { return -1; }
 
     // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc.
     std::string GetDescription() { return "DataWriter class " + ClassName() + "\r\n Desc: " + GetDesc(); }

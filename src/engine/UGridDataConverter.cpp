@@ -72,6 +72,10 @@ void TGridDataConverter::EndConvert() {
             DataWriter->AfterWork();
         }
         log.Debug("TGridDataConverter.EndConvert Done");
+    } catch (const EWriteTransactionLost& e) {
+        // The rows were not kept: the item must not end as converted.
+        RecordRunError(e.what());
+        throw;
     } catch (const std::exception& e) {
         RecordRunError(e.what());
         return;
@@ -120,6 +124,9 @@ void TGridDataConverter::ConvertOneRecord() {
     }
     try {
         DataWriter->Write();
+    } catch (const EWriteTransactionLost& e) {
+        RecordRunError(e.what());
+        throw;
     } catch (const std::exception& e) {
         if (Status->ErrorCount < 20)
             log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + DataReader->GetRowText() + ": " +

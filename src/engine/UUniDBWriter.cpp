@@ -77,6 +77,8 @@ void TUniDBWriter::BeforeWork() {
     ProviderName = LowerText(Connection->ProviderName);
     DateLog.clear();
     RowCount = 0;
+    Committed = 0;
+    Pending = 0;
     Disabled = false;
     CommitInterval = DBHelper->CommitInterval();
     ColumnCount = static_cast<int>(GetFieldNames().size());
@@ -199,26 +201,57 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
     }
 }
 
+void TUniDBWriter::RaiseTransactionLost(const std::string& what, const std::string& message) {
+    const int64_t lost = Pending;
+    Pending = 0;
+    throw EWriteTransactionLost(what + "; " + std::to_string(lost) +
+                                " rows written since the last commit were rolled back, " + std::to_string(Committed) +
+                                " rows were committed.\r\n" + message);
+}
+
+void TUniDBWriter::CommitPending() {
+    try {
+        Connection->Commit();
+    } catch (const std::exception& e) {
+        RaiseTransactionLost("Commit failed", e.what());
+    }
+    Committed += Pending;
+    Pending = 0;
+}
+
 void TUniDBWriter::Write() {
     ++RowCount;
+    const bool transaction = DBHelper->UseTransaction();
     try {
         Query->Execute();
-        if (DBHelper->UseTransaction() && RowCount % CommitInterval == 0) {
-            Connection->Commit();
-            Connection->StartTransaction();
-        }
     } catch (const std::exception& e) {
         if (RowCount <= 20 && !DateLog.empty()) {
             TLog::Global().Error("In TUniDBWriter.Write, All Date: " + DateLog);
             DateLog.clear();
         }
+        // A lost session takes the open transaction with it: that ends the
+        // work, it is not one bad row.
+        if (transaction && !Connection->Ping()) RaiseTransactionLost("The connection was lost", e.what());
+        if (transaction && RowCount % CommitInterval == 0 && Connection->InTransaction()) {
+            CommitPending();
+            Connection->StartTransaction();
+        }
         throw std::runtime_error(WithStatement(Query->SQL(), e.what()));
     }
     DateLog.clear();
+    if (!transaction) {
+        ++Committed;
+        return;
+    }
+    ++Pending;
+    if (RowCount % CommitInterval == 0) {
+        CommitPending();
+        Connection->StartTransaction();
+    }
 }
 
 void TUniDBWriter::CommitWork() {
-    if (DBHelper && DBHelper->UseTransaction() && Connection && Connection->InTransaction()) Connection->Commit();
+    if (DBHelper && DBHelper->UseTransaction() && Connection && Connection->InTransaction()) CommitPending();
     if (CanPrepare() && Query->Prepared()) Query->UnPrepare();
 }
 

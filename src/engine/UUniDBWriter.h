@@ -9,7 +9,9 @@
 // Invariants: Params and ParamTypes are looked up once per PrepareStatement,
 // one per destination column in column order, under the SqlCreator's
 // parameter names; RowCount counts every row handed to Write, failed ones
-// included, so commits fall on every CommitInterval-th row.
+// included, so commits fall on every CommitInterval-th row. Rows accepted
+// since the last commit are counted; when a commit fails or the connection is
+// lost they are reported as rolled back, never as written.
 #pragma once
 
 #include "dal/UDAFieldTypes.h"
@@ -41,6 +43,10 @@ public:
     int RowCount = 0;
     bool UseUnicode = false;
     bool Disabled = false;
+    int64_t Committed = 0;  // rows of this work committed
+    int64_t Pending = 0;    // rows executed since the last commit
+
+    int64_t CommittedRows() const override { return Committed; }
 
     void SetConnection(TUniConnection* connection) override;
     void BeforeWork() override;
@@ -60,4 +66,7 @@ protected:
     TDAParam& Param(int index);
     void ClearTarget();
     static std::string WithStatement(const std::string& sql, const std::string& message);
+    // Commits, or raises EWriteTransactionLost naming the rows rolled back.
+    void CommitPending();
+    [[noreturn]] void RaiseTransactionLost(const std::string& what, const std::string& message);
 };
