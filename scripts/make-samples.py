@@ -21,7 +21,10 @@ Tables (file name: format, code page, what it shows):
     sales_2023, sales_2024
                 dBase III, cp437: the same structure, for loading similar
                 tables into one
-python3-dbf cannot write dBase IV tables, so there is none.
+python3-dbf cannot write dBase IV tables, so there is none. It numbers the
+null bits of a Visual FoxPro table by field position, where Visual FoxPro
+numbers only the nullable fields; the two agree only when every field is
+nullable, so every field of products is.
 """
 import datetime
 import decimal
@@ -195,7 +198,7 @@ def make(folder):
                         'fp', 'cp1251', KONTAKTY))
 
     tables.append(write(folder, 'products',
-                        'ID I; CODE C(10); TITLE C(30) null; PRICE N(10,2) null; STOCK I null; ADDED D null; '
+                        'ID I null; CODE C(10) null; TITLE C(30) null; PRICE N(10,2) null; STOCK I null; ADDED D null; '
                         'UPDATED T null; COST Y null; RATIO B null; DISCONT L null; DESCR M null',
                         'vfp', 'cp1252', PRODUCTS))
 
