@@ -8,7 +8,8 @@
 # The session templates hold placeholders for what is only known now (the
 # DBF folder, the server's host and port, its SID); filled-in copies, the
 # logs and the server's data stay in build/demo for a look afterwards.
-# Exits with 1 when any run failed or left an error in its log.
+# Exits with 1 when any run failed or left an error in its log. BM_PROGRAM
+# names another brindlemoor executable to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -18,7 +19,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target brindlemoor
-PROGRAM="$ROOT/build/src/app/brindlemoor"
+PROGRAM="${BM_PROGRAM:-$ROOT/build/src/app/brindlemoor}"
 "$PROGRAM" --version
 
 DEMO="$ROOT/build/demo"
@@ -96,7 +97,7 @@ conn = oracledb.connect(user='scott', password='tiger', dsn='%s:%d/ORCLPDB1' % (
 cur = conn.cursor()
 cur.execute('select table_name from user_tables order by table_name')
 tables = [r[0] for r in cur.fetchall()]
-expected = {'CUSTOMERS': 300, 'ORDER_LINES': None, 'SALES': 65, 'PRODUCTS': 5, 'KONTAKTY': 6}
+expected = {'CUSTOMERS': 300, 'ORDER_LINES': 36, 'SALES': 65, 'PRODUCTS': 5, 'KONTAKTY': 6}
 bad = False
 for t in tables:
     cur.execute('select count(*) from "%s"' % t.replace('"', '""'))
