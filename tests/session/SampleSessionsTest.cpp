@@ -7,6 +7,7 @@
 // the nullable Visual FoxPro table) reads from the DBF files.
 #include "app/UBrindlemoor.h"
 #include "app/UDBGlobalStore.h"
+#include "app/UDBImportSettings.h"
 #include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
@@ -218,7 +219,7 @@ const char* const kTemplates[] = {"customers.uld", "orders.ulq", "sales.uls", "c
 }  // namespace
 
 TEST(SampleSessionTemplates, StoreTheTestServersPasswordScrambled) {
-    EXPECT_EQ(DecryptPassword("1dc378e9f53d2762", "58213"), "tiger");
+    EXPECT_EQ(DecryptPassword("1dc378e9f53d2762", TDBImportSettings::DefaultPassPhrase), "tiger");
     for (const char* name : kTemplates) {
         const std::string text = bmtest::ReadFile(Samples() + "/sessions/" + name);
         EXPECT_NE(text.find("[TargetDB]\r\nSavePassword=1\r\nPasswordEncrypted=1\r\nPassword=1dc378e9f53d2762\r\n"),
