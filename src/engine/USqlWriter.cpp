@@ -23,9 +23,10 @@ void TSqlWriter::BeforeWork() {
 
 void TSqlWriter::SetValue(int index, const std::string& value) { Line = SqlCreator->BindLiteral(Line, index, value); }
 
-void TSqlWriter::InitBySourceTableStruct(const TTableStruct& source) {
+void TSqlWriter::InitBySourceTableStruct(TTableStruct* source) {
+    if (!source) return;
     TFlatFileWriter::InitBySourceTableStruct(source);
-    SqlCreator->SetTypedNumberColumns(source.FieldTypes);
+    SqlCreator->SetTypedNumberColumns(source->FieldTypes);
 }
 
 void TSqlWriter::ReadSourceSample(const TSampleRows& rows) { SqlCreator->ReadSourceSampleForToFile(rows); }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class TConvertTypeOptions;
+class TCreateDestTableCommand;
 class TSourceOptions;
 class TDestOptions;
 
@@ -99,19 +100,28 @@ public:
 class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
 public:
     BM_CLASS_NAME(TTableItemMapDestColumnOptions)
+    TTableItemMapDestColumnOptions();
+    ~TTableItemMapDestColumnOptions() override;
 
     TNameValueList FieldsMaps;
     bool TableJustCreated = false;
     // Creates a destination table and returns the name it used; deferred
-    // statements are run by RunDeferredStatements. Installed by the table
-    // creation side; without one, creating a table raises.
+    // statements are run by RunDeferredStatements. When no hook is installed
+    // the table is created through CreateCommand on the connected sides.
     std::function<std::string(const TTableCreateRequest&)> CreateTable;
     std::function<void()> RunDeferred;
+    // The command of the last default creation; its index statements wait
+    // for RunDeferredStatements and run at most once.
+    std::unique_ptr<TCreateDestTableCommand> CreateCommand;
+    bool IndexesPending = false;
 
     virtual void ApplyFieldMap(const std::string& sourceName);
     virtual std::string PrepareDestTable(const std::string& destName);
     virtual void RunDeferredStatements();
     virtual std::string DestNameAt(int index) const;
+    // The default creation: from the source table's catalogue description
+    // (index statements deferred), or from a query's field types.
+    std::string CreateDestTable(const TTableCreateRequest& request);
 
     std::string TableMapsText() const;
     std::string FieldsMapsText() const;

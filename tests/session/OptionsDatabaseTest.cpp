@@ -198,15 +198,10 @@ TEST_F(OptionsOnDatabases, TablesToTables) {
     EXPECT_EQ(dest.TableOptions->LoadType, "Append");
     EXPECT_EQ(dest.FieldNames, (std::vector<std::string>{"NAME", "BORN"}));
     EXPECT_EQ(dest.FieldFormat(1), "yyyy-mm-dd");
-    // The second table is to be created; without table creation the item
-    // points at the missing table and fails when its writer opens.
-    s->ItemMapOptions->ConfigItem(1);
-    EXPECT_EQ(dest.GetItemName(), "clp");
-    EXPECT_TRUE(dest.TableStruct->FieldNames.empty());
     EXPECT_EQ(s->DestSetOptions->GetDestDescription(), "SCOTT");
 
-    // With table creation at hand the new table gets every source column,
-    // pairing by position, and its field map is remembered.
+    // The second table is to be created: it gets every source column, pairing
+    // by position, and its field map is remembered.
     auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
     TTableCreateRequest asked;
     map.DestColumnOptions->CreateTable = [&](const TTableCreateRequest& r) {
