@@ -126,13 +126,14 @@ TEST(DBFWriter, AFailedRowLeavesNoValuesForTheNext) {
     d.Writer.StartRecord();
     d.Writer.SetValue(0, "half");
     const std::string error = ErrorOf([&] { d.Writer.SetValue(1, "1.2.3.4"); });
-    if (error != "<no error>") {
-        EXPECT_EQ(error.rfind("Set value to field AMOUNT\r\n", 0), 0u) << error;
-        d.Row({"fresh", "1", "2020-01-01"});
-        d.Writer.AfterWork();
-        EXPECT_EQ(d.ReadBack("db3"), (std::vector<std::string>{"Привет мир|1234567890123.45|2024-02-29",
-                                                               "second|-0.5|1999-12-31", "fresh|1.0|2020-01-01"}));
-    }
+    ASSERT_EQ(error.rfind("Set value to field AMOUNT\r\n", 0), 0u) << error;
+    ASSERT_NE(d.Writer.CurrentUpdate.find("'half'"), std::string::npos);
+    // The row loop goes on with the next row: nothing of "half" reaches it.
+    d.Row({"fresh", "1", "2020-01-01"});
+    d.Row({"second", "2", "2021-01-01"});
+    d.Writer.AfterWork();
+    EXPECT_EQ(d.ReadBack("db3"), (std::vector<std::string>{"Привет мир|1234567890123.45|2024-02-29",
+                                                           "second|2.0|2021-01-01", "fresh|1.0|2020-01-01"}));
     // An update key that is not a column refuses before any row.
     DBFDest e;
     e.Table("db3", "Upsert", "NOPE");
