@@ -16,6 +16,8 @@
 #include "session/UConvertSession.h"
 #include "session/UDEViDISessionObjectFactory.h"
 #include "session/UItemMapOptions.h"
+#include "session/USourceOptions.h"
+#include "session/USourceSetOptions.h"
 #include "SessionTestSupport.h"
 #include "support/OracleTestServer.h"
 #include "support/TestSupport.h"
@@ -102,8 +104,8 @@ protected:
         }
         return rows;
     }
-    std::unique_ptr<TConvertSession> Open(const std::string& text) {
-        const std::string f = Dir.file("a.ula");
+    std::unique_ptr<TConvertSession> Open(const std::string& text, const std::string& name = "a.ula") {
+        const std::string f = Dir.file(name);
         bmtest::WriteFile(f, text);
         return Factory.OpenSessionFile(f);
     }
@@ -235,4 +237,26 @@ TEST_F(TableCreationRun, IndexStatementsRunOnceAfterTheData) {
     // Finishing the item again runs nothing twice.
     EXPECT_NO_THROW(s->AfterConvertOne(0));
     EXPECT_EQ(Column(indexed), made);
+}
+
+TEST_F(TableCreationRun, AQuerySourceCreatesItsTableFromTheResultTypes) {
+    auto s = Open(Lines({"[Load]", "ConvertType=QueryToTable", "SourceType=Query", "DestType=Table",
+                         "SourceStoreType=", "Columns=", "MapColumns=0", "Sql=select NAME, AMOUNT, BORN from orders",
+                         "DestSchema=SCOTT", "DestTable=", "LoadType=0", "SaveToSqlFile=", "SqlToSqlEncoding=",
+                         "DestFields=", "LoadRowsType=", "LoadRows=0", "SkipRows=0", "ErrorsToAllow=50",
+                         "LogFile="}),
+                  "q.ulq");
+    auto& src = *s->SourceSetOptions->SourceOptions;
+    src.PrepareConvert();
+    // A DBF N(10,2) column is an FMTBcd field, which has no row of its own in the
+    // Oracle map and takes the "unknown" one.
+    EXPECT_EQ(src.TableStruct->GetFieldTypeNames(),
+              (std::vector<std::string>{"NAME=ftString", "AMOUNT=ftFMTBcd", "BORN=ftDate"}));
+    TTableItemMapDestColumnOptions options;
+    // The name is cleaned for the destination kind; no statements wait.
+    EXPECT_EQ(options.CreateDestTable({&src, "SCOTT", "Q new"}), "Q_NEW");
+    EXPECT_FALSE(options.IndexesPending);
+    EXPECT_EQ(Column("select COLUMN_NAME, DATA_TYPE from ALL_TAB_COLUMNS where OWNER = 'SCOTT' and "
+                     "TABLE_NAME = 'Q_NEW' order by COLUMN_ID"),
+              (std::vector<std::string>{"NAME|VARCHAR2", "AMOUNT|VARCHAR2", "BORN|DATE"}));
 }
