@@ -15,6 +15,8 @@ void TSqlWriter::SetTableStruct(TDBTableStruct* tableStruct) {
 
 void TSqlWriter::BeforeWork() {
     if (!SqlCreator->TableStruct) throw std::runtime_error("TSqlWriter has no destination table");
+    // The structure's kind may have been set after it was bound.
+    SqlCreator->SetTableStruct(SqlCreator->TableStruct);
     OpenFile();
     if (parsetext::Lower(SqlCreator->TableStruct->LoadType) == "replace")
         WriteText(SqlCreator->BuildDeleteSQL() + ";\r\n");

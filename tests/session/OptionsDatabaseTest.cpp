@@ -8,6 +8,7 @@
 #include "dal/UUniQuery.h"
 #include "engine/UDBReader.h"
 #include "engine/UDBWriter.h"
+#include "engine/USqlWriter.h"
 #include "db/UDBLogon.h"
 #include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
@@ -170,7 +171,8 @@ TEST_F(OptionsOnDatabases, QueryToTable) {
     auto& dest = dynamic_cast<TTableDestOptions&>(*s->DestSetOptions->DestOptions);
     dest.PrepareConvert();
     EXPECT_TRUE(dest.WritesSqlFile);
-    EXPECT_EQ(dest.DataWriter, nullptr);
+    EXPECT_EQ(dest.DataWriter, static_cast<TObject*>(dest.SqlWriter.get()));
+    EXPECT_EQ(dest.SqlWriter->GetFieldNames(), (std::vector<std::string>{"NAME", "BORN"}));
 }
 
 TEST_F(OptionsOnDatabases, SimilarTablesToOneTable) {
