@@ -3,8 +3,11 @@
 // table pairs each with its own field map (N-to-N). Told both set options
 // once at session construction (not owned); makes an item current before it
 // runs and finishes it afterwards.
+// A missing destination table of an N-to-N pair is created during the run,
+// its index statements waiting until the item's rows are in.
 // Invariants: only checked pairs are persisted and counted; ConfigItem always
-// ends with the destination set pointing at the pair's table.
+// ends with the destination set pointing at the pair's table; deferred index
+// statements belong to the item that created the table and run at most once.
 #pragma once
 
 #include "platform/UNameValueList.h"
