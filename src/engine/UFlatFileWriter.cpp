@@ -50,10 +50,11 @@ void TFileWriter::SetFileName(const std::string& nameTemplate) {
     FileName = ExpandDateTokens(nameTemplate, std::time(nullptr));
 }
 
-void TFileWriter::InitBySourceTableStruct(const TTableStruct& source) {
-    SourceTableName = source.TableName;
-    FieldNames = source.FieldNames;
-    FieldTypes = source.FieldTypes;
+void TFileWriter::InitBySourceTableStruct(TTableStruct* source) {
+    if (!source) return;
+    SourceTableName = source->TableName;
+    FieldNames = source->FieldNames;
+    FieldTypes = source->FieldTypes;
 }
 
 TFlatFileWriter::TFlatFileWriter() = default;

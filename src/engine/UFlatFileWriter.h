@@ -1,9 +1,8 @@
 // The text-file writers of a conversion: TFileWriter (file name with date
 // tokens, encoding, column names and types), TFlatFileWriter (opens the file
 // after moving an older one to ".bak", writes the byte-order mark and encoded
-// text) and TTxtWriter (delimited lines with quoting). They offer the row
-// operations of the conversion's writers (BeforeWork, StartRecord, SetValue,
-// Write, AfterWork, ...).
+// text) and TTxtWriter (delimited lines with quoting). They are writers of
+// the row loop like the database writers.
 // Invariants: the file is open only between BeforeWork and AfterWork; every
 // text is written in the encoding of Encoding, without a byte-order mark of
 // its own; "ANSI" means SystemAnsiCodePage().
@@ -11,6 +10,7 @@
 
 #include "app/UObject.h"
 #include "dal/UDAFieldTypes.h"
+#include "engine/UDataWriter.h"
 #include "engine/UTableStruct.h"
 
 #include <cstdio>
@@ -22,7 +22,7 @@
 
 class TCodePageConverter;
 
-class TFileWriter : public TObject {
+class TFileWriter : public TDataWriter {
 public:
     BM_CLASS_NAME(TFileWriter)
 
@@ -33,17 +33,11 @@ public:
     std::string FileNameTemplate;
     std::string FileName;
 
-    virtual std::vector<std::string> GetFieldNames() const { return FieldNames; }
-    virtual void BeforeWork() {}
-    virtual void AfterWork() {}
-    virtual void StartRecord() {}
-    virtual void SetValue(int index, const std::string& value) {}
-    virtual void Write() {}
-    virtual std::string GetDesc() const { return "To File: " + FileName; }
-    virtual bool NeedsSourceTableStruct() const { return true; }
-    virtual void InitBySourceTableStruct(const TTableStruct& source);
-    virtual bool NeedsSourceSample() const { return false; }
-    virtual void ReadSourceSample(const TSampleRows& rows) {}
+    const std::vector<std::string>& GetFieldNames() override { return FieldNames; }
+    std::string GetDesc() override { return "To File: " + FileName; }
+    bool NeedsSourceTableStruct() override { return true; }
+    // Takes the source's table name, column names and types.
+    void InitBySourceTableStruct(TTableStruct* source) override;
 
     void SetEncoding(const std::string& name) { Encoding = name; }
     void SetFileName(const std::string& nameTemplate);

@@ -15,6 +15,8 @@ void TSqlWriter::SetTableStruct(TDBTableStruct* tableStruct) {
 
 void TSqlWriter::BeforeWork() {
     if (!SqlCreator->TableStruct) throw std::runtime_error("TSqlWriter has no destination table");
+    // The structure's kind may have been set after it was bound.
+    SqlCreator->SetTableStruct(SqlCreator->TableStruct);
     OpenFile();
     if (parsetext::Lower(SqlCreator->TableStruct->LoadType) == "replace")
         WriteText(SqlCreator->BuildDeleteSQL() + ";\r\n");
@@ -23,9 +25,10 @@ void TSqlWriter::BeforeWork() {
 
 void TSqlWriter::SetValue(int index, const std::string& value) { Line = SqlCreator->BindLiteral(Line, index, value); }
 
-void TSqlWriter::InitBySourceTableStruct(const TTableStruct& source) {
+void TSqlWriter::InitBySourceTableStruct(TTableStruct* source) {
+    if (!source) return;
     TFlatFileWriter::InitBySourceTableStruct(source);
-    SqlCreator->SetTypedNumberColumns(source.FieldTypes);
+    SqlCreator->SetTypedNumberColumns(source->FieldTypes);
 }
 
 void TSqlWriter::ReadSourceSample(const TSampleRows& rows) { SqlCreator->ReadSourceSampleForToFile(rows); }

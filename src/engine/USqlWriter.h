@@ -22,8 +22,8 @@ public:
     void StartRecord() override { Line = Template; }
     void SetValue(int index, const std::string& value) override;
     void Write() override { WriteText(Line); }
-    void InitBySourceTableStruct(const TTableStruct& source) override;
-    bool NeedsSourceSample() const override { return true; }
+    void InitBySourceTableStruct(TTableStruct* source) override;
+    bool NeedsSourceSample() override { return true; }
     void ReadSourceSample(const TSampleRows& rows) override;
 
     void SetTableStruct(TDBTableStruct* tableStruct);

@@ -9,6 +9,7 @@
 #include "db/UDBLogon.h"
 #include "db/UParseText.h"
 #include "engine/UDBWriter.h"
+#include "engine/USqlWriter.h"
 #include "engine/UUniDBWriter.h"
 #include "session/USourceOptions.h"
 
@@ -186,16 +187,26 @@ void TTableDestOptions::CreateWriters() {
         DBWriter = std::make_unique<TUniDBWriter>();
     if (db && db->GetLogon()) DBWriter->SetConnection(db->GetLogon()->GetConnection());
     DBWriter->SetTableStruct(TableStruct.get());
+    SqlWriter = std::make_unique<TSqlWriter>();
 }
 
 void TTableDestOptions::FreeWriters() {
     DataWriter = nullptr;
+    SqlWriter.reset();
     DBWriter.reset();
 }
 
 void TTableDestOptions::ChooseWriter() {
     WritesSqlFile = !TableOptions->SaveToSqlFile.empty();
-    DataWriter = WritesSqlFile ? nullptr : DBWriter.get();
+    if (WritesSqlFile) {
+        SqlWriter->SetFileName(TableOptions->SaveToSqlFile);
+        SqlWriter->SetEncoding(TableOptions->SqlToSqlEncoding);
+        SqlWriter->SetTableStruct(TableStruct.get());
+        DataWriter = SqlWriter.get();
+    } else {
+        DBWriter->SetTableStruct(TableStruct.get());
+        DataWriter = DBWriter.get();
+    }
 }
 
 std::string TTableDestOptions::GetItemDescription() const {

@@ -17,6 +17,7 @@
 
 class TDBObjectFactory;
 class TDBWriter;
+class TSqlWriter;
 
 // The destination side's database object set when one is published and connected.
 TDBObjectFactory* ConnectedDestDB();
@@ -122,8 +123,9 @@ public:
     std::unique_ptr<TDBTableStruct> TableStruct;
     std::unique_ptr<TTableDateFormatMatcher> Matcher;
     std::unique_ptr<TDBWriter> DBWriter;
-    // Stands for the SQL-file writer while no such writer is linked in: the
-    // file name and encoding the writer receives.
+    // Writes the statements into the file of "SaveToSqlFile" instead of the
+    // database; it is DataWriter exactly when WritesSqlFile is true.
+    std::unique_ptr<TSqlWriter> SqlWriter;
     bool WritesSqlFile = false;
 
     void CreateWriters() override;

@@ -1,7 +1,12 @@
 #include "session/UItemMapOptions.h"
 
 #include "app/UClassRegistry.h"
+#include "app/UDBObjectFactory.h"
 #include "app/ULogger.h"
+#include "db/UCreateDestTableCommand.h"
+#include "db/UDBLogon.h"
+#include "db/UFieldKindTypeMap.h"
+#include "db/UUniSqlExecutor.h"
 #include "db/UParseText.h"
 #include "platform/UDelimitedText.h"
 #include "session/UConvertSessionObjectFactory.h"
@@ -50,6 +55,9 @@ void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string& fileName,
 }
 
 // ---- TTableItemMapDestColumnOptions
+
+TTableItemMapDestColumnOptions::TTableItemMapDestColumnOptions() = default;
+TTableItemMapDestColumnOptions::~TTableItemMapDestColumnOptions() = default;
 
 std::string TTableItemMapDestColumnOptions::TableMapsText() const {
     std::string text;
@@ -113,16 +121,50 @@ std::string TTableItemMapDestColumnOptions::DestNameAt(int index) const {
 
 std::string TTableItemMapDestColumnOptions::PrepareDestTable(const std::string& destName) {
     TableJustCreated = false;
+    IndexesPending = false;
     auto* set = dynamic_cast<TNItemDestSetOptions*>(DestSet);
     auto* contain = set ? dynamic_cast<TSchemaContainOptions*>(set->ContainOptions.get()) : nullptr;
     if (!contain) return destName;
     contain->RefreshTables();
     if (!contain->IsNewTable(destName)) return destName;
     TableJustCreated = true;
-    if (!CreateTable)
-        throw std::runtime_error("TTableItemMapDestColumnOptions.PrepareDestTable, cannot create table " + destName +
-                                 ": no table creation is available");
-    return CreateTable({SourceSet->SourceOptions.get(), contain->SchemaOptions->Schema, destName});
+    const TTableCreateRequest request{SourceSet->SourceOptions.get(), contain->SchemaOptions->Schema, destName};
+    return CreateTable ? CreateTable(request) : CreateDestTable(request);
+}
+
+std::string TTableItemMapDestColumnOptions::CreateDestTable(const TTableCreateRequest& request) {
+    IndexesPending = false;
+    TDBObjectFactory* dest = ConnectedDestDB();
+    if (!dest)
+        throw std::runtime_error("TTableItemMapDestColumnOptions.CreateDestTable, cannot create table " +
+                                 request.DestName + ": the destination database is not logged on");
+    TDBObjectFactory* source = ConnectedSourceDB();
+    CreateCommand = std::make_unique<TCreateDestTableCommand>(dest->GetDBKind(), dest->GetSqlExecutor(),
+                                                              source ? source->GetDictionary() : nullptr);
+    if (auto* table = dynamic_cast<TTableSourceOptions*>(request.Source)) {
+        if (!source)
+            throw std::runtime_error("TTableItemMapDestColumnOptions.CreateDestTable, cannot create table " +
+                                     request.DestName + ": the source database is not logged on");
+        const std::string name = CreateCommand->CreateFromSourceTable(
+            source->GetDBKind(), table->SchemaOptions->Schema, table->TableOptions->Table, dest->GetDBKind(),
+            request.DestSchema, request.DestName);
+        IndexesPending = true;
+        return name;
+    }
+    if (!request.Source)
+        throw std::runtime_error("TTableItemMapDestColumnOptions.CreateDestTable, cannot create table " +
+                                 request.DestName + ": no source item");
+    TFieldKindTypeMap types;
+    types.SetDestKind(dest->GetDBKind());
+    std::vector<std::string> fields;
+    for (const std::string& entry : request.Source->TableStruct->GetFieldTypeNames()) {
+        const size_t eq = entry.find('=');
+        fields.push_back(entry.substr(0, eq) + "=" + types.MapFieldType(entry.substr(eq + 1)));
+    }
+    TLog::Global().Debug("Source DB Type: Query");
+    TLog::Global().Debug(JoinDelimited(fields));
+    TLog::Global().Debug("Dest DB Type: " + dest->GetDBKind());
+    return CreateCommand->CreateFromFieldList(request.DestSchema, request.DestName, fields);
 }
 
 void TTableItemMapDestColumnOptions::ApplyFieldMap(const std::string& sourceName) {
@@ -138,7 +180,13 @@ void TTableItemMapDestColumnOptions::ApplyFieldMap(const std::string& sourceName
 }
 
 void TTableItemMapDestColumnOptions::RunDeferredStatements() {
-    if (RunDeferred) RunDeferred();
+    if (RunDeferred) {
+        RunDeferred();
+        return;
+    }
+    if (!IndexesPending || !CreateCommand) return;
+    IndexesPending = false;
+    CreateCommand->CreateIndexes();
 }
 
 // ---- TNToNItemMapOptions

@@ -3,8 +3,11 @@
 // table pairs each with its own field map (N-to-N). Told both set options
 // once at session construction (not owned); makes an item current before it
 // runs and finishes it afterwards.
+// A missing destination table of an N-to-N pair is created during the run,
+// its index statements waiting until the item's rows are in.
 // Invariants: only checked pairs are persisted and counted; ConfigItem always
-// ends with the destination set pointing at the pair's table.
+// ends with the destination set pointing at the pair's table; deferred index
+// statements belong to the item that created the table and run at most once.
 #pragma once
 
 #include "platform/UNameValueList.h"
@@ -18,6 +21,7 @@
 #include <vector>
 
 class TConvertTypeOptions;
+class TCreateDestTableCommand;
 class TSourceOptions;
 class TDestOptions;
 
@@ -99,19 +103,28 @@ public:
 class TTableItemMapDestColumnOptions : public TItemMapDestColumnOptions {
 public:
     BM_CLASS_NAME(TTableItemMapDestColumnOptions)
+    TTableItemMapDestColumnOptions();
+    ~TTableItemMapDestColumnOptions() override;
 
     TNameValueList FieldsMaps;
     bool TableJustCreated = false;
     // Creates a destination table and returns the name it used; deferred
-    // statements are run by RunDeferredStatements. Installed by the table
-    // creation side; without one, creating a table raises.
+    // statements are run by RunDeferredStatements. When no hook is installed
+    // the table is created through CreateCommand on the connected sides.
     std::function<std::string(const TTableCreateRequest&)> CreateTable;
     std::function<void()> RunDeferred;
+    // The command of the last default creation; its index statements wait
+    // for RunDeferredStatements and run at most once.
+    std::unique_ptr<TCreateDestTableCommand> CreateCommand;
+    bool IndexesPending = false;
 
     virtual void ApplyFieldMap(const std::string& sourceName);
     virtual std::string PrepareDestTable(const std::string& destName);
     virtual void RunDeferredStatements();
     virtual std::string DestNameAt(int index) const;
+    // The default creation: from the source table's catalogue description
+    // (index statements deferred), or from a query's field types.
+    std::string CreateDestTable(const TTableCreateRequest& request);
 
     std::string TableMapsText() const;
     std::string FieldsMapsText() const;

@@ -216,22 +216,27 @@ void TSourceOptions::CreateTableStruct() {
     TableStruct->Bind(GlobalSourceDBObjects());
 }
 
-void TSourceOptions::ReadSample(TDBObjectFactory& db) {
-    TUniQuery query(db.GetLogon()->GetConnection());
-    query.FetchRows = SampleRowLimit;
-    query.SetSQL(Reader.Statement);
-    query.Open();
-    for (const TDAField& f : query.Fields()) ColumnNames.push_back(f.Name());
-    while (!query.Eof() && static_cast<int>(SampleRows.size()) < SampleRowLimit) {
+void TSourceOptions::ReadSample() {
+    TDBReader& reader = BoundReader();
+    reader.OpenFirst(SampleRowLimit);
+    const int rows = reader.GetRecordCount();
+    const int columns = reader.GetFieldCount();
+    for (int i = 0; i < columns; ++i) ColumnNames.push_back(reader.GetFieldName(i));
+    // A count that could not be taken (-1) still shows the first rows.
+    const int limit = rows < 0 ? SampleRowLimit : std::min(rows, SampleRowLimit);
+    for (int r = 0; r < limit && reader.HasNext(); ++r) {
+        if (r) {
+            reader.Next();
+            if (!reader.HasNext()) break;
+        }
         std::vector<std::string> row;
-        for (const TDAField& f : query.Fields()) row.push_back(f.IsNull() ? std::string() : f.AsString());
+        for (int i = 0; i < columns; ++i) row.push_back(reader.GetValue(i));
         SampleRows.push_back(std::move(row));
-        query.Next();
     }
-    query.Close();
+    reader.Close();
 }
 
-TDataReader* TSourceOptions::GetDataReader() {
+TDBReader& TSourceOptions::BoundReader() {
     if (!DBReader) {
         // The same reader the source convert object set makes; built here
         // because the session layer sits below the application's object sets.
@@ -245,10 +250,15 @@ TDataReader* TSourceOptions::GetDataReader() {
     DBReader->SchemaName = Reader.Schema;
     DBReader->TableName = Reader.Table;
     DBReader->SQL = Reader.Statement;
-    if (Reader.SourceType != "Query" || ReadsAllColumns()) return DBReader.get();
+    return *DBReader;
+}
+
+TDataReader* TSourceOptions::GetDataReader() {
+    TDBReader& reader = BoundReader();
+    if (Reader.SourceType != "Query" || ReadsAllColumns()) return &reader;
     ReaderColumns.clear();
     for (int p : SelectedColumns) ReaderColumns.push_back(std::to_string(p));
-    return ReaderAdapter.Wrap(DBReader.get(), &ReaderColumns);
+    return ReaderAdapter.Wrap(&reader, &ReaderColumns);
 }
 
 void TSourceOptions::AfterLoad() {
@@ -260,7 +270,7 @@ void TSourceOptions::AfterLoad() {
     // fails when it runs.
     if (!db) return;
     PrepareReaderAllColumns();
-    ReadSample(*db);
+    ReadSample();
 }
 
 void TSourceOptions::ValidateColumns() {

@@ -136,8 +136,12 @@ public:
     bool ReadsAllColumns() const;
 
 protected:
-    // Runs the reader's statement asking for the first rows.
-    void ReadSample(TDBObjectFactory& db);
+    // Opens the reader asking for its first SampleRowLimit rows (the
+    // dialect limits a table's statement) and keeps them with the column
+    // names.
+    void ReadSample();
+    // DBReader, made on first use, told Reader's settings.
+    TDBReader& BoundReader();
 };
 
 class TTableSourceOptions : public TSourceOptions {

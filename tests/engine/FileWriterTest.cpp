@@ -151,6 +151,41 @@ TEST(FileWriter, SqlFileForReplaceWritesDeleteThenLiteralRows) {
     EXPECT_EQ(w.GetDesc(), "To File: " + w.FileName);
 }
 
+TEST(FileWriter, FileWritersServeTheRowLoopAsDataWriters) {
+    // The row loop sees only the writer interface: the source structure
+    // gives a delimited file its columns and number types.
+    bmtest::TempDir dir;
+    TTxtWriter txt;
+    txt.SetFileName(dir.file("rows.csv"));
+    txt.SetEncoding("UTF-8");
+    txt.QuoteAll = false;
+    TTableStruct source;
+    source.TableName = "SRC";
+    source.FieldNames = {"NAME", "AMOUNT"};
+    source.FieldTypes = {{"NAME", TFieldType::ftString}, {"AMOUNT", TFieldType::ftFloat}};
+    TDataWriter& w = txt;
+    ASSERT_TRUE(w.NeedsSourceTableStruct());
+    w.InitBySourceTableStruct(&source);
+    w.InitBySourceTableStruct(nullptr);  // nothing to take
+    EXPECT_FALSE(w.NeedsSourceSample());
+    EXPECT_EQ(txt.SourceTableName, "SRC");
+    EXPECT_EQ(w.WriteColumnCount(), 2);
+    EXPECT_EQ(w.GetDescription(), "DataWriter class TTxtWriter\r\n Desc: To File: " + dir.file("rows.csv"));
+    w.BeforeWork();
+    w.StartRecord();
+    w.SetValue(0, "a,b");
+    w.SetValue(1, "1.5");
+    w.Write();
+    w.AfterWork();
+    EXPECT_EQ(bmtest::ReadFile(dir.file("rows.csv")), "\"a,b\",1.5\r\n");
+
+    TSqlWriter sql;
+    TDataWriter& s = sql;
+    EXPECT_TRUE(s.NeedsSourceSample());
+    s.InitBySourceTableStruct(&source);
+    EXPECT_EQ(s.GetFieldNames(), source.FieldNames);
+}
+
 TEST(BadFile, FailedRowsAreQuotedAndACleanRunLeavesNoFile) {
     bmtest::TempDir dir;
     FakeReader reader{dir.file("t_bad.csv"), {"a\"b", "c\r\nd"}};

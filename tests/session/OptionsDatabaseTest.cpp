@@ -8,6 +8,7 @@
 #include "dal/UUniQuery.h"
 #include "engine/UDBReader.h"
 #include "engine/UDBWriter.h"
+#include "engine/USqlWriter.h"
 #include "db/UDBLogon.h"
 #include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
@@ -170,7 +171,8 @@ TEST_F(OptionsOnDatabases, QueryToTable) {
     auto& dest = dynamic_cast<TTableDestOptions&>(*s->DestSetOptions->DestOptions);
     dest.PrepareConvert();
     EXPECT_TRUE(dest.WritesSqlFile);
-    EXPECT_EQ(dest.DataWriter, nullptr);
+    EXPECT_EQ(dest.DataWriter, static_cast<TObject*>(dest.SqlWriter.get()));
+    EXPECT_EQ(dest.SqlWriter->GetFieldNames(), (std::vector<std::string>{"NAME", "BORN"}));
 }
 
 TEST_F(OptionsOnDatabases, SimilarTablesToOneTable) {
@@ -198,15 +200,10 @@ TEST_F(OptionsOnDatabases, TablesToTables) {
     EXPECT_EQ(dest.TableOptions->LoadType, "Append");
     EXPECT_EQ(dest.FieldNames, (std::vector<std::string>{"NAME", "BORN"}));
     EXPECT_EQ(dest.FieldFormat(1), "yyyy-mm-dd");
-    // The second table is to be created; without table creation the item
-    // points at the missing table and fails when its writer opens.
-    s->ItemMapOptions->ConfigItem(1);
-    EXPECT_EQ(dest.GetItemName(), "clp");
-    EXPECT_TRUE(dest.TableStruct->FieldNames.empty());
     EXPECT_EQ(s->DestSetOptions->GetDestDescription(), "SCOTT");
 
-    // With table creation at hand the new table gets every source column,
-    // pairing by position, and its field map is remembered.
+    // The second table is to be created: it gets every source column, pairing
+    // by position, and its field map is remembered.
     auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
     TTableCreateRequest asked;
     map.DestColumnOptions->CreateTable = [&](const TTableCreateRequest& r) {

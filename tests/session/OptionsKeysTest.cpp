@@ -2,6 +2,7 @@
 // hand or by older versions, read without any database logged on; the table
 // structure's sample learning on hand-made structures.
 #include "engine/UDBWriter.h"
+#include "engine/USqlWriter.h"
 #include "engine/UTableStruct.h"
 #include "session/UConvertSession.h"
 #include "session/UDEViDISessionObjectFactory.h"
@@ -180,7 +181,9 @@ TEST_F(OptionKeys, SqlFileChoosesTheWriter) {
     TTableDestOptions& d = Dest(*s);
     d.ChooseWriter();
     EXPECT_TRUE(d.WritesSqlFile);
-    EXPECT_EQ(d.DataWriter, nullptr);
+    EXPECT_EQ(d.DataWriter, static_cast<TObject*>(d.SqlWriter.get()));
+    EXPECT_EQ(d.SqlWriter->FileName, "/tmp/x.sql");
+    EXPECT_EQ(d.SqlWriter->Encoding, "UTF-8");
     EXPECT_EQ(ErrorOf([&] { d.PrepareConvert(); }),
               "TDestOptions.PrepareConvert, the destination database is not logged on");
     EXPECT_EQ(ErrorOf([&] { Source(*s).PrepareConvert(); }),

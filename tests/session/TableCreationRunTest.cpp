@@ -1,0 +1,262 @@
+// A tables-to-tables session file whose pairs say "To Be Created", run item
+// by item the way the executor does (ConfigOne, the row loop,
+// AfterConvertOne) from a python3-dbf folder into the Oracle test server: the
+// missing tables are created from the source tables' catalogue descriptions,
+// their index statements run after the data, and the rows arrive exactly.
+#include "app/UBrindlemoor.h"
+#include "app/UDBGlobalStore.h"
+#include "app/UDBObjectFactory.h"
+#include "dal/UUniConnection.h"
+#include "dal/UUniQuery.h"
+#include "db/UDBDictionary.h"
+#include "db/UDBLogon.h"
+#include "engine/UConvertItem.h"
+#include "engine/UGridDataConverter.h"
+#include "oracle/UOraProvider.h"
+#include "session/UConvertSession.h"
+#include "session/UDEViDISessionObjectFactory.h"
+#include "session/UItemMapOptions.h"
+#include "session/USourceOptions.h"
+#include "session/USourceSetOptions.h"
+#include "SessionTestSupport.h"
+#include "support/OracleTestServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using sessiontest::Lines;
+
+namespace {
+
+std::string TablesSession(const std::string& items, const std::string& tableMaps) {
+    return Lines({"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+                  "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=" + items, "Columns=",
+                  "MapColumns=0", "SourceTable=", "SelectedFields=", "DestSchema=SCOTT", "LoadType=Append",
+                  "TableMaps=" + tableMaps, "FieldsMaps=", "LoadRowsType=", "LoadRows=0", "SkipRows=0",
+                  "ErrorsToAllow=50", "LogFile="});
+}
+
+// Twelve rows whose texts all fit the default column type of a created
+// table, written by python3-dbf as a dBase III table with a memo file.
+const char* const OrdersScript = R"(
+import datetime, dbf, sys
+t = dbf.Table(sys.argv[1] + '/orders.dbf', 'name C(20); amount N(10,2); born D; notes M', dbf_type='db3',
+              codepage='cp1251')
+t.open(dbf.READ_WRITE)
+for i in range(1, 13):
+    t.append(('Заказ %02d' % i, i * 1.25 - 5, datetime.date(2020, i, 28), 'примечание %d' % i))
+t.close()
+)";
+
+// The amounts as the reader hands numbers on: no trailing zeros.
+std::vector<std::string> OrdersRows() {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 12; ++i) {
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%.2f", i * 1.25 - 5);
+        std::string a = amount;
+        while (a.back() == '0') a.pop_back();
+        if (a.back() == '.') a.pop_back();
+        if (a == "-0") a = "0";
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "Заказ %02d|%s|2020-%02d-28|примечание %d", i, a.c_str(), i, i);
+        rows.push_back(buf);
+    }
+    return rows;
+}
+
+class TableCreationRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        InitProductClasses();
+        RegisterOracleProvider();
+    }
+    void SetUp() override {
+        BM_REQUIRE_ORACLE_TEST_SERVER();
+        if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "python3-dbf and python3-dbfread are needed to write the DBF folder";
+        const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
+                                Folder.path().string() + " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        bmtest::WriteFile(Dir.file("orders.py"), OrdersScript);
+        const std::string orders = "/usr/bin/python3 " + Dir.file("orders.py") + " " + Folder.path().string();
+        ASSERT_EQ(std::system(orders.c_str()), 0) << orders;
+        Server = std::make_unique<bmtest::OracleTestServer>();
+        ASSERT_TRUE(Source.GetLogon()->LogonFromParams({"dbf_database=" + Folder.path().string()}));
+        ASSERT_TRUE(Dest.GetLogon()->LogonFromParams({"oracle_username=scott", "oracle_password=tiger",
+                                                      "oracle_database=" + Server->connectString()}));
+        SetGlobalDBObjects(&Source, &Dest);
+    }
+    void TearDown() override { SetGlobalDBObjects(nullptr, nullptr); }
+
+    std::vector<std::string> Column(const std::string& sql) {
+        TUniQuery q(Dest.GetConnection());
+        q.SetSQL(sql);
+        q.Open();
+        std::vector<std::string> rows;
+        for (; !q.Eof(); q.Next()) {
+            std::string row;
+            for (size_t i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Field(i).AsString();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    std::unique_ptr<TConvertSession> Open(const std::string& text, const std::string& name = "a.ula") {
+        const std::string f = Dir.file(name);
+        bmtest::WriteFile(f, text);
+        return Factory.OpenSessionFile(f);
+    }
+    // The executor's steps for every item: an item that fails as a whole
+    // counts -1 rows and is not finished. The error texts of the row loops.
+    std::string RunAll(TConvertSession& s) {
+        std::string errors;
+        for (int i = 0; i < s.ItemCount(); ++i) {
+            s.ConfigOne(i);
+            auto& item = dynamic_cast<TConvertItem&>(s.ConvertItem());
+            TGridDataConverter conv(&item);
+            conv.Status->OnError = [&](TConvertStatus& st) { errors += st.LastError + "\n"; };
+            try {
+                conv.Execute();
+            } catch (const std::exception& e) {
+                errors += std::string(e.what()) + "\n";
+                Converted.push_back(-1);
+                continue;
+            }
+            Converted.push_back(conv.Status->ConvertedRows);
+            s.AfterConvertOne(i);
+        }
+        return errors;
+    }
+
+    bmtest::TempDir Folder;
+    bmtest::TempDir Dir;
+    std::unique_ptr<bmtest::OracleTestServer> Server;
+    TDBObjectFactory Source{"DBF"};
+    TDBObjectFactory Dest{"Oracle"};
+    TDEViDISessionObjectFactory Factory;
+    std::vector<int> Converted;
+};
+
+}  // namespace
+
+TEST_F(TableCreationRun, MissingTablesAreCreatedAndFilled) {
+    // "To Be Created" takes the source table's name; a named pair whose table
+    // is missing is created under that name.
+    auto s = Open(TablesSession("orders,fp", "-1;orders;To Be Created|-1;fp;FP_COPY"));
+    ASSERT_EQ(s->ItemCount(), 2);
+    const std::string errors = RunAll(*s);
+
+    const std::vector<std::string> columns = {"NAME|NVARCHAR2", "AMOUNT|NVARCHAR2", "BORN|NVARCHAR2", "NOTES|NVARCHAR2"};
+    EXPECT_EQ(Column("select COLUMN_NAME, DATA_TYPE from ALL_TAB_COLUMNS where OWNER = 'SCOTT' and "
+                     "TABLE_NAME = 'orders' order by COLUMN_ID"),
+              columns);
+    EXPECT_EQ(Column("select NAME, AMOUNT, BORN, NOTES from \"orders\" order by NAME"), OrdersRows());
+    EXPECT_EQ(Converted[0], 12);
+
+    // A source table without types gets the default column type for every
+    // column: the memo longer than that fails its row, the other arrives.
+    EXPECT_EQ(Column("select COLUMN_NAME from ALL_TAB_COLUMNS where OWNER = 'SCOTT' and TABLE_NAME = 'FP_COPY' "
+                     "order by COLUMN_ID"),
+              (std::vector<std::string>{"NAME", "AMOUNT", "BORN", "OK", "NOTES"}));
+    EXPECT_EQ(Column("select NAME, AMOUNT, BORN, OK from FP_COPY"),
+              (std::vector<std::string>{"Привет мир|1234567890123.45|2024-02-29|True"}));
+    EXPECT_EQ(Converted[1], 1);
+    EXPECT_NE(errors.find("ORA-12899"), std::string::npos) << errors;
+
+    // The new tables' field maps are remembered in the session.
+    auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
+    EXPECT_EQ(map.DestColumnOptions->FieldsMaps.Value("orders"),
+              "-1;NAME;NAME;;0|-1;AMOUNT;AMOUNT;;0|-1;BORN;BORN;;0|-1;NOTES;NOTES;;0");
+
+    // Run again: the tables exist now, the stored maps apply, rows add up.
+    Converted.clear();
+    RunAll(*s);
+    EXPECT_EQ(Converted, (std::vector<int>{12, 1}));
+    EXPECT_EQ(Column("select count(*) from \"orders\"").at(0), "24");
+}
+
+TEST_F(TableCreationRun, AnExistingTableIsNotCreatedAgain) {
+    {
+        TUniQuery q(Dest.GetConnection());
+        q.SetSQL("create table FP_COPY (NAME VARCHAR2(20))");
+        q.Execute();
+    }
+    auto s = Open(TablesSession("fp", "-1;fp;FP_COPY"));
+    s->ConfigOne(0);
+    auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
+    EXPECT_FALSE(map.DestColumnOptions->TableJustCreated);
+    EXPECT_EQ(map.DestColumnOptions->CreateCommand, nullptr);
+}
+
+TEST_F(TableCreationRun, ATableThatCannotBeMadeFailsItsItemOnly) {
+    // The destination refuses the name; the error is logged and the item
+    // points at the missing table, so its rows fail; the next item runs.
+    auto s = Open(TablesSession("orders,fp", "-1;orders;BAD\"NAME|-1;fp;To Be Created"));
+    const std::string errors = RunAll(*s);
+    EXPECT_EQ(Converted, (std::vector<int>{-1, 1})) << errors;
+    EXPECT_EQ(Column("select count(*) from \"fp\"").at(0), "1");
+}
+
+TEST_F(TableCreationRun, IndexStatementsRunOnceAfterTheData) {
+    // DBF index tags are not in the catalogue, so the source here is an
+    // Oracle table with an index, copied within the same server.
+    {
+        TUniQuery q(Dest.GetConnection());
+        for (const char* sql : {"create table ORDERS (ID NUMBER(10), NAME VARCHAR2(20))",
+                                "create index IX_ORD_NAME on ORDERS (NAME)", "insert into ORDERS values (1, 'one')",
+                                "insert into ORDERS values (2, 'two')"}) {
+            q.SetSQL(sql);
+            q.Execute();
+        }
+    }
+    TDBObjectFactory oracle{"Oracle"};
+    ASSERT_TRUE(oracle.GetLogon()->LogonFromParams(
+        {"oracle_username=scott", "oracle_password=tiger", "oracle_database=" + Server->connectString()}));
+    SetGlobalDBObjects(&oracle, &Dest);
+    std::string session = TablesSession("ORDERS", "-1;ORDERS;ORDERS_NEW");
+    session.replace(session.find("SourceSchema="), 13, "SourceSchema=SCOTT");
+    auto s = Open(session);
+    const std::string indexed = "select INDEX_NAME, COLUMN_NAME from ALL_IND_COLUMNS where TABLE_OWNER = 'SCOTT' "
+                                "and TABLE_NAME = 'ORDERS_NEW'";
+    s->ConfigOne(0);
+    auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
+    EXPECT_TRUE(map.DestColumnOptions->TableJustCreated);
+    EXPECT_TRUE(Column(indexed).empty());
+    auto& item = dynamic_cast<TConvertItem&>(s->ConvertItem());
+    TGridDataConverter conv(&item);
+    conv.Execute();
+    EXPECT_EQ(conv.Status->ConvertedRows, 2);
+    EXPECT_TRUE(Column(indexed).empty());
+    s->AfterConvertOne(0);
+    const std::vector<std::string> made = {"IX_ORD_NAME_ORDERS_NEW|NAME"};
+    EXPECT_EQ(Column(indexed), made);
+    EXPECT_EQ(Column("select ID, NAME from ORDERS_NEW order by ID"), (std::vector<std::string>{"1|one", "2|two"}));
+    // Finishing the item again runs nothing twice.
+    EXPECT_NO_THROW(s->AfterConvertOne(0));
+    EXPECT_EQ(Column(indexed), made);
+}
+
+TEST_F(TableCreationRun, AQuerySourceCreatesItsTableFromTheResultTypes) {
+    auto s = Open(Lines({"[Load]", "ConvertType=QueryToTable", "SourceType=Query", "DestType=Table",
+                         "SourceStoreType=", "Columns=", "MapColumns=0", "Sql=select NAME, AMOUNT, BORN from orders",
+                         "DestSchema=SCOTT", "DestTable=", "LoadType=0", "SaveToSqlFile=", "SqlToSqlEncoding=",
+                         "DestFields=", "LoadRowsType=", "LoadRows=0", "SkipRows=0", "ErrorsToAllow=50",
+                         "LogFile="}),
+                  "q.ulq");
+    auto& src = *s->SourceSetOptions->SourceOptions;
+    src.PrepareConvert();
+    // A DBF N(10,2) column is an FMTBcd field, which has no row of its own in the
+    // Oracle map and takes the "unknown" one.
+    EXPECT_EQ(src.TableStruct->GetFieldTypeNames(),
+              (std::vector<std::string>{"NAME=ftString", "AMOUNT=ftFMTBcd", "BORN=ftDate"}));
+    TTableItemMapDestColumnOptions options;
+    // The name is cleaned for the destination kind; no statements wait.
+    EXPECT_EQ(options.CreateDestTable({&src, "SCOTT", "Q new"}), "Q_NEW");
+    EXPECT_FALSE(options.IndexesPending);
+    EXPECT_EQ(Column("select COLUMN_NAME, DATA_TYPE from ALL_TAB_COLUMNS where OWNER = 'SCOTT' and "
+                     "TABLE_NAME = 'Q_NEW' order by COLUMN_ID"),
+              (std::vector<std::string>{"NAME|VARCHAR2", "AMOUNT|VARCHAR2", "BORN|DATE"}));
+}
