@@ -34,6 +34,14 @@ std::string ReadScriptFile(const std::string& fileName) {
     if (startsWith("\xEF\xBB\xBF", 3)) return bytes.substr(3);
     if (startsWith("\xFF\xFE", 2)) return TCodePageConverter(std::string("UTF-16LE")).ToUtf8(bytes.substr(2));
     if (startsWith("\xFE\xFF", 2)) return TCodePageConverter(std::string("UTF-16BE")).ToUtf8(bytes.substr(2));
+    // Text that is valid UTF-8 is read as such (SQL files written in "UTF-8"
+    // carry no byte-order mark); an 8-bit text is almost never valid UTF-8
+    // once it holds a byte above 0x7F.
+    size_t i = 0;
+    char32_t cp = 0;
+    while (i < bytes.size() && NextUtf8CodePoint(bytes, i, cp)) {
+    }
+    if (i >= bytes.size()) return bytes;
     return TCodePageConverter(SystemAnsiCodePage()).ToUtf8(bytes);
 }
 

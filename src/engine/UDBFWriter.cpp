@@ -75,6 +75,7 @@ void TDBFWriter::Write() {
     }
     CurrentUpdate = UpdateTemplate;
     CurrentInsert = InsertTemplate;
+    ++Committed;  // a DBF table keeps every statement at once
 }
 
 void TDBFWriter::CommitWork() {
