@@ -4,6 +4,8 @@
 #include "app/UClassRegistry.h"
 #include "db/UDBUtils.h"
 
+#include <cstdlib>
+
 namespace {
 
 using TTable = std::map<std::string, std::string>;
@@ -19,20 +21,51 @@ const TTable& OracleToGeneric() {
     return t;
 }
 
+// The DBF catalogue's column types (the SQL layer's words). Texts are wide
+// (character lengths, any script); a memo keeps any length.
+const TTable& DBFToGeneric() {
+    static const TTable t = {
+        {"varchar", "widestring"}, {"text", "memo"},         {"bigint", "numeric"},     {"integer", "numeric"},
+        {"float", "numeric"},      {"numeric", "numeric"},   {"money", "numeric"},      {"date", "datetime"},
+        {"datetime", "datetime"},  {"timestamp", "timestamp"}, {"boolean", "boolean"}, {"varbytes", "bytes"},
+        {"blob", "blob"},
+    };
+    return t;
+}
+
 const TTable& GenericToOracle() {
     static const TTable t = {
         {"string", "varchar2"},     {"widestring", "nvarchar2"}, {"fixedchar", "char"}, {"fixedwidechar", "nchar"},
         {"numeric", "number"},      {"integer", "number"},       {"float", "float"},    {"datetime", "date"},
         {"timestamp", "timestamp"}, {"memo", "clob"},            {"widememo", "nclob"}, {"blob", "blob"},
-        {"bytes", "raw"},
+        {"bytes", "raw"},           {"boolean", "number(1)"},
     };
     return t;
 }
 
-const TTable* SourceTableOf(const std::string& kind) { return kind == "oracle" ? &OracleToGeneric() : nullptr; }
+const TTable* SourceTableOf(const std::string& kind) {
+    if (kind == "oracle") return &OracleToGeneric();
+    if (kind == "dbf") return &DBFToGeneric();
+    return nullptr;
+}
 const TTable* DestTableOf(const std::string& kind) { return kind == "oracle" ? &GenericToOracle() : nullptr; }
 
 std::string KindKey(const std::string& kind) { return LowerText(NormalizeDBKind(kind)); }
+
+// A sized type beyond Oracle's limits becomes the unbounded type that holds
+// the same values, so that no value is refused for its size.
+std::string FitOracleLimits(const std::string& type) {
+    const size_t paren = type.find('(');
+    if (paren == std::string::npos) return type;
+    const std::string base = type.substr(0, paren);
+    const long size = std::strtol(type.c_str() + paren + 1, nullptr, 10);
+    if (base == "nvarchar2" && size > 2000) return "nclob";
+    if ((base == "varchar2" || base == "char") && size > 4000) return "clob";
+    if (base == "nchar" && size > 1000) return "nclob";
+    if (base == "raw" && size > 2000) return "blob";
+    if (base == "number" && size > 38) return "number";
+    return type;
+}
 
 }  // namespace
 
@@ -59,6 +92,7 @@ std::string TDBFieldTypeMap::ConvertType(const std::string& typeText) {
                 const bool sized = ContainsText(result, "char") || result == "raw" || result == "number" ||
                                    result == "timestamp";
                 if (sized && !args.empty() && args != "(,)") result += args;
+                result = FitOracleLimits(result);
             }
         }
     }

@@ -1,7 +1,8 @@
 // Translates catalogue type texts between database kinds through a generic
-// type vocabulary: source kind -> generic type -> destination kind. Only the
-// Oracle tables exist (the DBF source has none, so a DBF column maps to an
-// empty type); a kind without a table leaves its side unselected.
+// type vocabulary: source kind -> generic type -> destination kind. Tables
+// exist for Oracle (both ways) and for the DBF catalogue as a source; a kind
+// without a table leaves its side unselected. A mapped size beyond the
+// destination's limit gives the unbounded type instead.
 #pragma once
 
 #include "db/UTableInfo.h"

@@ -9,6 +9,7 @@
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UCreateDestTableCommand.h"
+#include "db/UDBFieldTypeMap.h"
 #include "db/UDBFDBDictionary.h"
 #include "db/UOracleDBDictionary.h"
 #include "db/UOracleTableCreator.h"
@@ -210,7 +211,16 @@ TEST_F(TOracleCreatorTest, DBFSourceTableThroughTheDestinationCommand) {
               "EXPENSE_DETAILS");
     auto back = Dict.GetTableInfo("SCOTT", "EXPENSE_DETAILS");
     EXPECT_EQ(back->FieldNames, sourceInfo->FieldNames);
-    for (const std::string& name : back->FieldNames) EXPECT_EQ(back->FieldTypes.Value(name), "nvarchar2(255)") << name;
+    // Each column gets the Oracle type its DBF type maps to.
+    TDBFieldTypeMap map;
+    map.SetSourceKind("DBF");
+    map.SetDestKind("Oracle");
+    for (const std::string& name : back->FieldNames) {
+        std::string mapped = map.ConvertType(sourceInfo->FieldTypes.Value(name));
+        if (mapped.empty()) mapped = "nvarchar2(255)";
+        const std::string base = mapped.substr(0, mapped.find('('));
+        EXPECT_EQ(back->FieldTypes.Value(name).substr(0, base.size()), base) << name << " " << mapped;
+    }
     command.CreateIndexes();
     EXPECT_EQ(Dict.GetTableInfo("SCOTT", "EXPENSE_DETAILS")->IndexColumns.Count(),
               command.Creator().IndexSqls.size());

@@ -436,7 +436,7 @@ struct TMappedFixture : ::testing::Test {
     TDBFDBDictionary Dict;
 };
 
-TEST_F(TMappedFixture, DBFTableMappedToOracleGetsDefaultTypesAndPerTableIndexNames) {
+TEST_F(TMappedFixture, DBFTableMappedToOracleGetsMappedTypesAndPerTableIndexNames) {
     const auto source = Dict.GetTableInfo("", "expense categories");
     ASSERT_FALSE(source->FieldNames.empty());
     TTableInfoMapper mapper(&Dict);
@@ -444,9 +444,16 @@ TEST_F(TMappedFixture, DBFTableMappedToOracleGetsDefaultTypesAndPerTableIndexNam
     TOracleTableCreator c;
     c.SetTableInfo(info.get());
     c.BuildSql();
+    TDBFieldTypeMap map;
+    map.SetSourceKind("DBF");
+    map.SetDestKind("Oracle");
     std::string expected = "create table \"SCOTT\".\"EXPENSE_CATEGORIES\" (\r\n";
-    for (size_t i = 0; i < source->FieldNames.size(); ++i)
-        expected += "\"" + source->FieldNames[i] + "\" nvarchar2(255)" + (i + 1 < source->FieldNames.size() ? ",\r\n" : "");
+    for (size_t i = 0; i < source->FieldNames.size(); ++i) {
+        const std::string& n = source->FieldNames[i];
+        const std::string type = map.ConvertType(source->FieldTypes.Value(n));
+        expected += "\"" + n + "\" " + (type.empty() ? "nvarchar2(255)" : type) +
+                    (i + 1 < source->FieldNames.size() ? ",\r\n" : "");
+    }
     EXPECT_EQ(c.TableSql, expected + "\r\n)");
     // Every tag becomes one non-unique index named after its column and the table.
     ASSERT_EQ(c.IndexSqls.size(), source->IndexColumns.Count());

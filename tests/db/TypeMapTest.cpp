@@ -125,9 +125,24 @@ TEST(DBFieldTypeMap, SameKindTouchUpsAndUnselectedSides) {
     types.SetValue("A", "number(,)");
     types.SetValue("B", "varchar2(40)");
     EXPECT_EQ(m.MapTypes(types).Lines(), (std::vector<std::string>{"A=number", "B=varchar2(40)"}));
-    m.SetSourceKind("DBF");
+    m.SetSourceKind("Access");
     EXPECT_EQ(m.ConvertType("varchar(20)"), "");
     EXPECT_TRUE(m.MapTypes(types).Empty());
+}
+
+TEST(DBFieldTypeMap, DBFCatalogueTypesToOracle) {
+    TDBFieldTypeMap m;
+    m.SetSourceKind("DBF");
+    m.SetDestKind("Oracle");
+    const std::pair<const char*, const char*> cases[] = {
+        {"varchar(20)", "nvarchar2(20)"}, {"VARCHAR(254)", "nvarchar2(254)"}, {"varchar(3000)", "nclob"},
+        {"text", "clob"},                 {"numeric(19,2)", "number(19,2)"},  {"numeric(40,2)", "number"},
+        {"bigint", "number"},             {"integer", "number"},              {"float", "number"},
+        {"money", "number"},              {"date", "date"},                   {"datetime", "date"},
+        {"timestamp", "timestamp"},       {"boolean", "number(1)"},           {"varbytes(16)", "raw(16)"},
+        {"varbytes(4000)", "blob"},       {"blob", "blob"},                   {"geometry", ""},
+    };
+    for (const auto& [source, dest] : cases) EXPECT_EQ(m.ConvertType(source), dest) << source;
 }
 
 TEST(TableInfoMapper, OracleDestinationDropsLobIndexesAndNullDefaults) {
@@ -158,8 +173,8 @@ TEST(TableInfoMapper, OracleDestinationDropsLobIndexesAndNullDefaults) {
     EXPECT_TRUE(TextToBool(info.PrimaryKeys.Value("ID")));
     EXPECT_EQ(info.DefaultValues.Value("NAME"), "NULL");  // same kinds: no destination rules
 
-    m.SourceKind = "DBF";
-    m.SourceKindKey = "dbf";
+    m.SourceKind = "Access";
+    m.SourceKindKey = "access";
     m.MapInfo(other);
     // No table for the source kind: no types, so every "null" becomes empty
     // and no index is removed.
@@ -169,7 +184,7 @@ TEST(TableInfoMapper, OracleDestinationDropsLobIndexesAndNullDefaults) {
     EXPECT_TRUE(other.IndexColumns.Has("IX_DOC"));
 }
 
-TEST(TableInfoMapper, DBFSourceToOracleCarriesNamesButNoTypes) {
+TEST(TableInfoMapper, DBFSourceToOracleMapsColumnTypes) {
     if (!fs::exists("/usr/lib/python3/dist-packages/dbf")) GTEST_SKIP() << "python3-dbf is not installed";
     bmtest::TempDir dir;
     const std::string cmd =
@@ -186,8 +201,9 @@ TEST(TableInfoMapper, DBFSourceToOracleCarriesNamesButNoTypes) {
     auto info = m.Map("DBF", "", "db3", "Oracle", "SCOTT", "DB3_COPY");
     EXPECT_EQ(info->SchemaName, "SCOTT");
     EXPECT_EQ(info->TableName, "DB3_COPY");
-    EXPECT_EQ(info->FieldNames.size(), 5u);
-    EXPECT_TRUE(info->FieldTypes.Empty());
+    EXPECT_EQ(info->FieldNames, (std::vector<std::string>{"NAME", "AMOUNT", "BORN", "OK", "NOTES"}));
+    EXPECT_EQ(info->FieldTypes.Lines(), (std::vector<std::string>{"NAME=nvarchar2(20)", "AMOUNT=number(19,2)",
+                                                                  "BORN=date", "OK=number(1)", "NOTES=clob"}));
     EXPECT_EQ(m.SourceKindKey, "dbf");
     EXPECT_EQ(m.DestKindKey, "oracle");
 }

@@ -317,10 +317,6 @@ TEST_F(SampleSessions, TablesToTables) {
                "ID", Records("pydbf", (Folder.path() / "products.dbf").string(), ""));
 
     // Item 1 is "To Be Created": the table is made during the run.
-    auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
-    if (!map.DestColumnOptions->CreateTable)
-        GTEST_SKIP() << "the run cannot create \"To Be Created\" tables yet (no table creation wired into the "
-                        "N-to-N item map); the kontakty pair is checked once it is";
     s->ConfigOne(1);
     auto& item = dynamic_cast<TConvertItem&>(s->ConvertItem());
     TGridDataConverter conv(&item);

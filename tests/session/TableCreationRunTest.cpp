@@ -149,32 +149,32 @@ TEST_F(TableCreationRun, MissingTablesAreCreatedAndFilled) {
     ASSERT_EQ(s->ItemCount(), 2);
     const std::string errors = RunAll(*s);
 
-    const std::vector<std::string> columns = {"NAME|NVARCHAR2", "AMOUNT|NVARCHAR2", "BORN|NVARCHAR2", "NOTES|NVARCHAR2"};
+    // Each column gets the Oracle type of its DBF type.
+    const std::vector<std::string> columns = {"NAME|NVARCHAR2", "AMOUNT|NUMBER", "BORN|DATE", "NOTES|CLOB"};
     EXPECT_EQ(Column("select COLUMN_NAME, DATA_TYPE from ALL_TAB_COLUMNS where OWNER = 'SCOTT' and "
                      "TABLE_NAME = 'orders' order by COLUMN_ID"),
               columns);
-    EXPECT_EQ(Column("select NAME, AMOUNT, BORN, NOTES from \"orders\" order by NAME"), OrdersRows());
+    EXPECT_EQ(Column("select NAME, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD'), NOTES from \"orders\" order by NAME"),
+              OrdersRows());
     EXPECT_EQ(Converted[0], 12);
 
-    // A source table without types gets the default column type for every
-    // column: the memo longer than that fails its row, the other arrives.
+    // The memo column holds the long memo whole.
     EXPECT_EQ(Column("select COLUMN_NAME from ALL_TAB_COLUMNS where OWNER = 'SCOTT' and TABLE_NAME = 'FP_COPY' "
                      "order by COLUMN_ID"),
               (std::vector<std::string>{"NAME", "AMOUNT", "BORN", "OK", "NOTES"}));
-    EXPECT_EQ(Column("select NAME, AMOUNT, BORN, OK from FP_COPY"),
-              (std::vector<std::string>{"Привет мир|1234567890123.45|2024-02-29|True"}));
-    EXPECT_EQ(Converted[1], 1);
-    EXPECT_NE(errors.find("ORA-12899"), std::string::npos) << errors;
+    EXPECT_EQ(Column("select NAME, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD'), OK, length(NOTES) from FP_COPY order by OK"),
+              (std::vector<std::string>{"second|-0.5|1999-12-31|0|1961", "Привет мир|1234567890123.45|2024-02-29|1|13"}));
+    EXPECT_EQ(Converted[1], 2) << errors;
 
     // The new tables' field maps are remembered in the session.
     auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
     EXPECT_EQ(map.DestColumnOptions->FieldsMaps.Value("orders"),
-              "-1;NAME;NAME;;0|-1;AMOUNT;AMOUNT;;0|-1;BORN;BORN;;0|-1;NOTES;NOTES;;0");
+              "-1;NAME;NAME;;0|-1;AMOUNT;AMOUNT;;0|-1;BORN;BORN;auto detect;0|-1;NOTES;NOTES;;0");
 
     // Run again: the tables exist now, the stored maps apply, rows add up.
     Converted.clear();
     RunAll(*s);
-    EXPECT_EQ(Converted, (std::vector<int>{12, 1}));
+    EXPECT_EQ(Converted, (std::vector<int>{12, 2}));
     EXPECT_EQ(Column("select count(*) from \"orders\"").at(0), "24");
 }
 
@@ -196,8 +196,8 @@ TEST_F(TableCreationRun, ATableThatCannotBeMadeFailsItsItemOnly) {
     // points at the missing table, so its rows fail; the next item runs.
     auto s = Open(TablesSession("orders,fp", "-1;orders;BAD\"NAME|-1;fp;To Be Created"));
     const std::string errors = RunAll(*s);
-    EXPECT_EQ(Converted, (std::vector<int>{-1, 1})) << errors;
-    EXPECT_EQ(Column("select count(*) from \"fp\"").at(0), "1");
+    EXPECT_EQ(Converted, (std::vector<int>{-1, 2})) << errors;
+    EXPECT_EQ(Column("select count(*) from \"fp\"").at(0), "2");
 }
 
 TEST_F(TableCreationRun, IndexStatementsRunOnceAfterTheData) {
