@@ -2,26 +2,17 @@
 // Oracle test server: the report lines, outcomes and summary of one item,
 // several items with a failing one, a stop in the middle, "Struct Only", and
 // the batch report of each item.
-#include "app/UBrindlemoor.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
-#include "dal/UUniConnection.h"
-#include "dal/UUniQuery.h"
-#include "db/UDBLogon.h"
 #include "engine/UBatchOutputer.h"
 #include "engine/UConvertSessionExecutor.h"
 #include "engine/UGridDataConverter.h"
 #include "engine/ULogConvertOutputer.h"
-#include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
-#include "session/UDEViDISessionObjectFactory.h"
-#include "support/OracleTestServer.h"
+#include "support/DbfToOracleTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -66,44 +57,18 @@ public:
     void Message(const std::string& m) override { Calls.push_back("message " + m); }
 };
 
-class SessionExecutor : public ::testing::Test {
+class SessionExecutor : public bmtest::DbfToOracleTest {
 protected:
-    static void SetUpTestSuite() {
-        InitProductClasses();
-        RegisterOracleProvider();
-    }
     void SetUp() override {
-        BM_REQUIRE_ORACLE_TEST_SERVER();
-        if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3-dbf and python3-dbfread are needed to write the DBF folder";
-        const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
-                                Folder.path().string() + " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        Server = std::make_unique<bmtest::OracleTestServer>();
-        ASSERT_TRUE(Source.GetLogon()->LogonFromParams({"dbf_database=" + Folder.path().string()}));
-        ASSERT_TRUE(Dest.GetLogon()->LogonFromParams({"oracle_username=scott", "oracle_password=tiger",
-                                                      "oracle_database=" + Server->connectString()}));
-        SetGlobalDBObjects(&Source, &Dest);
+        DbfToOracleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         Exec("create table ORDERS_COPY (NAME VARCHAR2(20), BORN DATE)");
         Out.LogFileName = Dir.file("run.log");
     }
-    void TearDown() override { SetGlobalDBObjects(nullptr, nullptr); }
 
-    void Exec(const std::string& sql) {
-        TUniQuery q(Dest.GetConnection());
-        q.SetSQL(sql);
-        q.Execute();
-    }
-    int64_t Count() {
-        TUniQuery q(Dest.GetConnection());
-        q.SetSQL("select count(*) from ORDERS_COPY");
-        q.Open();
-        return std::stoll(q.Field(0).AsString());
-    }
+    int64_t Count() { return std::stoll(Rows("select count(*) from ORDERS_COPY").at(0)); }
     std::unique_ptr<TConvertSession> Open(const std::string& text, const std::string& name = "a.uls") {
-        const std::string f = Dir.file(name);
-        bmtest::WriteFile(f, text);
-        return Factory.OpenSessionFile(f);
+        return OpenSession(name, text);
     }
     bool Run(TConvertSession& s) {
         Exe.SetSession(&s);
@@ -112,12 +77,6 @@ protected:
         return Exe.Execute();
     }
 
-    bmtest::TempDir Folder;
-    bmtest::TempDir Dir;
-    std::unique_ptr<bmtest::OracleTestServer> Server;
-    TDBObjectFactory Source{"DBF"};
-    TDBObjectFactory Dest{"Oracle"};
-    TDEViDISessionObjectFactory Factory;
     TConvertSessionExecutor Exe;
     TRecordingOutputer Out;
 };

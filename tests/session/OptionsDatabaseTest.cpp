@@ -1,25 +1,19 @@
 // Session files of all four convert types against a DBF folder written by
 // python3-dbf (source) and the Oracle test server (destination): loaded,
 // prepared for a conversion, described and saved again byte for byte.
-#include "app/UBrindlemoor.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "engine/UDBReader.h"
 #include "engine/UDBWriter.h"
 #include "engine/USqlWriter.h"
-#include "db/UDBLogon.h"
-#include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
-#include "session/UDEViDISessionObjectFactory.h"
 #include "session/UDestOptions.h"
 #include "session/UItemMapOptions.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSetChoiceOptions.h"
 #include "session/USourceSetOptions.h"
 #include "SessionTestSupport.h"
-#include "support/OracleTestServer.h"
+#include "support/DbfToOracleTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,35 +59,16 @@ const std::string TablesSession = Session({
     "TableMaps=-1;db3;ORDERS_COPY|-1;clp;To Be Created",
     "FieldsMaps=db3=-1;NAME;NAME;;0|0;AMOUNT;;;0|-1;BORN;BORN;yyyy-mm-dd;0|0;OK;;;0|0;NOTES;;;0"});
 
-class OptionsOnDatabases : public ::testing::Test {
+class OptionsOnDatabases : public bmtest::DbfToOracleTest {
 protected:
-    static void SetUpTestSuite() {
-        InitProductClasses();
-        RegisterOracleProvider();
-    }
-
     void SetUp() override {
-        BM_REQUIRE_ORACLE_TEST_SERVER();
-        if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3-dbf and python3-dbfread are needed to write the DBF folder";
-        const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
-                                Folder.path().string() + " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        Server = std::make_unique<bmtest::OracleTestServer>();
-        ASSERT_TRUE(Source.GetLogon()->LogonFromParams({"dbf_database=" + Folder.path().string()}));
-        ASSERT_TRUE(Dest.GetLogon()->LogonFromParams({"oracle_username=scott", "oracle_password=tiger",
-                                                      "oracle_database=" + Server->connectString()}));
-        TUniQuery q(Dest.GetConnection());
-        q.SetSQL("create table ORDERS_COPY (NAME VARCHAR2(20), AMOUNT NUMBER(19,2), BORN DATE)");
-        q.Execute();
-        SetGlobalDBObjects(&Source, &Dest);
+        DbfToOracleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Exec("create table ORDERS_COPY (NAME VARCHAR2(20), AMOUNT NUMBER(19,2), BORN DATE)");
     }
-    void TearDown() override { SetGlobalDBObjects(nullptr, nullptr); }
 
     std::unique_ptr<TConvertSession> Open(const std::string& name, const std::string& text) {
-        const std::string f = Dir.file(name);
-        bmtest::WriteFile(f, text);
-        return Factory.OpenSessionFile(f);
+        return OpenSession(name, text);
     }
     // Saved into a new file and over its own file: the text it was read from.
     void ExpectStable(TConvertSession& s, const std::string& text) {
@@ -104,13 +79,6 @@ protected:
         EXPECT_EQ(bmtest::ReadFile(s.FileName), text) << s.ConvertTypeOptions->ConvertType;
         EXPECT_TRUE(Factory.OpenSessionFile(b)->Equals(s));
     }
-
-    bmtest::TempDir Folder;
-    bmtest::TempDir Dir;
-    std::unique_ptr<bmtest::OracleTestServer> Server;
-    TDBObjectFactory Source{"DBF"};
-    TDBObjectFactory Dest{"Oracle"};
-    TDEViDISessionObjectFactory Factory;
 };
 
 TSampleRows Project(const TSampleRows& rows, const std::vector<int>& columns) {

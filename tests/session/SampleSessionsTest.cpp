@@ -5,23 +5,17 @@
 // item through ConfigOne, the row loop and AfterConvertOne. The rows read
 // back from the server must be the values python3-dbfread (python3-dbf for
 // the nullable Visual FoxPro table) reads from the DBF files.
-#include "app/UBrindlemoor.h"
-#include "app/UDBGlobalStore.h"
 #include "app/UDBImportSettings.h"
-#include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "dal/UUniScript.h"
 #include "db/UCryptUtil.h"
-#include "db/UDBLogon.h"
 #include "dbf/JsonLite.h"
 #include "engine/UConvertItem.h"
 #include "engine/UGridDataConverter.h"
-#include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
-#include "session/UDEViDISessionObjectFactory.h"
 #include "session/UItemMapOptions.h"
-#include "support/OracleTestServer.h"
+#include "support/DbfToOracleTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,22 +107,15 @@ struct TItemResult {
     std::string LastError;
 };
 
-class SampleSessions : public ::testing::Test {
+class SampleSessions : public bmtest::DbfToOracleTest {
 protected:
-    static void SetUpTestSuite() {
-        InitProductClasses();
-        RegisterOracleProvider();
-    }
-    void SetUp() override {
-        BM_REQUIRE_ORACLE_TEST_SERVER();
-        if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3-dbf and python3-dbfread are needed to read the reference values";
-        // A run must not touch the committed files: it reads a copy.
+    // A run must not touch the committed files: it reads a copy. The sides
+    // log on from each session's own sections.
+    void FillFolder() override {
         for (const auto& e : fs::directory_iterator(Samples() + "/dbf"))
             fs::copy_file(e.path(), Folder.path() / e.path().filename());
-        Server = std::make_unique<bmtest::OracleTestServer>();
     }
-    void TearDown() override { SetGlobalDBObjects(nullptr, nullptr); }
+    bool LogOnAtSetUp() const override { return false; }
 
     // The template with its placeholders filled in, as the demo does it.
     std::string Prepare(const std::string& name) {
@@ -206,12 +193,6 @@ protected:
         return Records("dbfread", (Folder.path() / (table + ".dbf")).string(), encoding);
     }
 
-    bmtest::TempDir Folder;
-    bmtest::TempDir Dir;
-    std::unique_ptr<bmtest::OracleTestServer> Server;
-    TDBObjectFactory Source{"DBF"};
-    TDBObjectFactory Dest{"Oracle"};
-    TDEViDISessionObjectFactory Factory;
 };
 
 const char* const kTemplates[] = {"customers.uld", "orders.ulq", "sales.uls", "catalog.ula"};

@@ -2,24 +2,15 @@
 // written by python3-dbf into the Oracle test server, read back with plain
 // queries; one value too long for its column goes to the bad-record file;
 // with "SaveToSqlFile" the statements go into the file instead.
-#include "app/UBrindlemoor.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
-#include "dal/UUniConnection.h"
-#include "dal/UUniQuery.h"
-#include "db/UDBLogon.h"
 #include "engine/UConvertItem.h"
 #include "engine/UGridDataConverter.h"
-#include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
-#include "session/UDEViDISessionObjectFactory.h"
 #include "SessionTestSupport.h"
-#include "support/OracleTestServer.h"
+#include "support/DbfToOracleTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using sessiontest::Lines;
 
@@ -34,52 +25,11 @@ std::string TableSession(const std::string& loadType, int errorsToAllow) {
                   "LogFile="});
 }
 
-class SessionRowLoop : public ::testing::Test {
+class SessionRowLoop : public bmtest::DbfToOracleTest {
 protected:
-    static void SetUpTestSuite() {
-        InitProductClasses();
-        RegisterOracleProvider();
-    }
-    void SetUp() override {
-        BM_REQUIRE_ORACLE_TEST_SERVER();
-        if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3-dbf and python3-dbfread are needed to write the DBF folder";
-        const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
-                                Folder.path().string() + " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        Server = std::make_unique<bmtest::OracleTestServer>();
-        ASSERT_TRUE(Source.GetLogon()->LogonFromParams({"dbf_database=" + Folder.path().string()}));
-        ASSERT_TRUE(Dest.GetLogon()->LogonFromParams({"oracle_username=scott", "oracle_password=tiger",
-                                                      "oracle_database=" + Server->connectString()}));
-        SetGlobalDBObjects(&Source, &Dest);
-    }
-    void TearDown() override { SetGlobalDBObjects(nullptr, nullptr); }
-
-    void Exec(const std::string& sql) {
-        TUniQuery q(Dest.GetConnection());
-        q.SetSQL(sql);
-        q.Execute();
-    }
-    std::vector<std::string> Rows() {
-        TUniQuery q(Dest.GetConnection());
-        q.SetSQL("select NAME, TO_CHAR(BORN, 'YYYY-MM-DD') from ORDERS_COPY order by BORN");
-        q.Open();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) rows.push_back(q.Field(0).AsString() + "|" + q.Field(1).AsString());
-        return rows;
-    }
-    std::unique_ptr<TConvertSession> Open(const std::string& text) {
-        const std::string f = Dir.file("a.uld");
-        bmtest::WriteFile(f, text);
-        return Factory.OpenSessionFile(f);
-    }
-
-    bmtest::TempDir Folder;
-    bmtest::TempDir Dir;
-    std::unique_ptr<bmtest::OracleTestServer> Server;
-    TDBObjectFactory Source{"DBF"};
-    TDBObjectFactory Dest{"Oracle"};
-    TDEViDISessionObjectFactory Factory;
+    using DbfToOracleTest::Rows;
+    std::vector<std::string> Rows() { return DbfToOracleTest::Rows("select NAME, TO_CHAR(BORN, 'YYYY-MM-DD') from ORDERS_COPY order by BORN"); }
+    std::unique_ptr<TConvertSession> Open(const std::string& text) { return OpenSession("a.uld", text); }
 };
 
 }  // namespace

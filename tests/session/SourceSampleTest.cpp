@@ -1,20 +1,14 @@
 // The source options' sample of a large table: taken through the reader's
 // OpenFirst, at most 10 rows in source order, without walking the rest of the
 // table; a table on a dialect that limits rows is asked for 10 rows only.
-#include "app/UBrindlemoor.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
-#include "db/UDBLogon.h"
 #include "engine/UUniDBReader.h"
-#include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
-#include "session/UDEViDISessionObjectFactory.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSetOptions.h"
 #include "SessionTestSupport.h"
-#include "support/OracleTestServer.h"
+#include "support/DbfToOracleTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,45 +42,18 @@ std::string TableSource(const std::string& schema, const std::string& table) {
            "\r\nSelectedFields=";
 }
 
-class SourceSample : public ::testing::Test {
+class SourceSample : public bmtest::DbfToOracleTest {
 protected:
-    static void SetUpTestSuite() {
-        InitProductClasses();
-        RegisterOracleProvider();
-    }
-    void SetUp() override {
-        BM_REQUIRE_ORACLE_TEST_SERVER();
-        if (std::system("/usr/bin/python3 -c 'import dbf' > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3-dbf is needed to write the DBF folder";
+    void FillFolder() override {
         bmtest::WriteFile(Dir.file("big.py"), BigScript);
-        const std::string cmd = "/usr/bin/python3 " + Dir.file("big.py") + " " + Folder.path().string() + " " +
-                                std::to_string(BigRows);
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        Server = std::make_unique<bmtest::OracleTestServer>();
-        ASSERT_TRUE(Source.GetLogon()->LogonFromParams({"dbf_database=" + Folder.path().string()}));
-        ASSERT_TRUE(Dest.GetLogon()->LogonFromParams({"oracle_username=scott", "oracle_password=tiger",
-                                                      "oracle_database=" + Server->connectString()}));
-        SetGlobalDBObjects(&Source, &Dest);
+        RunPython(Dir.file("big.py") + " " + Folder.path().string() + " " + std::to_string(BigRows));
     }
-    void TearDown() override { SetGlobalDBObjects(nullptr, nullptr); }
-
-    std::unique_ptr<TConvertSession> Open(const std::string& text) {
-        const std::string f = Dir.file("a.uld");
-        bmtest::WriteFile(f, text);
-        return Factory.OpenSessionFile(f);
-    }
+    std::unique_ptr<TConvertSession> Open(const std::string& text) { return OpenSession("a.uld", text); }
     static TUniDBReader& ReaderOf(TSourceOptions& src) {
         auto* reader = dynamic_cast<TUniDBReader*>(src.DBReader.get());
         if (!reader) throw std::runtime_error("the source options made no database reader");
         return *reader;
     }
-
-    bmtest::TempDir Folder;
-    bmtest::TempDir Dir;
-    std::unique_ptr<bmtest::OracleTestServer> Server;
-    TDBObjectFactory Source{"DBF"};
-    TDBObjectFactory Dest{"Oracle"};
-    TDEViDISessionObjectFactory Factory;
 };
 
 TSampleRows FirstRows(int n) {

@@ -3,23 +3,17 @@
 // AfterConvertOne) from a python3-dbf folder into the Oracle test server: the
 // missing tables are created from the source tables' catalogue descriptions,
 // their index statements run after the data, and the rows arrive exactly.
-#include "app/UBrindlemoor.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBDictionary.h"
-#include "db/UDBLogon.h"
 #include "engine/UConvertItem.h"
 #include "engine/UGridDataConverter.h"
-#include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
-#include "session/UDEViDISessionObjectFactory.h"
 #include "session/UItemMapOptions.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSetOptions.h"
 #include "SessionTestSupport.h"
-#include "support/OracleTestServer.h"
+#include "support/DbfToOracleTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,46 +62,16 @@ std::vector<std::string> OrdersRows() {
     return rows;
 }
 
-class TableCreationRun : public ::testing::Test {
+class TableCreationRun : public bmtest::DbfToOracleTest {
 protected:
-    static void SetUpTestSuite() {
-        InitProductClasses();
-        RegisterOracleProvider();
-    }
-    void SetUp() override {
-        BM_REQUIRE_ORACLE_TEST_SERVER();
-        if (std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "python3-dbf and python3-dbfread are needed to write the DBF folder";
-        const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
-                                Folder.path().string() + " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    void FillFolder() override {
+        DbfToOracleTest::FillFolder();
         bmtest::WriteFile(Dir.file("orders.py"), OrdersScript);
-        const std::string orders = "/usr/bin/python3 " + Dir.file("orders.py") + " " + Folder.path().string();
-        ASSERT_EQ(std::system(orders.c_str()), 0) << orders;
-        Server = std::make_unique<bmtest::OracleTestServer>();
-        ASSERT_TRUE(Source.GetLogon()->LogonFromParams({"dbf_database=" + Folder.path().string()}));
-        ASSERT_TRUE(Dest.GetLogon()->LogonFromParams({"oracle_username=scott", "oracle_password=tiger",
-                                                      "oracle_database=" + Server->connectString()}));
-        SetGlobalDBObjects(&Source, &Dest);
+        RunPython(Dir.file("orders.py") + " " + Folder.path().string());
     }
-    void TearDown() override { SetGlobalDBObjects(nullptr, nullptr); }
-
-    std::vector<std::string> Column(const std::string& sql) {
-        TUniQuery q(Dest.GetConnection());
-        q.SetSQL(sql);
-        q.Open();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) {
-            std::string row;
-            for (size_t i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Field(i).AsString();
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> Column(const std::string& sql) { return Rows(sql); }
     std::unique_ptr<TConvertSession> Open(const std::string& text, const std::string& name = "a.ula") {
-        const std::string f = Dir.file(name);
-        bmtest::WriteFile(f, text);
-        return Factory.OpenSessionFile(f);
+        return OpenSession(name, text);
     }
     // The executor's steps for every item: an item that fails as a whole
     // counts -1 rows and is not finished. The error texts of the row loops.
@@ -131,12 +95,6 @@ protected:
         return errors;
     }
 
-    bmtest::TempDir Folder;
-    bmtest::TempDir Dir;
-    std::unique_ptr<bmtest::OracleTestServer> Server;
-    TDBObjectFactory Source{"DBF"};
-    TDBObjectFactory Dest{"Oracle"};
-    TDEViDISessionObjectFactory Factory;
     std::vector<int> Converted;
 };
 
