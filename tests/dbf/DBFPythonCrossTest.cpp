@@ -42,17 +42,7 @@ bool HavePython() {
 
 std::string Script() { return bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py"; }
 
-std::string RunCommand(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = pclose(p);
-    if (rc != 0) throw std::runtime_error("command failed: " + cmd + "\n" + out);
-    return out;
-}
+std::string RunCommand(const std::string& cmd) { return bmtest::CommandOutput(cmd); }
 
 std::vector<TJson> Dump(const std::string& file) {
     std::vector<TJson> recs;

@@ -26,16 +26,7 @@ bool HavePython() {
 
 std::string SampleDir() { return bmtest::SourceDir() + "/samples/dbf"; }
 
-std::string RunCommand(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run: " + cmd);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) throw std::runtime_error("command failed: " + cmd + "\n" + out);
-    return out;
-}
+std::string RunCommand(const std::string& cmd) { return bmtest::CommandOutput(cmd); }
 
 std::vector<TJson> Records(const std::string& mode, const std::string& file, const std::string& encoding) {
     const std::string fixture = bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py";

@@ -27,14 +27,7 @@ bool HavePythonDbf() {
     return std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") == 0;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using bmtest::ErrorOf;
 
 struct DBFDest {
     bmtest::TempDir Dir;

@@ -12,6 +12,7 @@
 #include "engine/USqlCreator.h"
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestServer.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,14 +82,7 @@ struct OracleDest {
     }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using bmtest::ErrorOf;
 
 using enum TFieldType;
 

@@ -33,14 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using bmtest::ErrorOf;
 
 // Rows "r:c" held in memory; rows listed in BadRead fail on column 1.
 class TListReader : public TDataReader {

@@ -46,14 +46,7 @@ std::string RStrip(std::string s) {
 std::vector<TJson> Records(const std::string& mode, const std::string& file, const std::string& encoding) {
     const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py " + mode +
                             " '" + file + "' " + encoding + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run: " + cmd);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) throw std::runtime_error("command failed: " + cmd + "\n" + out);
-    std::istringstream in(out);
+    std::istringstream in(bmtest::CommandOutput(cmd));
     std::vector<TJson> recs;
     std::string line;
     while (std::getline(in, line))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,25 @@ std::string ReadFile(const std::string& fileName) {
 void WriteFile(const std::string& fileName, const std::string& content) {
     std::ofstream out(fileName, std::ios::binary);
     out << content;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+std::string CommandOutput(const std::string& command) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) throw std::runtime_error("cannot run: " + command);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (pclose(p) != 0) throw std::runtime_error("command failed: " + command + "\n" + out);
+    return out;
 }
 
 namespace {

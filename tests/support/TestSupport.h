@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace bmtest {
@@ -29,6 +30,12 @@ std::string BinaryDir();
 
 std::string ReadFile(const std::string& fileName);
 void WriteFile(const std::string& fileName, const std::string& content);
+
+// The message of the exception the action raises, or "<no error>".
+std::string ErrorOf(const std::function<void()>& action);
+// What a shell command writes to standard output; raises, with the output,
+// when it cannot run or exits non-zero.
+std::string CommandOutput(const std::string& command);
 
 }  // namespace bmtest
 
