@@ -119,7 +119,7 @@ void TUniDBWriter::PrepareStatement() {
     Query->SetSQL(sql);
     try {
         if (CanPrepare()) Query->Prepare();
-        FDefer = CanDeferRows() && CanPrepare() && LowerText(TrimText(sql)).rfind("insert", 0) == 0;
+        FDefer = CanDeferRows() && LowerText(TrimText(sql)).rfind("insert", 0) == 0;
         if (DBHelper->UseTransaction()) Connection->StartTransaction();
         Params.clear();
         ParamTypes.clear();
@@ -275,9 +275,9 @@ void TUniDBWriter::DeferRow() {
     for (const TDAParam& p : Query->Params) {
         row.Values.push_back(p.Value);
         row.Types.push_back(p.DataType);
-        // A text past the short bind size changes how the whole column is
-        // bound, and with it the server's messages: it goes alone.
-        if (!p.Value.IsNull && p.Value.Data.size() > 4000) row.Alone = true;
+        // A long text changes how the whole column is bound (a long bind,
+        // a LOB), and with it the server's messages: such a row goes alone.
+        if (!p.Value.IsNull && p.Value.Data.size() > 2000) row.Alone = true;
     }
     FDeferred.push_back(std::move(row));
     if (FDeferred.size() >= static_cast<size_t>(ArraySize) || CommitPoint(RowCount)) SettleRows();

@@ -12,8 +12,7 @@
 // included, so commits fall on every CommitInterval-th row. Rows accepted
 // since the last commit are counted; when a commit fails or the connection is
 // lost they are reported as rolled back, never as written.
-// Deferred rows: when the statement is a plain insert without LOB columns and
-// the row loop takes failures through OnRowFailed, Write keeps the row's
+// Deferred rows: when the statement is a plain insert and the row loop takes failures through OnRowFailed, Write keeps the row's
 // bound values and executes the kept rows in arrays of ArraySize rows that
 // stop at their first failing row; the rest of the array is executed next,
 // so every row is tried exactly as one execution per row would try it, and
@@ -24,6 +23,7 @@
 #pragma once
 
 #include "dal/UDAFieldTypes.h"
+#include "dal/UDAValue.h"
 #include "engine/UDBWriter.h"
 
 #include <memory>

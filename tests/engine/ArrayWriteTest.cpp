@@ -33,6 +33,7 @@ class TCaseReader : public TDataReader {
 public:
     BM_CLASS_NAME(TCaseReader)
     int Rows = 0;
+    int Columns = 4;
     std::map<std::pair<int, int>, std::string> Override;
     std::string BadFile;
     int Pos = 1;
@@ -44,7 +45,7 @@ public:
     bool HasNext() override { return Pos <= Rows; }
     void Next() override { ++Pos, ++RowIndex; }
     std::string GetFieldName(int index) override {
-        static const char* names[] = {"ID", "NAME", "AMT", "D"};
+        static const char* names[] = {"ID", "NAME", "AMT", "D", "NOTES"};
         return names[index];
     }
     std::string GetValue(int index) override {
@@ -54,11 +55,12 @@ public:
             case 0: return std::to_string(Pos);
             case 1: return "n" + std::to_string(Pos);
             case 2: return std::to_string(Pos) + ".5";
+            case 4: return Pos % 10 == 0 ? std::string(Pos * 10000, 'x') : "memo " + std::to_string(Pos);
             default: return "2024-01-" + std::string(Pos % 28 + 1 < 10 ? "0" : "") + std::to_string(Pos % 28 + 1);
         }
     }
     int GetRecordCount() override { return Rows; }
-    int GetFieldCount() override { return 4; }
+    int GetFieldCount() override { return Columns; }
     std::string GetSourceDesc() override { return "From cases"; }
     std::string GetBadFileName() override { return BadFile; }
 };
@@ -157,7 +159,7 @@ public:
             Exec("DROP TABLE T");
         } catch (const std::exception&) {
         }
-        Exec(std::string("CREATE TABLE T (ID NUMBER(10) NOT NULL PRIMARY KEY, NAME VARCHAR2(8), AMT NUMBER(10,2), "
+        Exec(std::string("CREATE TABLE T (ID NUMBER(10) NOT NULL CONSTRAINT T_PK PRIMARY KEY, NAME VARCHAR2(8), AMT NUMBER(10,2), "
                          "D DATE") +
              (c.Clob ? ", NOTES CLOB)" : ")"));
         Exec("INSERT INTO T (ID, NAME) VALUES (9999, 'old')");
@@ -165,6 +167,7 @@ public:
             for (int i = 1; i <= c.Rows; i += 3) Exec("INSERT INTO T (ID, NAME) VALUES (" + std::to_string(i) + ", 'was')");
         TCaseReader reader;
         reader.Rows = c.Rows;
+        reader.Columns = c.Clob ? 5 : 4;
         reader.BadFile = (Dir.path() / "t_bad.csv").string();
         fs::remove(reader.BadFile);
         for (const auto& [row, kind] : c.Fail) {
@@ -214,11 +217,12 @@ public:
         }
         TLog::Global().RemoveAppender(&log);
         for (const std::string& line : log.Lines) {
-            // "[timestamp] [level]\ttext": the timestamp differs from run to run
-            const size_t cut = line.find("] ");
-            out.Log.push_back(cut == std::string::npos ? line : line.substr(cut + 2));
+            // "timestamp\t[level]\ttext": the timestamp differs from run to run
+            const size_t cut = line.find('\t');
+            out.Log.push_back(cut == std::string::npos ? line : line.substr(cut + 1));
         }
-        out.Target = Rows(Other, "SELECT ID, NAME, AMT, TO_CHAR(D, 'YYYY-MM-DD') FROM T ORDER BY ID");
+        out.Target = Rows(Other, std::string("SELECT ID, NAME, AMT, TO_CHAR(D, 'YYYY-MM-DD')") +
+                                     (c.Clob ? ", NOTES" : "") + " FROM T ORDER BY ID");
         out.BadFile = fs::exists(reader.BadFile) ? bmtest::ReadFile(reader.BadFile) : "<none>";
         out.ErrorCount = conv.Status->ErrorCount;
         out.ConvertedRows = conv.Status->ConvertedRows;
@@ -228,6 +232,28 @@ public:
         return out;
     }
 };
+
+// The first difference of two lists, or "".
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "<none>", y = i < b.size() ? b[i] : "<none>";
+        if (x != y) return "#" + std::to_string(i) + ":\n  " + x + "\nversus\n  " + y;
+    }
+    return "";
+}
+
+void ExpectSame(const Outcome& got, const Outcome& want) {
+    EXPECT_EQ(got.ErrorCount, want.ErrorCount);
+    EXPECT_EQ(got.ConvertedRows, want.ConvertedRows);
+    EXPECT_EQ(got.TotalRows, want.TotalRows);
+    EXPECT_EQ(got.StopReason, want.StopReason);
+    EXPECT_EQ(got.LastError, want.LastError);
+    EXPECT_EQ(got.BadFile, want.BadFile);
+    EXPECT_EQ(FirstDifference(got.Target, want.Target), "");
+    EXPECT_EQ(FirstDifference(got.Errors, want.Errors), "");
+    EXPECT_EQ(FirstDifference(got.Log, want.Log), "");
+    EXPECT_EQ(got.Seen, want.Seen);
+}
 
 std::vector<Case> Cases() {
     const std::map<int, std::string> spread = {{1, "dup"}, {6, "long"}, {8, "num"}, {9, "date"}, {10, "null"},
@@ -247,7 +273,7 @@ std::vector<Case> Cases() {
         {"value error after the budget is used up", 30, {{2, "long"}, {3, "long"}, {4, "num"}}, 1},
         {"value error that uses up the budget", 30, {{2, "long"}, {4, "num"}, {5, "long"}}, 1},
         {"replace", 30, {{3, "dup"}, {17, "long"}}, 0, "Replace"},
-        {"update", 30, {{3, "long"}, {4, "long"}, {5, "num"}}, 2, "Update"},
+        {"update", 30, {{4, "long"}, {7, "long"}, {8, "num"}, {10, "long"}}, 2, "Update"},
         {"upsert", 30, {{3, "long"}, {7, "null"}}, 0, "Upsert"},
         {"clob column", 30, {{3, "long"}, {4, "dup"}}, 0, "Append", true},
         {"stop", 30, {{3, "long"}, {5, "long"}}, 0, "Append", false, 7},
@@ -278,12 +304,12 @@ TEST(ArrayWrite, ArraysEndExactlyAsOneRowPerExecution) {
             EXPECT_EQ(one.Seen, (std::vector<std::string>{"999:0", "1000:998", "1999:998", "2000:1996"})) << one;
         for (int size : {4, 100}) {
             SCOPED_TRACE("array size " + std::to_string(size));
-            EXPECT_EQ(r.Run(c, size), one);
+            ExpectSame(r.Run(c, size), one);
         }
     }
 }
 
-TEST(ArrayWrite, OnlyPlainInsertsWithoutLobsAreDeferred) {
+TEST(ArrayWrite, OnlyPlainInsertsAreDeferred) {
     BM_REQUIRE_ORACLE_TEST_SERVER();
     ArrayRun r;
     r.Exec("CREATE TABLE T (ID NUMBER(10), NOTES CLOB)");
@@ -296,18 +322,14 @@ TEST(ArrayWrite, OnlyPlainInsertsWithoutLobsAreDeferred) {
                                         {"Replace", false, true},
                                         {"Update", false, false},
                                         {"Upsert", false, false},
-                                        {"Append", true, false}}) {
+                                        {"Append", true, true}}) {
         TDBTableStruct st;
         st.SetDBType("Oracle");
         st.TableName = "T";
         st.LoadType = c.load;
         st.UpdateKey = "ID";
-        st.FieldNames = {"ID"};
-        st.FieldTypes = {{"ID", TFieldType::ftInteger}};
-        if (c.clob) {
-            st.FieldNames.push_back("NOTES");
-            st.FieldTypes["NOTES"] = TFieldType::ftOraClob;
-        }
+        st.FieldNames = {"ID", "NOTES"};
+        st.FieldTypes = {{"ID", TFieldType::ftInteger}, {"NOTES", c.clob ? TFieldType::ftOraClob : TFieldType::ftString}};
         TOracleWriter w;
         w.SetConnection(&r.Conn);
         w.SetTableStruct(&st);
@@ -317,6 +339,7 @@ TEST(ArrayWrite, OnlyPlainInsertsWithoutLobsAreDeferred) {
         EXPECT_EQ(w.DefersRows(), c.deferred) << c.load << " " << c.clob;
         w.StartRecord();
         w.SetValue(0, "7");
+        w.SetValue(1, "x");
         w.Write();
         EXPECT_EQ(w.DeferredRows(), c.deferred ? 1u : 0u);
         w.AfterWork();
