@@ -54,6 +54,9 @@ public:
     virtual size_t DeferredRows() const { return 0; }
     // Executes every deferred row now, in order.
     virtual void SettleRows() {}
+    // When settling raised EWriteTransactionLost: the deferred row (0-based,
+    // as for OnRowFailed) at which the loss showed; else -1.
+    int64_t LostDeferredRow = -1;
 
     // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc.
     std::string GetDescription() { return "DataWriter class " + ClassName() + "\r\n Desc: " + GetDesc(); }

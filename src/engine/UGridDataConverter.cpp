@@ -145,9 +145,23 @@ bool TGridDataConverter::RowFailed(size_t k, const std::string& message) {
     BadFileCreator->WriteValues(row.Values);
     if (MaxErrors > 0 && Status->ErrorCount > MaxErrors && (k + 1 < FPending.size() || FRowInProgress)) {
         FStopIndex = row.Index;
+        // Rows taken after it no longer count as taken through the loop.
+        RecordsInLoop -= static_cast<int64_t>(FPending.size() - 1 - k) + (FRowInProgress ? 1 : 0);
         return false;
     }
     return true;
+}
+
+void TGridDataConverter::SettleLost(bool currentTaken) {
+    const int64_t k = DataWriter->LostDeferredRow;
+    if (k >= 0 && k < static_cast<int64_t>(FPending.size())) {
+        RecordsInLoop -= static_cast<int64_t>(FPending.size()) - k - (currentTaken ? 1 : 0);
+        FLogicalIndex = FPending[static_cast<size_t>(k)].Index;
+        CurrentStep = "ConvertOneRecord";
+        const int64_t converted = FLogicalIndex - 1 - Status->ErrorCount;
+        Status->ConvertedRows = converted < 0 ? 0 : converted;
+    }
+    FPending.clear();
 }
 
 bool TGridDataConverter::Settle(bool rowInProgress) {
@@ -160,7 +174,7 @@ bool TGridDataConverter::Settle(bool rowInProgress) {
     try {
         DataWriter->SettleRows();
     } catch (const EWriteTransactionLost& e) {
-        FPending.clear();
+        SettleLost(false);
         RecordRunError(e.what());
         throw;
     }
@@ -220,7 +234,7 @@ void TGridDataConverter::ConvertOneRecord() {
     try {
         DataWriter->Write();
     } catch (const EWriteTransactionLost& e) {
-        FPending.clear();
+        if (deferred) SettleLost(true);
         RecordRunError(e.what());
         throw;
     } catch (const std::exception& e) {

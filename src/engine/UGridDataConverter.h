@@ -62,4 +62,8 @@ private:
     // Settles the writer's deferred rows; true when the budget dropped rows.
     bool Settle(bool rowInProgress);
     std::vector<std::string> RowValues();
+    // The writer lost its transaction while settling: the loop stands at the
+    // row where the loss showed, as without deferring. currentTaken: the row
+    // in progress is the last pending one.
+    void SettleLost(bool currentTaken);
 };

@@ -287,11 +287,13 @@ bool TUniDBWriter::DeferredRowFailed(std::vector<TDeferredRow>& rows, size_t k, 
     const TDeferredRow& row = rows[k];
     const bool transaction = DBHelper->UseTransaction();
     if (row.RowNo <= 20 && !row.DateLog.empty()) TLog::Global().Error("In TUniDBWriter.Write, All Date: " + row.DateLog);
+    LostDeferredRow = static_cast<int64_t>(k);
     if (transaction && !Connection->Ping()) RaiseTransactionLost("The connection was lost", message);
     if (CommitPoint(row.RowNo) && Connection->InTransaction()) {
         CommitPending();
         Connection->StartTransaction();
     }
+    LostDeferredRow = -1;
     if (!OnRowFailed || OnRowFailed(k, WithStatement(Query->SQL(), message))) return true;
     RowCount -= static_cast<int>(rows.size() - k - 1);
     return false;
@@ -301,6 +303,7 @@ void TUniDBWriter::SettleRows() {
     if (FDeferred.empty()) return;
     std::vector<TDeferredRow> rows;
     rows.swap(FDeferred);
+    LostDeferredRow = -1;
     const bool transaction = DBHelper->UseTransaction();
     const size_t limit = static_cast<size_t>(std::max(ArraySize, 1));
     size_t singly = 0;  // rows before it go one execution each
@@ -329,9 +332,11 @@ void TUniDBWriter::SettleRows() {
             TDAArrayResult result;
             try {
                 Query->ExecuteArrayUntilError(batch, result);
-            } catch (const std::exception&) {
-                // Not a row's failure (the values could not be bound, or the
-                // call broke): the rows go one by one, as Write would send them.
+            } catch (const std::exception& e) {
+                // Not a row's failure: a lost connection ends the work at the
+                // first of these rows; values that could not be bound send the
+                // rows one by one, as Write would send them.
+                if (transaction && !Connection->Ping()) DeferredRowFailed(rows, i, e.what());
                 for (size_t k = i; k < end; ++k) rows[k].Values = std::move(batch[k - i]);
                 singly = end;
                 continue;
@@ -349,8 +354,10 @@ void TUniDBWriter::SettleRows() {
             Committed += done;
         if (failed == end) {
             if (CommitPoint(rows[end - 1].RowNo)) {
+                LostDeferredRow = static_cast<int64_t>(end - 1);
                 CommitPending();
                 Connection->StartTransaction();
+                LostDeferredRow = -1;
             }
             i = end;
             continue;

@@ -87,6 +87,8 @@ struct Outcome {
     std::vector<std::string> Errors;  // LastError at each OnError
     std::vector<std::string> Log;
     std::vector<std::string> Seen;  // what a second session saw during the run
+    int64_t RecordsInLoop = 0;
+    std::string CurrentStep;
     bool operator==(const Outcome&) const = default;
 };
 
@@ -111,6 +113,7 @@ struct Case {
     std::string LoadType = "Append";
     bool Clob = false;
     int StopAt = 0;  // Stop after this row
+    int KillAt = 0;  // the server goes away after this row
 };
 
 class ArrayRun {
@@ -207,6 +210,7 @@ public:
             if (i == 999 || i == 1000 || i == 1999 || i == 2000)
                 out.Seen.push_back(std::to_string(i) + ":" + Rows(Other, "SELECT COUNT(*) FROM T WHERE ID < 9999").at(0));
             if (c.StopAt && i == c.StopAt) conv.Stop();
+            if (c.KillAt && i == c.KillAt) Server.stop();
         };
         TMemoryLogAppender log(0, llDebug);
         TLog::Global().AddAppender(&log);
@@ -221,14 +225,17 @@ public:
             const size_t cut = line.find('\t');
             out.Log.push_back(cut == std::string::npos ? line : line.substr(cut + 1));
         }
-        out.Target = Rows(Other, std::string("SELECT ID, NAME, AMT, TO_CHAR(D, 'YYYY-MM-DD')") +
-                                     (c.Clob ? ", NOTES" : "") + " FROM T ORDER BY ID");
-        out.BadFile = fs::exists(reader.BadFile) ? bmtest::ReadFile(reader.BadFile) : "<none>";
+        out.RecordsInLoop = conv.RecordsInLoop;
+        out.CurrentStep = conv.CurrentStep;
         out.ErrorCount = conv.Status->ErrorCount;
         out.ConvertedRows = conv.Status->ConvertedRows;
         out.TotalRows = conv.Status->TotalRows;
         out.StopReason = conv.Status->StopReason;
         out.LastError = conv.Status->LastError;
+        out.BadFile = fs::exists(reader.BadFile) ? bmtest::ReadFile(reader.BadFile) : "<none>";
+        if (c.KillAt) return out;
+        out.Target = Rows(Other, std::string("SELECT ID, NAME, AMT, TO_CHAR(D, 'YYYY-MM-DD')") +
+                                     (c.Clob ? ", NOTES" : "") + " FROM T ORDER BY ID");
         return out;
     }
 };
@@ -253,6 +260,8 @@ void ExpectSame(const Outcome& got, const Outcome& want) {
     EXPECT_EQ(FirstDifference(got.Errors, want.Errors), "");
     EXPECT_EQ(FirstDifference(got.Log, want.Log), "");
     EXPECT_EQ(got.Seen, want.Seen);
+    EXPECT_EQ(got.RecordsInLoop, want.RecordsInLoop);
+    EXPECT_EQ(got.CurrentStep, want.CurrentStep);
 }
 
 std::vector<Case> Cases() {
@@ -306,6 +315,32 @@ TEST(ArrayWrite, ArraysEndExactlyAsOneRowPerExecution) {
             SCOPED_TRACE("array size " + std::to_string(size));
             ExpectSame(r.Run(c, size), one);
         }
+    }
+}
+
+TEST(ArrayWrite, ALostConnectionEndsTheItemAtTheSameRowWithTheSameCounts) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    const Case c{"lost", 1700, {{1200, "long"}}, 0};
+    Case kill = c;
+    // At a row where every array size has sent all rows taken so far; a loss
+    // between two sendings shows at the first row not yet sent.
+    kill.KillAt = 1500;
+    Outcome one;
+    {
+        ArrayRun r;
+        one = r.Run(kill, 1);
+    }
+    ASSERT_FALSE(one.Errors.empty());
+    EXPECT_NE(one.Errors.back().find("raised: The connection was lost; 499 rows written since the last commit were "
+                                     "rolled back, 1000 rows were committed."),
+              std::string::npos)
+        << one;
+    EXPECT_EQ(one.LastError.rfind("On record index 1501, The connection was lost; 499 rows", 0), 0u) << one;
+    EXPECT_EQ(one.ErrorCount, 1);
+    for (int size : {4, 100}) {
+        SCOPED_TRACE("array size " + std::to_string(size));
+        ArrayRun r;
+        ExpectSame(r.Run(kill, size), one);
     }
 }
 
