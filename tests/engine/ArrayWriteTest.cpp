@@ -114,6 +114,7 @@ struct Case {
     bool Clob = false;
     int StopAt = 0;  // Stop after this row
     int KillAt = 0;  // the server goes away after this row
+    int Skip = 0, Load = 0;  // a row window when Load is set
 };
 
 class ArrayRun {
@@ -202,6 +203,11 @@ public:
         item.Reader = &reader;
         item.Writer = &writer;
         item.Misc.ErrorsToAllow = c.Allow;
+        if (c.Load) {
+            item.RowsSel.LoadRowsType = "Part";
+            item.RowsSel.SkipRows = c.Skip;
+            item.RowsSel.LoadRows = c.Load;
+        }
         TGridDataConverter conv{&item};
         Outcome out;
         conv.Status->OnError = [&](TConvertStatus& s) { out.Errors.push_back(s.LastError); };
@@ -286,6 +292,9 @@ std::vector<Case> Cases() {
         {"upsert", 30, {{3, "long"}, {7, "null"}}, 0, "Upsert"},
         {"clob column", 30, {{3, "long"}, {4, "dup"}}, 0, "Append", true},
         {"stop", 30, {{3, "long"}, {5, "long"}}, 0, "Append", false, 7},
+        {"row window", 30, {{7, "long"}, {9, "dup"}, {12, "long"}}, 0, "Append", false, 0, 0, 5, 10},
+        {"row window ending after the budget is used up", 30, {{7, "long"}, {9, "dup"}, {12, "long"}}, 1, "Append",
+         false, 0, 0, 5, 10},
         {"commit points", 2500, {{999, "long"}, {1000, "dup"}, {1500, "long"}, {2000, "long"}}, 0},
     };
     return cases;
@@ -303,7 +312,7 @@ TEST(ArrayWrite, ArraysEndExactlyAsOneRowPerExecution) {
         int failing = 0;
         for (const auto& [row, kind] : c.Fail)
             if (row <= c.Rows) ++failing;
-        if (c.Allow == 0 && !c.StopAt && c.LoadType == "Append") {
+        if (c.Allow == 0 && !c.StopAt && !c.Load && c.LoadType == "Append") {
             EXPECT_EQ(one.ErrorCount, failing) << one;
             EXPECT_EQ(one.ConvertedRows, c.Rows - failing) << one;
             EXPECT_EQ(one.Target.size(), static_cast<size_t>(c.Rows - failing + 1)) << one;
