@@ -78,6 +78,7 @@ void TUniDBWriter::BeforeWork() {
     ProviderName = LowerText(Connection->ProviderName);
     DateLog.clear();
     RowCount = 0;
+    Executions = 0;
     FDeferred.clear();
     Committed = 0;
     Pending = 0;
@@ -231,6 +232,7 @@ void TUniDBWriter::Write() {
     ++RowCount;
     const bool transaction = DBHelper->UseTransaction();
     try {
+        ++Executions;
         Query->Execute();
     } catch (const std::exception& e) {
         if (RowCount <= 20 && !DateLog.empty()) {
@@ -321,6 +323,7 @@ void TUniDBWriter::SettleRows() {
         if (end - i == 1) {
             for (size_t j = 0; j < Query->Params.size(); ++j) Query->Params[j].Value = rows[i].Values[j];
             try {
+                ++Executions;
                 Query->Execute();
             } catch (const std::exception& e) {
                 failed = i;
@@ -331,6 +334,7 @@ void TUniDBWriter::SettleRows() {
             for (size_t k = i; k < end; ++k) batch.push_back(std::move(rows[k].Values));
             TDAArrayResult result;
             try {
+                ++Executions;
                 Query->ExecuteArrayUntilError(batch, result);
             } catch (const std::exception& e) {
                 // Not a row's failure: a lost connection ends the work at the

@@ -89,7 +89,7 @@ struct Outcome {
     std::vector<std::string> Seen;  // what a second session saw during the run
     int64_t RecordsInLoop = 0;
     std::string CurrentStep;
-    bool operator==(const Outcome&) const = default;
+    int64_t Executions = 0;  // differs by array size; not compared
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
@@ -231,6 +231,7 @@ public:
             const size_t cut = line.find('\t');
             out.Log.push_back(cut == std::string::npos ? line : line.substr(cut + 1));
         }
+        out.Executions = writer.Executions;
         out.RecordsInLoop = conv.RecordsInLoop;
         out.CurrentStep = conv.CurrentStep;
         out.ErrorCount = conv.Status->ErrorCount;
@@ -320,10 +321,16 @@ TEST(ArrayWrite, ArraysEndExactlyAsOneRowPerExecution) {
         if (c.Allow > 0 && failing > c.Allow) EXPECT_EQ(one.ErrorCount, c.Allow + 1) << one;
         if (c.Name == "commit points")
             EXPECT_EQ(one.Seen, (std::vector<std::string>{"999:0", "1000:998", "1999:998", "2000:1996"})) << one;
+        std::map<int, int64_t> executions{{1, one.Executions}};
         for (int size : {4, 100}) {
             SCOPED_TRACE("array size " + std::to_string(size));
-            ExpectSame(r.Run(c, size), one);
+            const Outcome got = r.Run(c, size);
+            ExpectSame(got, one);
+            executions[size] = got.Executions;
         }
+        // the rows did travel in arrays: 30 clean rows in 30, 8 and 1 executions
+        if (c.Name == "clean") EXPECT_EQ(executions, (std::map<int, int64_t>{{1, 30}, {4, 8}, {100, 1}}));
+        if (c.Name == "commit points") EXPECT_LT(executions[100], 100);
     }
 }
 
