@@ -1,8 +1,9 @@
 // Inserting rows of 10 columns into the repository's Oracle-protocol test
 // server through the "Oracle" provider: one round trip per row versus arrays
-// of 1,000 rows, and the client's own cost of turning 1,000 rows into bind
-// columns. The CPU column is the client's CPU (the server is another
-// process); rows/s and CPU/row are reported as counters.
+// of 1,000 rows and arrays of 100 rows that stop at a failing row, and the
+// client's own cost of turning 1,000 rows into bind columns. The CPU column
+// is the client's CPU (the server is another process); rows/s and CPU/row are
+// reported as counters.
 // BM_ORACLE_ROWS sets the row count of the insert runs (default 100000);
 // BM_ORACLE_TEST_SERVER names another copy of oraserver.py.
 #include "dal/UUniConnection.h"
@@ -111,7 +112,7 @@ void SetTypes(TUniQuery& q) {
     for (const auto& [n, t] : types) q.ParamByName(n).DataType = t;
 }
 
-void Insert(benchmark::State& state, int arraySize) {
+void Insert(benchmark::State& state, int arraySize, bool untilError = false) {
     TServer server;
     if (!server.Start()) {
         state.SkipWithError("Oracle test server not available");
@@ -151,7 +152,10 @@ void Insert(benchmark::State& state, int arraySize) {
                 batch.clear();
                 for (int k = 0; k < arraySize && i < rows; ++k) batch.push_back(Row(i++));
                 TDAArrayResult res;
-                q.ExecuteArray(batch, res);
+                if (untilError)
+                    q.ExecuteArrayUntilError(batch, res);
+                else
+                    q.ExecuteArray(batch, res);
                 if (!res.Errors.empty()) state.SkipWithError(res.Errors[0].Message.c_str());
             }
         }
@@ -173,6 +177,9 @@ void Insert(benchmark::State& state, int arraySize) {
 
 void BM_InsertRowByRow(benchmark::State& state) { Insert(state, 1); }
 void BM_InsertArrays1000(benchmark::State& state) { Insert(state, 1000); }
+// Arrays as the conversion writer sends them: 100 rows, stopping at the first
+// failing row.
+void BM_InsertArrays100UntilError(benchmark::State& state) { Insert(state, 100, true); }
 
 // Client-side cost only: 1,000 rows of texts into encoded bind columns.
 void BM_BuildBinds1000(benchmark::State& state) {
@@ -198,6 +205,7 @@ void BM_BuildBinds1000(benchmark::State& state) {
 
 BENCHMARK(BM_InsertRowByRow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_InsertArrays1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_InsertArrays100UntilError)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BuildBinds1000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -43,3 +43,21 @@ void TDAStatement::ExecuteArray(const std::vector<TDAParam>& params, const std::
         result.RowsAffected += affected;
     }
 }
+
+void TDAStatement::ExecuteArrayUntilError(const std::vector<TDAParam>& params,
+                                          const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result) {
+    result = TDAArrayResult();
+    std::vector<TDAParam> one = params;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t j = 0; j < one.size(); ++j) one[j].Value = j < rows[i].size() ? rows[i][j] : TDAValue::Null();
+        int64_t affected = 0;
+        try {
+            Execute(one, 1, affected);
+        } catch (const std::exception& e) {
+            result.Errors.push_back({static_cast<int64_t>(i), 0, e.what()});
+            return;
+        }
+        result.RowCounts.push_back(affected);
+        result.RowsAffected += affected;
+    }
+}

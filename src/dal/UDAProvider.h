@@ -66,6 +66,13 @@ public:
     // row.
     virtual void ExecuteArray(const std::vector<TDAParam>& params, const std::vector<std::vector<TDAValue>>& rows,
                               TDAArrayResult& result);
+    // Runs the rows in order and stops at the first row that fails: the rows
+    // before it took effect, the rows after it were not executed. That row is
+    // the only entry of result.Errors; RowCounts has one entry per row that
+    // took effect. Errors that are not a row's (a lost connection) raise.
+    // The default executes row by row.
+    virtual void ExecuteArrayUntilError(const std::vector<TDAParam>& params,
+                                        const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result);
 };
 
 class TDAConnectionImpl {

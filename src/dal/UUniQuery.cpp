@@ -95,6 +95,13 @@ void TUniQuery::ExecuteArray(const std::vector<std::vector<TDAValue>>& rows, TDA
     FRowsAffected = result.RowsAffected;
 }
 
+void TUniQuery::ExecuteArrayUntilError(const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result) {
+    Close();
+    Prepare();
+    FStatement->ExecuteArrayUntilError(Params, rows, result);
+    FRowsAffected = result.RowsAffected;
+}
+
 void TUniQuery::Open() {
     Execute();
     if (!Active()) throw std::runtime_error("Query does not return rows: " + FSQL);

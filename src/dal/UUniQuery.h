@@ -82,6 +82,9 @@ public:
     // value of Params[j] in row i (Params give names and types). Rows that
     // fail are reported in the result, the others take effect.
     void ExecuteArray(const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result);
+    // The same, stopping at the first row that fails (see
+    // TDAStatement::ExecuteArrayUntilError).
+    void ExecuteArrayUntilError(const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result);
 
 private:
     std::string FSQL;

@@ -51,6 +51,14 @@ void TBadFileCreator::Open() {
 }
 
 void TBadFileCreator::WriteRow() {
+    WriteWith([this](int i) { return ReadValue ? ReadValue(i) : std::string(); });
+}
+
+void TBadFileCreator::WriteValues(const std::vector<std::string>& values) {
+    WriteWith([&values](int i) { return i < static_cast<int>(values.size()) ? values[static_cast<size_t>(i)] : std::string(); });
+}
+
+void TBadFileCreator::WriteWith(const std::function<std::string(int)>& value) {
     if (!IsOpen) {
         try {
             Open();
@@ -61,7 +69,7 @@ void TBadFileCreator::WriteRow() {
     }
     try {
         Writer->StartRecord();
-        for (int i = 0; i < ColumnCount; ++i) Writer->SetValue(i, ReadValue ? ReadValue(i) : std::string());
+        for (int i = 0; i < ColumnCount; ++i) Writer->SetValue(i, value(i));
         Writer->Write();
         HasBadRows = true;
     } catch (const std::exception& e) {

@@ -34,8 +34,11 @@ public:
                   int columnCount, std::function<std::string(int)> readValue);
     void StartCreate() { HasBadRows = false; }
     void WriteRow();
+    // Writes a row kept earlier, one value per column.
+    void WriteValues(const std::vector<std::string>& values);
     void Finish();
 
 private:
     void Open();
+    void WriteWith(const std::function<std::string(int)>& value);
 };

@@ -7,6 +7,7 @@
 #include "db/UDateFormatParser.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,23 @@ public:
     // Rows of this work that are safely in the destination; -1 when the
     // writer does not know.
     virtual int64_t CommittedRows() const { return -1; }
+
+    // Set by the row loop to take the failures of rows whose execution Write
+    // deferred: the row's position among the rows deferred since the last
+    // settling (0-based) and the message Write would have raised for it.
+    // Returning false drops the deferred rows after it unexecuted. Without it
+    // no row is deferred.
+    using TRowFailedEvent = std::function<bool(size_t row, const std::string& message)>;
+    TRowFailedEvent OnRowFailed;
+    // Whether Write currently keeps rows to execute them later in arrays.
+    virtual bool DefersRows() { return false; }
+    // Rows kept by Write and not executed yet.
+    virtual size_t DeferredRows() const { return 0; }
+    // Executes every deferred row now, in order.
+    virtual void SettleRows() {}
+    // When settling raised EWriteTransactionLost: the deferred row (0-based,
+    // as for OnRowFailed) at which the loss showed; else -1.
+    int64_t LostDeferredRow = -1;
 
     // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc.
     std::string GetDescription() { return "DataWriter class " + ClassName() + "\r\n Desc: " + GetDesc(); }

@@ -7,6 +7,7 @@
 #include "engine/UDataReader.h"
 #include "engine/UDataWriter.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -24,12 +25,15 @@ void TGridDataConverter::Init() {
     DataReader = nullptr;
     DataWriter = nullptr;
     BadFileCreator = nullptr;
+    FPending.clear();
+    FLogicalIndex = -1;
     log.Debug("TGridDataConverter.Init ConvertItem.Prepare");
     Item->Prepare();
     log.Debug("TGridDataConverter.Init DataReader");
     DataReader = Item->DataReader;
     log.Debug("TGridDataConverter.Init DataWriter");
     DataWriter = Item->DataWriter;
+    DataWriter->OnRowFailed = [this](size_t k, const std::string& message) { return RowFailed(k, message); };
     log.Debug("TGridDataConverter.Init BadFileCreator");
     BadFileCreator = Item->BadFileCreator.get();
     MaxErrors = Item->GetMaxErrors();
@@ -85,13 +89,26 @@ void TGridDataConverter::EndConvert() {
 }
 
 void TGridDataConverter::Done() {
+    if (DataWriter) DataWriter->OnRowFailed = nullptr;
+    FPending.clear();
     if (BadFileCreator) BadFileCreator->Finish();
     if (DataReader) DataReader->Close();
 }
 
-bool TGridDataConverter::HasNext() { return DataReader->HasNext(); }
-void TGridDataConverter::Next() { DataReader->Next(); }
-int TGridDataConverter::CurrentIndex() { return DataReader ? DataReader->GetRowIndex() : 0; }
+bool TGridDataConverter::HasNext() { return FLogicalIndex >= 0 || DataReader->HasNext(); }
+
+void TGridDataConverter::Next() {
+    if (FLogicalIndex >= 0)
+        ++FLogicalIndex;
+    else
+        DataReader->Next();
+}
+
+int TGridDataConverter::CurrentIndex() {
+    if (FLogicalIndex >= 0) return FLogicalIndex;
+    return DataReader ? DataReader->GetRowIndex() : 0;
+}
+
 bool TGridDataConverter::IsTotalUnknown() { return DataReader->IsCountUnknown() || Status->TotalRows < 0; }
 
 void TGridDataConverter::CalcTotalRows() {
@@ -99,14 +116,101 @@ void TGridDataConverter::CalcTotalRows() {
     TLog::Global().Debug("CalcTotalRows: " + std::to_string(Status->TotalRows));
 }
 
+std::vector<std::string> TGridDataConverter::RowValues() {
+    const int n = std::max(FieldCount, BadFileCreator->ColumnCount);
+    std::vector<std::string> values;
+    values.reserve(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) values.push_back(DataReader->GetValue(j));
+    return values;
+}
+
+void TGridDataConverter::RecordWriteError(const std::string& rowText, const std::vector<std::string>& values,
+                                          const std::string& message) {
+    auto& log = TLog::Global();
+    if (Status->ErrorCount < 20)
+        log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + rowText + ": " + message);
+    else if (Status->ErrorCount == 20)
+        log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+    std::string text = "Write Data Error, at: " + rowText + "\r\n";
+    for (int j = 0; j < FieldCount; ++j) {
+        const std::string v = j < static_cast<int>(values.size()) ? Trim(values[static_cast<size_t>(j)]) : "";
+        text += "Col: " + std::to_string(j) + "  Value: " + v + "  Length: " + std::to_string(v.size()) + "\r\n";
+    }
+    RecordRowError(text, message);
+}
+
+bool TGridDataConverter::RowFailed(size_t k, const std::string& message) {
+    const TPendingRow& row = FPending.at(k);
+    RecordWriteError(row.RowText, row.Values, message);
+    BadFileCreator->WriteValues(row.Values);
+    if (MaxErrors > 0 && Status->ErrorCount > MaxErrors && (k + 1 < FPending.size() || FRowInProgress)) {
+        FStopIndex = row.Index;
+        // Rows taken after it no longer count as taken through the loop.
+        RecordsInLoop -= static_cast<int64_t>(FPending.size() - 1 - k) + (FRowInProgress ? 1 : 0);
+        return false;
+    }
+    return true;
+}
+
+void TGridDataConverter::SettleLost(bool currentTaken) {
+    const int64_t k = DataWriter->LostDeferredRow;
+    if (k >= 0 && k < static_cast<int64_t>(FPending.size())) {
+        RecordsInLoop -= static_cast<int64_t>(FPending.size()) - k - (currentTaken ? 1 : 0);
+        FLogicalIndex = FPending[static_cast<size_t>(k)].Index;
+        CurrentStep = "ConvertOneRecord";
+        const int64_t converted = FLogicalIndex - 1 - Status->ErrorCount;
+        Status->ConvertedRows = converted < 0 ? 0 : converted;
+    }
+    FPending.clear();
+}
+
+bool TGridDataConverter::Settle(bool rowInProgress) {
+    FStopIndex = -1;
+    if (DataWriter->DeferredRows() == 0) {
+        FPending.clear();
+        return false;
+    }
+    FRowInProgress = rowInProgress;
+    try {
+        DataWriter->SettleRows();
+    } catch (const EWriteTransactionLost& e) {
+        SettleLost(false);
+        RecordRunError(e.what());
+        throw;
+    }
+    FPending.clear();
+    FRowInProgress = false;
+    return FStopIndex >= 0;
+}
+
+bool TGridDataConverter::AfterRows() {
+    if (FPending.empty() || !DataWriter) return false;
+    const bool stopped = Settle(false);
+    const int last = stopped ? FStopIndex : FLastIndex;
+    if (stopped) FLogicalIndex = FStopIndex + 1;
+    const int64_t converted = last - Status->ErrorCount;
+    Status->ConvertedRows = converted < 0 ? 0 : converted;
+    Status->FireProgress();
+    return stopped;
+}
+
 void TGridDataConverter::ConvertOneRecord() {
     auto& log = TLog::Global();
+    FLastIndex = CurrentIndex();
+    // Another row error may only be recorded once the rows before it are
+    // settled; when they used up the budget this row is not taken.
+    auto settled = [this]() {
+        if (!Settle(true)) return true;
+        FLogicalIndex = FStopIndex;
+        return false;
+    };
     DataWriter->StartRecord();
     for (int i = 0; i < FieldCount; ++i) {
         std::string value;
         try {
             value = DataReader->FilteredValue(i);
         } catch (const std::exception& e) {
+            if (!settled()) return;
             log.Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
             RecordRowError("Read Data Error, at: " + DataReader->GetRowText(), e.what());
             return;
@@ -114,6 +218,7 @@ void TGridDataConverter::ConvertOneRecord() {
         try {
             DataWriter->SetValue(i, value);
         } catch (const std::exception& e) {
+            if (!settled()) return;
             log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
             RecordRowError("Set Value Error, at " + DataReader->GetRowText() + ", Col: " + std::to_string(i) + " [" +
                                DataReader->GetFieldName(i) + "]" + ", Value: " + value,
@@ -122,23 +227,26 @@ void TGridDataConverter::ConvertOneRecord() {
             return;
         }
     }
+    const bool deferred = DataWriter->DefersRows();
+    if (deferred) FPending.push_back({FLastIndex, DataReader->GetRowText(), RowValues()});
+    FRowInProgress = false;
+    FStopIndex = -1;
     try {
         DataWriter->Write();
     } catch (const EWriteTransactionLost& e) {
+        if (deferred) SettleLost(true);
         RecordRunError(e.what());
         throw;
     } catch (const std::exception& e) {
-        if (Status->ErrorCount < 20)
-            log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + DataReader->GetRowText() + ": " +
-                      e.what());
-        else if (Status->ErrorCount == 20)
-            log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
-        std::string text = "Write Data Error, at: " + DataReader->GetRowText() + "\r\n";
-        for (int j = 0; j < FieldCount; ++j) {
-            const std::string v = Trim(DataReader->GetValue(j));
-            text += "Col: " + std::to_string(j) + "  Value: " + v + "  Length: " + std::to_string(v.size()) + "\r\n";
-        }
-        RecordRowError(text, e.what());
+        FPending.clear();
+        std::vector<std::string> values;
+        for (int j = 0; j < FieldCount; ++j) values.push_back(DataReader->GetValue(j));
+        RecordWriteError(DataReader->GetRowText(), values, e.what());
         BadFileCreator->WriteRow();
+        return;
+    }
+    if (deferred && DataWriter->DeferredRows() == 0) {
+        FPending.clear();
+        if (FStopIndex >= 0) FLogicalIndex = FStopIndex;
     }
 }

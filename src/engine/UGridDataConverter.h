@@ -3,9 +3,18 @@
 // bad-record file. Item, reader, writer and bad-record file are not owned.
 // Invariants: a failed row is never retried and never half-written (Write is
 // called only when every column was set); every failed row is counted once.
+// When the writer defers rows, the loop keeps each deferred row's index, text
+// and values until the writer settles it, and reports its failure then, in
+// row order, as if Write had raised it; rows are settled before any other row
+// error is recorded and after the last row. A failure that exceeds the error
+// budget while later rows were already taken drops them: the loop then stands
+// at the row after the failed one, as it would have without deferring.
 #pragma once
 
 #include "engine/UIterativeConverter.h"
+
+#include <string>
+#include <vector>
 
 class TConvertItem;
 class TDataReader;
@@ -35,4 +44,26 @@ public:
     bool IsTotalUnknown() override;
     void CalcTotalRows() override;
     int CurrentIndex() override;
+    bool AfterRows() override;
+
+private:
+    struct TPendingRow {
+        int Index = 0;
+        std::string RowText;
+        std::vector<std::string> Values;  // the reader's values of the row
+    };
+    std::vector<TPendingRow> FPending;
+    int FLogicalIndex = -1;  // the loop's row after the budget dropped taken rows
+    int FLastIndex = 0;      // the row last taken through ConvertOneRecord
+    bool FRowInProgress = false;
+    int FStopIndex = -1;  // the failed row that exceeded the budget with later rows taken
+    bool RowFailed(size_t k, const std::string& message);
+    void RecordWriteError(const std::string& rowText, const std::vector<std::string>& values, const std::string& message);
+    // Settles the writer's deferred rows; true when the budget dropped rows.
+    bool Settle(bool rowInProgress);
+    std::vector<std::string> RowValues();
+    // The writer lost its transaction while settling: the loop stands at the
+    // row where the loss showed, as without deferring. currentTaken: the row
+    // in progress is the last pending one.
+    void SettleLost(bool currentTaken);
 };

@@ -46,6 +46,7 @@ void TIterativeConverter::RunRows() {
         Next();
         ++RecordsInLoop;
     }
+    if (AfterRows()) StopTest();
 }
 
 bool TIterativeConverter::StopTest() {

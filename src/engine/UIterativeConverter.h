@@ -39,6 +39,10 @@ public:
     virtual bool IsTotalUnknown() { return Status->TotalRows == -1; }
     virtual void CalcTotalRows() = 0;
     virtual int CurrentIndex() = 0;
+    // After the last row of the loop, whatever ended it: rows whose outcome
+    // is still open are settled; true when that reached the error budget
+    // before the last row taken through the loop.
+    virtual bool AfterRows() { return false; }
 
     // Init, StartConvert, the rows, EndConvert; Done always follows and an
     // error of the steps goes on to the caller.
@@ -52,7 +56,8 @@ protected:
     // An error of start or end; leaves ErrorCount alone.
     void RecordRunError(const std::string& message);
 
+    bool StopTest();
+
 private:
     void RunRows();
-    bool StopTest();
 };

@@ -1,5 +1,6 @@
 // The writer of Oracle destinations: the generic writer plus the refusal of
-// tables with BFILE columns, which cannot be written through parameters.
+// tables with BFILE columns, which cannot be written through parameters;
+// its rows may be sent in arrays.
 #pragma once
 
 #include "engine/UUniDBWriter.h"
@@ -8,4 +9,5 @@ class TOracleWriter : public TUniDBWriter {
 public:
     BM_CLASS_NAME(TOracleWriter)
     void CheckTargetTable() override;
+    bool CanDeferRows() override { return true; }
 };

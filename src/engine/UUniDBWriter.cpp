@@ -8,6 +8,7 @@
 #include "engine/USqlCreator.h"
 #include "platform/UText.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -77,6 +78,8 @@ void TUniDBWriter::BeforeWork() {
     ProviderName = LowerText(Connection->ProviderName);
     DateLog.clear();
     RowCount = 0;
+    Executions = 0;
+    FDeferred.clear();
     Committed = 0;
     Pending = 0;
     Disabled = false;
@@ -106,6 +109,7 @@ void TUniDBWriter::ClearTarget() {
 }
 
 void TUniDBWriter::ReleaseStatement() {
+    FDeferred.clear();
     if (DBHelper && DBHelper->UseTransaction() && Connection && Connection->InTransaction()) Connection->Rollback();
     if (Query->Prepared()) Query->UnPrepare();
 }
@@ -116,6 +120,7 @@ void TUniDBWriter::PrepareStatement() {
     Query->SetSQL(sql);
     try {
         if (CanPrepare()) Query->Prepare();
+        FDefer = CanDeferRows() && LowerText(TrimText(sql)).rfind("insert", 0) == 0;
         if (DBHelper->UseTransaction()) Connection->StartTransaction();
         Params.clear();
         ParamTypes.clear();
@@ -220,9 +225,14 @@ void TUniDBWriter::CommitPending() {
 }
 
 void TUniDBWriter::Write() {
+    if (DefersRows()) {
+        DeferRow();
+        return;
+    }
     ++RowCount;
     const bool transaction = DBHelper->UseTransaction();
     try {
+        ++Executions;
         Query->Execute();
     } catch (const std::exception& e) {
         if (RowCount <= 20 && !DateLog.empty()) {
@@ -250,7 +260,119 @@ void TUniDBWriter::Write() {
     }
 }
 
+bool TUniDBWriter::CommitPoint(int rowNo) const {
+    return DBHelper->UseTransaction() && CommitInterval > 0 && rowNo % CommitInterval == 0;
+}
+
+void TUniDBWriter::DeferRow() {
+    ++RowCount;
+    TDeferredRow row;
+    row.RowNo = RowCount;
+    // One execution per row logs a failing row's dates and clears them in
+    // any case up to row 20; past it they are never logged again.
+    if (RowCount <= 20) row.DateLog = DateLog;
+    DateLog.clear();
+    row.Values.reserve(Query->Params.size());
+    row.Types.reserve(Query->Params.size());
+    for (const TDAParam& p : Query->Params) {
+        row.Values.push_back(p.Value);
+        row.Types.push_back(p.DataType);
+        // A long text changes how the whole column is bound (a long bind,
+        // a LOB), and with it the server's messages: such a row goes alone.
+        if (!p.Value.IsNull && p.Value.Data.size() > 2000) row.Alone = true;
+    }
+    FDeferred.push_back(std::move(row));
+    if (FDeferred.size() >= static_cast<size_t>(ArraySize) || CommitPoint(RowCount)) SettleRows();
+}
+
+bool TUniDBWriter::DeferredRowFailed(std::vector<TDeferredRow>& rows, size_t k, const std::string& message) {
+    const TDeferredRow& row = rows[k];
+    const bool transaction = DBHelper->UseTransaction();
+    if (row.RowNo <= 20 && !row.DateLog.empty()) TLog::Global().Error("In TUniDBWriter.Write, All Date: " + row.DateLog);
+    LostDeferredRow = static_cast<int64_t>(k);
+    if (transaction && !Connection->Ping()) RaiseTransactionLost("The connection was lost", message);
+    if (CommitPoint(row.RowNo) && Connection->InTransaction()) {
+        CommitPending();
+        Connection->StartTransaction();
+    }
+    LostDeferredRow = -1;
+    if (!OnRowFailed || OnRowFailed(k, WithStatement(Query->SQL(), message))) return true;
+    RowCount -= static_cast<int>(rows.size() - k - 1);
+    return false;
+}
+
+void TUniDBWriter::SettleRows() {
+    if (FDeferred.empty()) return;
+    std::vector<TDeferredRow> rows;
+    rows.swap(FDeferred);
+    LostDeferredRow = -1;
+    const bool transaction = DBHelper->UseTransaction();
+    const size_t limit = static_cast<size_t>(std::max(ArraySize, 1));
+    size_t singly = 0;  // rows before it go one execution each
+    std::vector<std::vector<TDAValue>> batch;
+    size_t i = 0;
+    while (i < rows.size()) {
+        size_t end = i + 1;
+        if (i >= singly && !rows[i].Alone)
+            while (end < rows.size() && end - i < limit && !CommitPoint(rows[end - 1].RowNo) && !rows[end].Alone &&
+                   rows[end].Types == rows[i].Types)
+                ++end;
+        for (size_t j = 0; j < Query->Params.size(); ++j) Query->Params[j].DataType = rows[i].Types[j];
+        size_t failed = end;
+        std::string message;
+        if (end - i == 1) {
+            for (size_t j = 0; j < Query->Params.size(); ++j) Query->Params[j].Value = rows[i].Values[j];
+            try {
+                ++Executions;
+                Query->Execute();
+            } catch (const std::exception& e) {
+                failed = i;
+                message = e.what();
+            }
+        } else {
+            batch.clear();
+            for (size_t k = i; k < end; ++k) batch.push_back(std::move(rows[k].Values));
+            TDAArrayResult result;
+            try {
+                ++Executions;
+                Query->ExecuteArrayUntilError(batch, result);
+            } catch (const std::exception& e) {
+                // Not a row's failure: a lost connection ends the work at the
+                // first of these rows; values that could not be bound send the
+                // rows one by one, as Write would send them.
+                if (transaction && !Connection->Ping()) DeferredRowFailed(rows, i, e.what());
+                for (size_t k = i; k < end; ++k) rows[k].Values = std::move(batch[k - i]);
+                singly = end;
+                continue;
+            }
+            if (!result.Errors.empty()) {
+                failed = i + static_cast<size_t>(result.Errors.front().Row);
+                message = result.Errors.front().Message;
+                for (size_t k = failed + 1; k < end; ++k) rows[k].Values = std::move(batch[k - i]);
+            }
+        }
+        const auto done = static_cast<int64_t>(failed - i);
+        if (transaction)
+            Pending += done;
+        else
+            Committed += done;
+        if (failed == end) {
+            if (CommitPoint(rows[end - 1].RowNo)) {
+                LostDeferredRow = static_cast<int64_t>(end - 1);
+                CommitPending();
+                Connection->StartTransaction();
+                LostDeferredRow = -1;
+            }
+            i = end;
+            continue;
+        }
+        if (!DeferredRowFailed(rows, failed, message)) return;
+        i = failed + 1;
+    }
+}
+
 void TUniDBWriter::CommitWork() {
+    SettleRows();
     if (DBHelper && DBHelper->UseTransaction() && Connection && Connection->InTransaction()) CommitPending();
     if (CanPrepare() && Query->Prepared()) Query->UnPrepare();
 }

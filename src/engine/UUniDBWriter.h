@@ -12,9 +12,18 @@
 // included, so commits fall on every CommitInterval-th row. Rows accepted
 // since the last commit are counted; when a commit fails or the connection is
 // lost they are reported as rolled back, never as written.
+// Deferred rows: when the statement is a plain insert and the row loop takes failures through OnRowFailed, Write keeps the row's
+// bound values and executes the kept rows in arrays of ArraySize rows that
+// stop at their first failing row; the rest of the array is executed next,
+// so every row is tried exactly as one execution per row would try it, and
+// failures reach OnRowFailed in row order. Arrays never cross a commit point
+// (a multiple of CommitInterval in RowCount), rows of differing parameter
+// types or long texts go in separate executions, and rows dropped by
+// OnRowFailed are taken out of RowCount again.
 #pragma once
 
 #include "dal/UDAFieldTypes.h"
+#include "dal/UDAValue.h"
 #include "engine/UDBWriter.h"
 
 #include <memory>
@@ -47,6 +56,14 @@ public:
     int64_t Pending = 0;    // rows executed since the last commit
 
     int64_t CommittedRows() const override { return Committed; }
+    int ArraySize = 100;  // rows per array execution; 1 executes each row in Write
+    int64_t Executions = 0;  // executions of the write statement in this work; an array counts once
+
+    bool DefersRows() override { return FDefer && OnRowFailed && ArraySize > 1; }
+    size_t DeferredRows() const override { return FDeferred.size(); }
+    void SettleRows() override;
+    // Whether this writer's destination executes arrays of rows.
+    virtual bool CanDeferRows() { return false; }
 
     void SetConnection(TUniConnection* connection) override;
     void BeforeWork() override;
@@ -69,4 +86,20 @@ protected:
     // Commits, or raises EWriteTransactionLost naming the rows rolled back.
     void CommitPending();
     [[noreturn]] void RaiseTransactionLost(const std::string& what, const std::string& message);
+
+private:
+    struct TDeferredRow {
+        std::vector<TDAValue> Values;  // per parameter of Query, in its order
+        std::vector<TFieldType> Types;
+        std::string DateLog;  // kept while RowNo <= 20, for the error log
+        int RowNo = 0;        // RowCount when the row was handed to Write
+        bool Alone = false;   // executed on its own (long texts)
+    };
+    bool FDefer = false;
+    std::vector<TDeferredRow> FDeferred;
+    void DeferRow();
+    bool CommitPoint(int rowNo) const;
+    // A deferred row failed: logs and reports it; false when the rows after
+    // it are dropped.
+    bool DeferredRowFailed(std::vector<TDeferredRow>& rows, size_t k, const std::string& message);
 };

@@ -1377,6 +1377,7 @@ bool TStatementHandler::Handle(uint8_t type, TReader& r) {
 
 TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uint32_t fetchSize, bool autoCommit,
                                       bool batchErrors, bool rowCounts) {
+    FRowsBeforeError = -1;
     if (!FConn.Connected()) throw std::runtime_error("ORA-03114: not connected to ORACLE");
     FRows.clear();
     FMoreRows = false;
@@ -1579,6 +1580,9 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
             FRows[lob.Row][lob.Col] = TDAValue::Of(FConn.ReadLob(lob.Locator, c.OraType, c.CsForm, lob.Length));
         }
     } else if (e.Number != 0 && !(e.Number == 24381 && !e.BatchErrors.empty())) {
+        // Without batch errors an array stops at its first failing row; the
+        // row count tells how many rows went before it.
+        if (!isPlSql && !isDdl) FRowsBeforeError = static_cast<int64_t>(e.RowCount);
         throw std::runtime_error(e.Message);
     }
     FExecuted = true;

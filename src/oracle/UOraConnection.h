@@ -116,6 +116,10 @@ public:
     TExecuteResult Execute(const std::vector<TBindColumn>& binds, uint32_t fetchSize, bool autoCommit,
                            bool batchErrors = false, bool rowCounts = false);
     const std::vector<TColumnInfo>& Columns() const { return FColumns; }
+    // After an Execute of a DML statement that raised the server's error: the
+    // rows of the array processed before the failing one; -1 when the last
+    // Execute raised no server error of a DML row (none, or a transport one).
+    int64_t RowsBeforeError() const { return FRowsBeforeError; }
     // How LOB columns are fetched when the server asks for defines: inline as
     // LONG / LONG RAW (default, one round trip per batch) or as locators read
     // with LOB calls (one round trip per value).
@@ -156,6 +160,7 @@ private:
     std::vector<TBoundShape> FBound;
     size_t FBoundRows = 0;
     bool FCanReexecute = false;
+    int64_t FRowsBeforeError = -1;
 };
 
 class TOraConnection {

@@ -314,6 +314,33 @@ public:
         for (const TBatchError& e : r.BatchErrors) result.Errors.push_back({e.Row, e.Code, e.Message});
     }
 
+    void ExecuteArrayUntilError(const std::vector<TDAParam>& params, const std::vector<std::vector<TDAValue>>& rows,
+                                TDAArrayResult& result) override {
+        if (!FStatement) throw std::runtime_error("Statement is not prepared");
+        result = TDAArrayResult();
+        if (rows.empty()) return;
+        if (FStatement->Kind() != TStatementKind::Dml || BindMarkerNames(FStatement->Sql()).empty()) {
+            TDAStatement::ExecuteArrayUntilError(params, rows, result);
+            return;
+        }
+        // The server's row count names the failing row for statements that
+        // touch one row per iteration (inserts with values), which is what
+        // this is used for.
+        const auto binds = BuildBindColumns(FStatement->Sql(), FStatement->Kind(), params, rows, FState->UseUnicode,
+                                            FConn->MaxStringSize());
+        try {
+            const auto r = FStatement->Execute(binds, 1, AutoCommit());
+            result.RowsAffected = static_cast<int64_t>(r.RowCount);
+            result.RowCounts.assign(rows.size(), 1);
+        } catch (const std::exception& e) {
+            const int64_t before = FStatement->RowsBeforeError();
+            if (before < 0 || before >= static_cast<int64_t>(rows.size())) throw;
+            result.RowsAffected = before;
+            result.RowCounts.assign(static_cast<size_t>(before), 1);
+            result.Errors.push_back({before, 0, e.what()});
+        }
+    }
+
 private:
     bool AutoCommit() const { return FState->AutoCommit && !FState->InTransaction; }
     std::shared_ptr<TOraConnection> FConn;

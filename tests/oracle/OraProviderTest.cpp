@@ -140,6 +140,47 @@ TEST(OraProvider, ArrayInsertWithBatchErrors) {
     EXPECT_EQ(count[0][0].Data, "498");
 }
 
+TEST(OraProvider, ArrayInsertUntilErrorStopsAtTheFailingRow) {
+    TSession s;
+    ORA_OPEN(s);
+    s.Exec("create table tu (id number(10) primary key, name varchar2(5))");
+    TUniQuery q(&s.Conn);
+    q.SetSQL("insert into tu (id, name) values (:id, :name)");
+    q.ParamByName("id").DataType = TFieldType::ftInteger;
+    q.ParamByName("name").DataType = TFieldType::ftString;
+    struct Case {
+        std::vector<std::vector<TDAValue>> rows;
+        int64_t failed;  // -1: none
+        const char* error;
+    };
+    auto row = [](const char* id, const char* name) { return std::vector<TDAValue>{TDAValue::Of(id), TDAValue::Of(name)}; };
+    const std::vector<Case> cases = {
+        {{row("1", "a"), row("2", "b"), row("3", "c")}, -1, ""},
+        {{row("1", "dup"), row("4", "d")}, 0, "ORA-00001"},
+        {{row("4", "d"), row("5", "e"), row("6", "toolong"), row("7", "g")}, 2, "ORA-12899"},
+        {{row("7", "g"), row("8", "h"), row("2", "dup")}, 2, "ORA-00001"},
+    };
+    for (const Case& c : cases) {
+        TDAArrayResult res;
+        q.ExecuteArrayUntilError(c.rows, res);
+        const int64_t done = c.failed < 0 ? static_cast<int64_t>(c.rows.size()) : c.failed;
+        EXPECT_EQ(res.RowsAffected, done);
+        EXPECT_EQ(res.RowCounts.size(), static_cast<size_t>(done));
+        if (c.failed < 0) {
+            EXPECT_TRUE(res.Errors.empty());
+            continue;
+        }
+        ASSERT_EQ(res.Errors.size(), 1u);
+        EXPECT_EQ(res.Errors[0].Row, c.failed);
+        EXPECT_NE(res.Errors[0].Message.find(c.error), std::string::npos) << res.Errors[0].Message;
+    }
+    s.Conn.Commit();
+    auto ids = s.Rows("select id from tu order by id");
+    std::vector<std::string> got;
+    for (const auto& r : ids) got.push_back(r[0].Data);
+    EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "3", "4", "5", "7", "8"}));
+}
+
 TEST(OraProvider, LongBindsIntoLobsAndBack) {
     TSession s;
     ORA_OPEN(s);
