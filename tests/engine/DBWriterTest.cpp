@@ -187,15 +187,20 @@ TEST(OracleWriter, LongTextsReachClobColumnsWhole) {
     o.Table("T", {{"ID", ftInteger}, {"NOTES", ftOraClob}}, "Append");
     o.Writer.BeforeWork();
     EXPECT_FALSE(o.Writer.CanPrepare());
+    // Over a megabyte, with characters of two and three bytes.
+    std::string huge;
+    for (int i = 0; huge.size() < 1200000; ++i) huge += "Zeile " + std::to_string(i) + " – ü ж; ";
     o.Row({"1", big});
     o.Row({"2", ""});
     o.Row({"3", "null"});
+    o.Row({"4", huge});
     o.Writer.AfterWork();
     const auto rows = o.Rows("SELECT ID, NOTES FROM T ORDER BY ID");
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "1|" + big);
     EXPECT_EQ(rows[1], "2|<null>");
     EXPECT_EQ(rows[2], "3|<null>");
+    EXPECT_TRUE(rows[3] == "4|" + huge) << rows[3].size() << " bytes back of " << huge.size() + 2;
 }
 
 TEST(OracleWriter, RefusesBFileAndEmptyStructures) {
@@ -255,11 +260,20 @@ TEST(OracleWriter, BytesTravelAsHexTextAndBlobsAsTheirBytes) {
     o.Exec("CREATE TABLE T (ID NUMBER(10), R RAW(4), B BLOB)");
     o.Table("T", {{"ID", ftInteger}, {"R", ftVarBytes}, {"B", ftOraBlob}}, "Append");
     o.Writer.BeforeWork();
+    std::string blob(1500000, '\0');
+    for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     o.Row({"1", "0AFF", std::string("\x00\x01\xfe", 3)});
     o.Row({"2", "", "null"});
+    o.Row({"3", "", blob});
     o.Writer.AfterWork();
-    EXPECT_EQ(o.Rows("SELECT ID, RAWTOHEX(R), RAWTOHEX(B) FROM T ORDER BY ID"),
+    EXPECT_EQ(o.Rows("SELECT ID, RAWTOHEX(R), RAWTOHEX(B) FROM T WHERE ID < 3 ORDER BY ID"),
               (std::vector<std::string>{"1|0AFF|0001FE", "2|<null>|<null>"}));
+    // Over a megabyte of bytes, compared whole.
+    TUniQuery q(&o.Conn);
+    q.SetSQL("SELECT B FROM T WHERE ID = 3");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_TRUE(q.Field(0).AsString() == blob) << q.Field(0).AsString().size();
 }
 
 TEST(OracleWriter, ColumnsWhoseParameterNamesClashAndNullMarkers) {
