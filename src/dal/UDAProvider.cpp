@@ -25,18 +25,23 @@ std::unique_ptr<TDAConnectionImpl> CreateDAConnection(const std::string& name) {
     return it->second();
 }
 
-void TDAStatement::ExecuteArray(const std::vector<TDAParam>& params, const std::vector<std::vector<TDAValue>>& rows,
-                                TDAArrayResult& result) {
+namespace {
+
+// One execution per row; a failing row is recorded and, unless the rows go
+// on, ends the array.
+void ExecuteRowByRow(TDAStatement& st, const std::vector<TDAParam>& params,
+                     const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result, bool goOn) {
     result = TDAArrayResult();
     std::vector<TDAParam> one = params;
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < one.size(); ++j) one[j].Value = j < rows[i].size() ? rows[i][j] : TDAValue::Null();
         int64_t affected = 0;
         try {
-            Execute(one, 1, affected);
+            st.Execute(one, 1, affected);
         } catch (const std::exception& e) {
-            result.RowCounts.push_back(0);
             result.Errors.push_back({static_cast<int64_t>(i), 0, e.what()});
+            if (!goOn) return;
+            result.RowCounts.push_back(0);
             continue;
         }
         result.RowCounts.push_back(affected);
@@ -44,20 +49,14 @@ void TDAStatement::ExecuteArray(const std::vector<TDAParam>& params, const std::
     }
 }
 
+}  // namespace
+
+void TDAStatement::ExecuteArray(const std::vector<TDAParam>& params, const std::vector<std::vector<TDAValue>>& rows,
+                                TDAArrayResult& result) {
+    ExecuteRowByRow(*this, params, rows, result, true);
+}
+
 void TDAStatement::ExecuteArrayUntilError(const std::vector<TDAParam>& params,
                                           const std::vector<std::vector<TDAValue>>& rows, TDAArrayResult& result) {
-    result = TDAArrayResult();
-    std::vector<TDAParam> one = params;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        for (size_t j = 0; j < one.size(); ++j) one[j].Value = j < rows[i].size() ? rows[i][j] : TDAValue::Null();
-        int64_t affected = 0;
-        try {
-            Execute(one, 1, affected);
-        } catch (const std::exception& e) {
-            result.Errors.push_back({static_cast<int64_t>(i), 0, e.what()});
-            return;
-        }
-        result.RowCounts.push_back(affected);
-        result.RowsAffected += affected;
-    }
+    ExecuteRowByRow(*this, params, rows, result, false);
 }

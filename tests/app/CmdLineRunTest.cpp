@@ -8,6 +8,7 @@
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "oracle/UOraProvider.h"
+#include "support/OracleTestDb.h"
 #include "support/OracleTestServer.h"
 #include "support/TestSupport.h"
 
@@ -79,11 +80,7 @@ protected:
         fs::create_directories(o.dataDir);
         Server = std::make_unique<bmtest::OracleTestServer>(o);
         Db = std::make_unique<TUniConnection>();
-        Db->ProviderName = "Oracle";
-        Db->Server = Server->connectString();
-        Db->Username = "scott";
-        Db->Password = "tiger";
-        Db->Open();
+        bmtest::OpenOracle(*Db, *Server);
     }
 
     std::string DbfDir() const { return Dir.file("dbf"); }
@@ -148,18 +145,7 @@ protected:
         q.Execute();
         Db->Commit();
     }
-    std::vector<std::string> Rows(const std::string& sql) {
-        TUniQuery q(Db.get());
-        q.SetSQL(sql);
-        q.Open();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) {
-            std::string row;
-            for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Field(i).AsString();
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> Rows(const std::string& sql) { return bmtest::QueryRows(*Db, sql, ""); }
     int64_t Count(const std::string& table) { return std::stoll(Rows("select count(*) from " + table).at(0)); }
     void CreateOrders(const std::string& table = "ORDERS_T") {
         Exec("create table " + table +
@@ -434,16 +420,9 @@ protected:
     std::function<void(pid_t)> WhenRowsCommitted(const std::function<void(pid_t)>& act) {
         return [this, act](pid_t pid) {
             TUniConnection watcher;
-            watcher.ProviderName = "Oracle";
-            watcher.Server = Server->connectString();
-            watcher.Username = "scott";
-            watcher.Password = "tiger";
-            watcher.Open();
+            bmtest::OpenOracle(watcher, *Server);
             for (int i = 0; i < 3000; ++i) {
-                TUniQuery q(&watcher);
-                q.SetSQL("select count(*) from ORDERS_T");
-                q.Open();
-                if (std::stoll(q.Field(0).AsString()) >= 1000) break;
+                if (std::stoll(bmtest::QueryRows(watcher, "select count(*) from ORDERS_T").at(0)) >= 1000) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             watcher.Close();

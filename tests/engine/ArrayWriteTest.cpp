@@ -15,6 +15,7 @@
 #include "engine/UOracleWriter.h"
 #include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
+#include "support/OracleTestDb.h"
 #include "support/OracleTestServer.h"
 #include "support/TestSupport.h"
 
@@ -131,32 +132,9 @@ public:
         Open(Conn);
         Open(Other);
     }
-    void Open(TUniConnection& c) {
-        c.ProviderName = "Oracle";
-        c.Server = Server.connectString();
-        c.Username = "scott";
-        c.Password = "tiger";
-        c.SetSpecificOption("Direct=True");
-        c.Open();
-    }
-    void Exec(const std::string& sql) {
-        TUniQuery q(&Conn);
-        q.SetSQL(sql);
-        q.Execute();
-    }
-    std::vector<std::string> Rows(TUniConnection& c, const std::string& sql) {
-        TUniQuery q(&c);
-        q.SetSQL(sql);
-        q.Open();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) {
-            std::string r;
-            for (size_t i = 0; i < q.FieldCount(); ++i)
-                r += (i ? "|" : "") + (q.Field(i).IsNull() ? std::string("<null>") : q.Field(i).AsString());
-            rows.push_back(r);
-        }
-        return rows;
-    }
+    void Open(TUniConnection& c) { bmtest::OpenOracle(c, Server); }
+    void Exec(const std::string& sql) { bmtest::ExecSql(Conn, sql); }
+    std::vector<std::string> Rows(TUniConnection& c, const std::string& sql) { return bmtest::QueryRows(c, sql); }
 
     Outcome Run(const Case& c, int arraySize) {
         try {

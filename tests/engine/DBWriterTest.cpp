@@ -11,6 +11,7 @@
 #include "engine/UOracleWriter.h"
 #include "engine/USqlCreator.h"
 #include "oracle/UOraProvider.h"
+#include "support/OracleTestDb.h"
 #include "support/OracleTestServer.h"
 #include "support/TestSupport.h"
 
@@ -35,32 +36,9 @@ struct OracleDest {
         Writer.SetConnection(&Conn);
         Writer.SetTableStruct(&Struct);
     }
-    void Open(TUniConnection& c) {
-        c.ProviderName = "Oracle";
-        c.Server = Server.connectString();
-        c.Username = "scott";
-        c.Password = "tiger";
-        c.SetSpecificOption("Direct=True");
-        c.Open();
-    }
-    void Exec(const std::string& sql) {
-        TUniQuery q(&Conn);
-        q.SetSQL(sql);
-        q.Execute();
-    }
-    std::vector<std::string> Rows(TUniConnection& c, const std::string& sql) {
-        TUniQuery q(&c);
-        q.SetSQL(sql);
-        q.Open();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) {
-            std::string r;
-            for (size_t i = 0; i < q.FieldCount(); ++i)
-                r += (i ? "|" : "") + (q.Field(i).IsNull() ? std::string("<null>") : q.Field(i).AsString());
-            rows.push_back(r);
-        }
-        return rows;
-    }
+    void Open(TUniConnection& c) { bmtest::OpenOracle(c, Server); }
+    void Exec(const std::string& sql) { bmtest::ExecSql(Conn, sql); }
+    std::vector<std::string> Rows(TUniConnection& c, const std::string& sql) { return bmtest::QueryRows(c, sql); }
     std::vector<std::string> Rows(const std::string& sql) { return Rows(Conn, sql); }
     void Table(const std::string& name, const std::vector<std::pair<std::string, TFieldType>>& columns,
                const std::string& loadType, const std::string& key = "") {

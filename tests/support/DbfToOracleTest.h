@@ -17,6 +17,7 @@
 #include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"
 #include "session/UDEViDISessionObjectFactory.h"
+#include "support/OracleTestDb.h"
 #include "support/OracleTestServer.h"
 #include "support/TestSupport.h"
 
@@ -63,24 +64,9 @@ protected:
         SetGlobalDBObjects(&Source, &Dest);
     }
 
-    void Exec(const std::string& sql) {
-        TUniQuery q(Dest.GetConnection());
-        q.SetSQL(sql);
-        q.Execute();
-    }
-    // Every row of a query on the target, its values joined with "|".
-    std::vector<std::string> Rows(const std::string& sql) {
-        TUniQuery q(Dest.GetConnection());
-        q.SetSQL(sql);
-        q.Open();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) {
-            std::string row;
-            for (size_t i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Field(i).AsString();
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    void Exec(const std::string& sql) { ExecSql(*Dest.GetConnection(), sql); }
+    // Every row of a query on the target, its values joined with "|" (a null as "").
+    std::vector<std::string> Rows(const std::string& sql) { return QueryRows(*Dest.GetConnection(), sql, ""); }
     // Writes a session file into Dir and opens it.
     std::unique_ptr<TConvertSession> OpenSession(const std::string& name, const std::string& text) {
         const std::string f = Dir.file(name);
