@@ -87,8 +87,8 @@ protected:
 
     // Runs the program in the test folder; returns its exit status.
     int Run(const std::vector<std::string>& args, pid_t* started = nullptr,
-            const std::function<void(pid_t)>& whileRunning = nullptr) {
-        std::vector<std::string> all{BM_PROGRAM};
+            const std::function<void(pid_t)>& whileRunning = nullptr, const std::string& program = BM_PROGRAM) {
+        std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
@@ -101,7 +101,7 @@ protected:
         const std::string old = fs::current_path().string();
         fs::current_path(cwd);
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, BM_PROGRAM, &fa, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
         fs::current_path(old);
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0) return -1;
@@ -207,6 +207,28 @@ TEST_F(CmdLineRun, ValuesArriveExactly) {
                                         "100|name 00100|25|2000-04-10|1|5600", "300|name 00300|275|2000-10-27|1|5600"}));
     EXPECT_NE(Log().find("] 300 records    Elapsed: "), std::string::npos) << Log();
     EXPECT_NE(Log().find("] Total Convert Records: 300\r\n"), std::string::npos);
+    // Standard error is a file here: no progress line, nothing at all.
+    EXPECT_EQ(bmtest::ReadFile(Dir.file("stderr")), "");
+    EXPECT_EQ(bmtest::ReadFile(Dir.file("stdout")), "");
+}
+
+TEST_F(CmdLineRun, ATerminalShowsTheProgressLine) {
+    if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is needed for a terminal";
+    CreateOrders();
+    const std::string s = Session("t.uld", TableSession("orders", "ORDERS_T", "0", {OrdersFields()}));
+    // script(1) gives the program a pseudo-terminal and copies what it shows.
+    const std::string shown = Dir.file("terminal.txt");
+    EXPECT_EQ(Run({"-qec", std::string(BM_PROGRAM) + " session=" + s + " logfile=run.log", shown}, nullptr, nullptr,
+                  "/usr/bin/script"),
+              0)
+        << Log();
+    const std::string text = bmtest::ReadFile(shown);
+    EXPECT_NE(text.find("300 / 300 records  100 %"), std::string::npos) << text;
+    EXPECT_NE(text.find("records/s  Elapsed: 00:00:"), std::string::npos) << text;
+    EXPECT_NE(text.find('\r'), std::string::npos) << text;
+    EXPECT_EQ(Count("ORDERS_T"), 300);
+    // The log file is the same as without a terminal.
+    EXPECT_EQ(Log().find("records/s"), std::string::npos) << Log();
 }
 
 TEST_F(CmdLineRun, RefusedRowsGoToTheBadFileAndAreCounted) {
