@@ -213,13 +213,19 @@ TEST_F(CmdLineRun, ValuesArriveExactly) {
 }
 
 TEST_F(CmdLineRun, ATerminalShowsTheProgressLine) {
-    if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is needed for a terminal";
+    std::string script;
+    try {
+        script = bmtest::CommandOutput("command -v script");
+    } catch (const std::exception&) {
+    }
+    while (!script.empty() && (script.back() == '\n' || script.back() == ' ')) script.pop_back();
+    if (script.empty()) GTEST_SKIP() << "script(1) is needed for a terminal";
     CreateOrders();
     const std::string s = Session("t.uld", TableSession("orders", "ORDERS_T", "0", {OrdersFields()}));
     // script(1) gives the program a pseudo-terminal and copies what it shows.
     const std::string shown = Dir.file("terminal.txt");
     EXPECT_EQ(Run({"-qec", std::string(BM_PROGRAM) + " session=" + s + " logfile=run.log", shown}, nullptr, nullptr,
-                  "/usr/bin/script"),
+                  script),
               0)
         << Log();
     const std::string text = bmtest::ReadFile(shown);
