@@ -8,6 +8,7 @@
 #include "dal/UDAProvider.h"
 #include "dal/UVirtualTable.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ public:
     std::unique_ptr<TDAStatement> CreateStatement();
     void ExecSQL(const std::string& sql);
     sqlite3* Handle() const { return FDb; }
+
+    // Values a row source could not read, handed to the SQL engine as markers
+    // and recognised in result rows (see the statement cursor).
+    uint64_t UnreadableHandedOut = 0;
+    uint64_t UnreadableRecognized = 0;
 
 private:
     sqlite3* FDb = nullptr;

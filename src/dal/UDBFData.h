@@ -14,6 +14,7 @@
 #include "dbf/UDBFDBase.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,19 @@ public:
              TDBFConnectMode connectMode, TDBFIndexKind indexKind);
     ~TDBFData() override;
 
+    // A table that cannot be read is still registered, so that its folder
+    // connects: every use of it raises the reason (Broken()).
     void Prepare();
     const std::vector<TVirtualFieldDesc>& Fields();
-    TDBFDBase& Table() { return *FFile; }
-    TDBFFormat Format() const { return FFile->DBFFormat(); }
+    TDBFDBase& Table() {
+        if (!FFile) throw std::runtime_error(FBroken);
+        return *FFile;
+    }
+    TDBFFormat Format() const {
+        if (!FFile) throw std::runtime_error(FBroken);
+        return FFile->DBFFormat();
+    }
+    const std::string& Broken() const { return FBroken; }
     const std::string& FileName() const { return FFileName; }
 
     std::string Declaration() override;
@@ -69,6 +79,8 @@ private:
     std::vector<TVirtualFieldDesc> FFields;
     bool FPrepared = false;
     bool FStale = false;
+    std::string FBroken;   // why the table cannot be read; empty when it can
+    bool FWarned = false;  // the warnings about the table were logged
 };
 
 // The cell a decoded value is handed to the SQL engine as; `scratch` holds

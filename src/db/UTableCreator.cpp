@@ -185,7 +185,13 @@ void TTableCreator::BuildIndexSqls() {
 bool TTableCreator::Run(const std::string& sql, const char* operation) {
     if (!Executor) throw std::runtime_error(std::string("TTableCreator.") + operation + " Error no executor");
     TLog::Global().Debug(std::string("TTableCreator.") + operation + ": " + sql);
-    return Executor->Execute(sql);
+    try {
+        return Executor->Execute(sql);
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        if (message.find(sql) != std::string::npos) throw;
+        throw std::runtime_error(sql + "\r\n" + message);
+    }
 }
 
 bool TTableCreator::CreateTable() {

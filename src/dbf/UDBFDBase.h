@@ -108,6 +108,9 @@ public:
     virtual bool GetFieldNullable(int fieldNo) const { return false; }
     virtual int GetNullableFieldCount() const { return 0; }
     virtual int GetNullFlagsLength(int nullableFieldCount) const { return 0; }
+    // The code page the file itself declares (its language driver byte); 0
+    // when it declares none.
+    virtual int DeclaredCodePage() const;
     // The column description of a field for the SQL layer. `nextBit` is the
     // running bit number of Visual FoxPro's _NullFlags (start at 1, pass it
     // from field to field); the bits themselves are assigned while preparing.
@@ -132,6 +135,10 @@ public:
     const TDBFHeader& Header() const { return *reinterpret_cast<const TDBFHeader*>(FHeader); }
     int RecordLength() const { return Header().recLen; }
     bool HasMemoFile() const { return FHasDbtMemoFiles; }
+    // What was read in spite of departing from the format (a field size
+    // beyond the usual limits, a missing memo file), one text per finding;
+    // refreshed by Prepare and Open.
+    const std::vector<std::string>& Warnings() const { return FWarnings; }
     // The code page that text is converted with.
     int CodePage() const { return FEncoding ? FEncoding->CodePage() : 0; }
     TIndexFileType IndexFileType() const { return FIndexFileType; }
@@ -274,6 +281,8 @@ protected:
     bool FHasDeletedFlag = true;
     bool FPrepared = false;
     std::string FMemoBlob;  // reused buffer for memo reads
+    std::vector<std::string> FWarnings;
+    bool FMemoMissing = false;  // memo fields without their memo file: values read as null
 };
 
 // Little- and big-endian helpers over raw bytes.
