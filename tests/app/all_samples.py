@@ -313,7 +313,7 @@ def main():
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
-    program, shared = sys.argv[1], os.environ.get("BM_SHARED_DIR") or sys.argv[2]
+    program, shared = os.path.abspath(sys.argv[1]), os.environ.get("BM_SHARED_DIR") or sys.argv[2]
     report_file = sys.argv[3] if len(sys.argv) > 3 else None
     files = os.path.join(shared, "dbf-samples", "files")
     if not os.path.isdir(files):
