@@ -140,7 +140,16 @@ void TDBFDirectConnector::Connect() {
             RegisterTable(name, file, FOptions.DBFFormat);
         }
         FVirtual.Open();
-        for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables()) FVirtual.CreateVirtualTable(e);
+        for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables()) {
+            try {
+                FVirtual.CreateVirtualTable(e);
+            } catch (const std::exception& ex) {
+                auto* data = dynamic_cast<TDBFData*>(e.Source.get());
+                if (!data) throw;
+                data->MarkBroken(ex.what());
+                FVirtual.CreateVirtualTable(e);
+            }
+        }
     } catch (...) {
         Disconnect();
         throw;

@@ -265,7 +265,7 @@ TDBFData::TDBFData(const std::string& database, const std::string& fileName, TDB
 TDBFData::~TDBFData() = default;
 
 void TDBFData::Prepare() {
-    if (!FFile) throw std::runtime_error(FBroken);
+    if (!FFile || FBrokenForGood) throw std::runtime_error(FBroken);
     std::vector<TVirtualFieldDesc> fields;
     std::vector<std::string> warnings;
     try {

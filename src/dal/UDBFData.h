@@ -46,6 +46,12 @@ public:
         return FFile->DBFFormat();
     }
     const std::string& Broken() const { return FBroken; }
+    // The SQL engine refused the table's declaration: the table stays one
+    // that cannot be read, for good.
+    void MarkBroken(const std::string& reason) {
+        FBroken = "Table " + FFileName + " cannot be read: " + reason;
+        FBrokenForGood = true;
+    }
     const std::string& FileName() const { return FFileName; }
 
     std::string Declaration() override;
@@ -81,6 +87,7 @@ private:
     bool FStale = false;
     std::string FBroken;   // why the table cannot be read; empty when it can
     bool FWarned = false;  // the warnings about the table were logged
+    bool FBrokenForGood = false;
 };
 
 // The cell a decoded value is handed to the SQL engine as; `scratch` holds
