@@ -2,7 +2,10 @@
 // sources, through the module "LiteModule". Keeps the registry of tables
 // (schema, name, row source); names compare as SQLite compares identifiers
 // (case-insensitively). Statements run with named parameters and come back
-// as forward-only cursors whose values are texts.
+// as forward-only cursors whose values are texts. A value its row source
+// cannot read arrives as an unreadable value of its own row (with the
+// reason), never as a failure of the statement, unless an expression or a
+// condition took it.
 #pragma once
 
 #include "dal/UDAProvider.h"

@@ -8,6 +8,12 @@
 // A filter is checked permissively: a record is skipped only when a condition
 // certainly fails under the SQL engine's own comparison rules, so the engine,
 // which checks every condition again, never loses a row to the filter.
+//
+// A table that cannot be read (unrecognised, damaged structure, a declaration
+// the SQL engine refuses) still exists, with a stand-in column: every use
+// raises "Table <file> cannot be read: " and the reason. Columns get names
+// that are present and differ (as table creation names them), and what was
+// read in spite of the format is logged once as a warning.
 #pragma once
 
 #include "dal/UVirtualTable.h"

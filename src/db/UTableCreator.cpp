@@ -92,6 +92,13 @@ std::string TTableCreator::GetTableName() const {
 
 void TTableCreator::BuildSql() {
     if (!TableInfo) throw std::runtime_error("TTableCreator.BuildSql Error no table description");
+    // A table needs columns, and every column a name.
+    if (TableInfo->FieldNames.empty())
+        throw std::runtime_error("Table " + TableInfo->TableName + " cannot be created: it has no columns");
+    for (size_t i = 0; i < TableInfo->FieldNames.size(); ++i)
+        if (TrimText(TableInfo->FieldNames[i]).empty())
+            throw std::runtime_error("Table " + TableInfo->TableName + " cannot be created: column " +
+                                     std::to_string(i + 1) + " has no name");
     BuildNotNulls();
     BuildTableSql();
     BuildIndexSqls();

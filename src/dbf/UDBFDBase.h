@@ -13,7 +13,9 @@
 // corrected where the end-of-file byte 0x1A stands in place of the next
 // record; one that counts fewer (records with a valid flag follow), a record
 // cut short, or a 0x1A with records after it stop with an error. Nothing is
-// dropped silently.
+// dropped silently. What still reads safely is read and reported in
+// Warnings(): a missing memo file (memo values are null), numbers longer than
+// 32 and dates longer than 8 bytes.
 //
 // Invariants: FOffsets/FLengths describe every field inside recLen; the
 // header's record count never exceeds the records the file holds after
