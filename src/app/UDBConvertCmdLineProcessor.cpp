@@ -2,7 +2,7 @@
 
 #include "app/UConvertSessionCmdHandler.h"
 #include "app/UDBObjectFactory.h"
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogon.h"
 #include "db/UUniSqlExecutor.h"

@@ -1,7 +1,7 @@
 #include "app/UDBConvertObjectFactory.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UDBReadSettings.h"
+#include "core/UClassRegistry.h"
+#include "core/UDBReadSettings.h"
 #include "dal/UUniConnection.h"
 #include "db/UDateFormatParser.h"
 #include "engine/UUniDBReader.h"

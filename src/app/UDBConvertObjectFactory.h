@@ -3,7 +3,7 @@
 // own; writers are the kind's registered writer for the kinds that have one.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/UDBObjectFactory.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"

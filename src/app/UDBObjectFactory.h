@@ -4,7 +4,7 @@
 // executor, then the dictionary, then the logon.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <memory>
 #include <string>

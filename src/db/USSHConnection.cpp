@@ -1,6 +1,6 @@
 #include "db/USSHConnection.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "platform/UFolders.h"
 
 #include <arpa/inet.h>

@@ -1,7 +1,7 @@
 // Rows that failed, written to "<table>_bad.csv" for inspection and reloading.
 #include "engine/UBadFileCreator.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "platform/UFolders.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "engine/UDBFWriter.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniQuery.h"
 #include "engine/USqlCreator.h"
 #include "platform/UText.h"

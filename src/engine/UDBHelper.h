@@ -8,7 +8,7 @@
 // through QuoteString, so no name or value can end its quoting early.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "dal/UDAFieldTypes.h"
 
 #include <string>

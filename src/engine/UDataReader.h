@@ -3,7 +3,7 @@
 // Invariant: RowIndex is 1-based for an opened reader and 0 before any open.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <string>
 

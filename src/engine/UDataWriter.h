@@ -3,7 +3,7 @@
 // empty default except GetFieldNames.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "db/UDateFormatParser.h"
 
 #include <cstdint>

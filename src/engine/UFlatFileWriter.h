@@ -8,7 +8,7 @@
 // its own; "ANSI" means SystemAnsiCodePage().
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "dal/UDAFieldTypes.h"
 #include "engine/UDataWriter.h"
 #include "engine/UTableStruct.h"

@@ -2,8 +2,8 @@
 // row's values for SQL files.
 #include "engine/USqlCreator.h"
 
-#include "app/UClassRegistry.h"
-#include "app/ULogger.h"
+#include "core/UClassRegistry.h"
+#include "core/ULogger.h"
 #include "db/UParseText.h"
 
 #include <cctype>

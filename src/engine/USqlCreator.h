@@ -11,7 +11,7 @@
 // or name can change what a statement does.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "dal/UDAFieldTypes.h"
 #include "db/UNumberFormatParser.h"
 #include "engine/UDBHelper.h"

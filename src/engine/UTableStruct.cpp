@@ -1,8 +1,8 @@
 #include "engine/UTableStruct.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "app/UDBObjectFactory.h"
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBDictionary.h"

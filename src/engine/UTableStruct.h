@@ -9,7 +9,7 @@
 // the kind is empty); LoadType is "Replace" after Clear.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "dal/UDAFieldTypes.h"
 #include "db/UDateFormatParser.h"
 #include "platform/UNameValueList.h"

@@ -1,8 +1,8 @@
 #include "engine/UUniDBReader.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UConvertGlobalStore.h"
-#include "app/ULogger.h"
+#include "core/UClassRegistry.h"
+#include "core/UConvertGlobalStore.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "dal/UUniScript.h"

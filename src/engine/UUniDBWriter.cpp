@@ -1,7 +1,7 @@
 #include "engine/UUniDBWriter.h"
 
-#include "app/UClassRegistry.h"
-#include "app/ULogger.h"
+#include "core/UClassRegistry.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "engine/UDBHelper.h"

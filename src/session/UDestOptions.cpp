@@ -1,9 +1,9 @@
 #include "session/UDestOptions.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UDBGlobalStore.h"
+#include "core/UClassRegistry.h"
+#include "core/UDBGlobalStore.h"
 #include "app/UDBObjectFactory.h"
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"

@@ -1,8 +1,8 @@
 #include "session/USourceOptions.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UDBReadSettings.h"
-#include "app/UDBGlobalStore.h"
+#include "core/UClassRegistry.h"
+#include "core/UDBReadSettings.h"
+#include "core/UDBGlobalStore.h"
 #include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"

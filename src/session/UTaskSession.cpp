@@ -1,6 +1,6 @@
 #include "session/UTaskSession.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 
 #include <cerrno>
 #include <cstdio>

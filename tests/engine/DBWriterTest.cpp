@@ -1,9 +1,9 @@
 // The database writers against the Oracle test server: load types, typed
 // parameters from texts, long texts, commits, and a failing row among good
 // ones; all facts are read back with plain queries.
-#include "app/UClassRegistry.h"
-#include "app/ULogger.h"
-#include "app/UMemoryLogAppender.h"
+#include "core/UClassRegistry.h"
+#include "core/ULogger.h"
+#include "core/UMemoryLogAppender.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UOracleDateFormatParser.h"

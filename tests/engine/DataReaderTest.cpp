@@ -1,8 +1,8 @@
 // The readers over the data access layer: DBF folders written by python3-dbf
 // and tables of the Oracle test server, read back through TUniDBReader, and
 // the column and row windows over a reader.
-#include "app/UClassRegistry.h"
-#include "app/UConvertGlobalStore.h"
+#include "core/UClassRegistry.h"
+#include "core/UConvertGlobalStore.h"
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"

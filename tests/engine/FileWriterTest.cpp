@@ -1,7 +1,7 @@
 // The output files of a conversion: date tokens in file names, the ".bak" of
 // the previous file, byte-order marks and encodings, delimited lines, SQL
 // files with literal values, and the bad-record file.
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UBadFileCreator.h"
 #include "engine/UOracleDBHelper.h"

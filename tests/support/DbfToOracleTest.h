@@ -9,7 +9,7 @@
 #pragma once
 
 #include "app/UBrindlemoor.h"
-#include "app/UDBGlobalStore.h"
+#include "core/UDBGlobalStore.h"
 #include "app/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"

@@ -1,4 +1,4 @@
-#include "app/UDBGlobalStore.h"
+#include "core/UDBGlobalStore.h"
 
 namespace {
 TDBObjectFactory* sourceObjects = nullptr;

@@ -3,7 +3,7 @@
 // lines of two writers never interleave.
 #pragma once
 
-#include "app/ULogAppender.h"
+#include "core/ULogAppender.h"
 
 #include <string>
 

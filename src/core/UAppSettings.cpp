@@ -1,4 +1,4 @@
-#include "app/UAppSettings.h"
+#include "core/UAppSettings.h"
 
 #include "platform/UIniFile.h"
 #include "platform/URegistry.h"

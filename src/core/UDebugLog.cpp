@@ -1,7 +1,7 @@
-#include "app/UDebugLog.h"
+#include "core/UDebugLog.h"
 
-#include "app/ULogger.h"
-#include "app/UMemoryLogAppender.h"
+#include "core/ULogger.h"
+#include "core/UMemoryLogAppender.h"
 
 #include <iostream>
 #include <memory>

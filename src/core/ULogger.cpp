@@ -1,4 +1,4 @@
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 
 #include <algorithm>
 #include <list>

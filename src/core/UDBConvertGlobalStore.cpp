@@ -1,4 +1,4 @@
-#include "app/UDBConvertGlobalStore.h"
+#include "core/UDBConvertGlobalStore.h"
 
 namespace {
 TDBConvertObjectFactory* sourceObjects = nullptr;

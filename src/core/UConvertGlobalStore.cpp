@@ -1,4 +1,4 @@
-#include "app/UConvertGlobalStore.h"
+#include "core/UConvertGlobalStore.h"
 
 namespace {
 TConvertSessionObjectFactory* sessionFactory = nullptr;

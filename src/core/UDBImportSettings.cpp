@@ -1,4 +1,4 @@
-#include "app/UDBImportSettings.h"
+#include "core/UDBImportSettings.h"
 
 #include "platform/UFolders.h"
 #include "platform/UIniFile.h"

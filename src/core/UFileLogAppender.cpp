@@ -1,4 +1,4 @@
-#include "app/UFileLogAppender.h"
+#include "core/UFileLogAppender.h"
 
 #include <cerrno>
 #include <chrono>

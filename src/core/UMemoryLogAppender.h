@@ -3,7 +3,7 @@
 // grow beyond MaxSize.
 #pragma once
 
-#include "app/ULogAppender.h"
+#include "core/ULogAppender.h"
 
 #include <string>
 #include <vector>

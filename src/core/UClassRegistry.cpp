@@ -1,8 +1,8 @@
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 
 #include "platform/UText.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 // Invariant: registration happens during start-up; afterwards it is read-only.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <functional>
 #include <memory>

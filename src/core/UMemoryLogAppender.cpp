@@ -1,6 +1,6 @@
-#include "app/UMemoryLogAppender.h"
+#include "core/UMemoryLogAppender.h"
 
-#include "app/UFileLogAppender.h"
+#include "core/UFileLogAppender.h"
 
 void TMemoryLogAppender::Append(const std::string& line) {
     Lines.push_back(LogTimestamp() + "\t" + line);

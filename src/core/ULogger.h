@@ -3,7 +3,7 @@
 // reaches, in the order the appenders were added. Names match case-insensitively.
 #pragma once
 
-#include "app/ULogAppender.h"
+#include "core/ULogAppender.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "app/UDBReadSettings.h"
+#include "core/UDBReadSettings.h"
 
-#include "app/UDBImportSettings.h"
+#include "core/UDBImportSettings.h"
 
 int NormalizeFetchSize(long long readBuffer) {
     return (readBuffer <= 0 || readBuffer > 65535) ? 50 : static_cast<int>(readBuffer);
