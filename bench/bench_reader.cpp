@@ -9,7 +9,7 @@
 #include "core/UClassRegistry.h"
 #include "core/UConvertGlobalStore.h"
 #include "engine/UDBFDBHelper.h"
-#include "engine/UUniDBReader.h"
+#include "db/UUniDBReader.h"
 
 #include "BenchDbfTable.h"
 

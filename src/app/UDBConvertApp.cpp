@@ -2,9 +2,9 @@
 
 #include "app/UDBConvertCmdLineProcessor.h"
 #include "core/UDBConvertGlobalStore.h"
-#include "app/UDBConvertObjectFactory.h"
+#include "db/UDBConvertObjectFactory.h"
 #include "core/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "core/UConvertGlobalStore.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogon.h"

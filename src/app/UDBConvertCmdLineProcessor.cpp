@@ -1,7 +1,7 @@
 #include "app/UDBConvertCmdLineProcessor.h"
 
 #include "app/UConvertSessionCmdHandler.h"
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogon.h"

@@ -6,7 +6,7 @@
 #include "core/ULogger.h"
 #include "engine/UBatchOutputer.h"
 #include "engine/UConvertItem.h"
-#include "engine/UDataWriter.h"
+#include "db/UDataWriter.h"
 #include "engine/UGridDataConverter.h"
 #include "engine/ULogConvertOutputer.h"
 #include "platform/UText.h"

@@ -2,7 +2,7 @@
 
 #include "core/ULogger.h"
 #include "dal/UUniQuery.h"
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 #include "platform/UText.h"
 
 #include <stdexcept>

@@ -4,8 +4,8 @@
 #include "core/ULogger.h"
 #include "engine/UBadFileCreator.h"
 #include "engine/UConvertItem.h"
-#include "engine/UDataReader.h"
-#include "engine/UDataWriter.h"
+#include "db/UDataReader.h"
+#include "db/UDataWriter.h"
 
 #include <algorithm>
 #include <stdexcept>

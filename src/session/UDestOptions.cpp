@@ -2,15 +2,15 @@
 
 #include "core/UClassRegistry.h"
 #include "core/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "core/UMyIniFile.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"
 #include "db/UParseText.h"
-#include "engine/UDBWriter.h"
-#include "engine/USqlWriter.h"
-#include "engine/UUniDBWriter.h"
+#include "db/UDBWriter.h"
+#include "db/USqlWriter.h"
+#include "db/UUniDBWriter.h"
 #include "session/USourceOptions.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "session/UItemMapOptions.h"
 
 #include "core/UClassRegistry.h"
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "core/ULogger.h"
 #include "db/UCreateDestTableCommand.h"
 #include "db/UDBLogon.h"

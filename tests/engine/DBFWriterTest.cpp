@@ -7,7 +7,7 @@
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "engine/UDBFWriter.h"
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

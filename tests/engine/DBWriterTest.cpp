@@ -9,7 +9,7 @@
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UOracleDBHelper.h"
 #include "engine/UOracleWriter.h"
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestDb.h"
 #include "support/OracleTestServer.h"

@@ -5,7 +5,7 @@
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UBadFileCreator.h"
 #include "engine/UOracleDBHelper.h"
-#include "engine/USqlWriter.h"
+#include "db/USqlWriter.h"
 #include "platform/UCodePages.h"
 #include "support/TestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "engine/UGridDataConverter.h"
 #include "engine/UOracleDBHelper.h"
 #include "engine/UOracleWriter.h"
-#include "engine/UUniDBReader.h"
+#include "db/UUniDBReader.h"
 #include "session/UDestOptions.h"
 #include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"

@@ -8,7 +8,7 @@
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UDBFDBHelper.h"
 #include "engine/UOracleDBHelper.h"
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -10,7 +10,7 @@
 
 #include "app/UBrindlemoor.h"
 #include "core/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBLogon.h"

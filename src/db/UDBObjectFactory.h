@@ -14,7 +14,6 @@ class TDBLogon;
 class TDBDictionary;
 class TUniSqlExecutor;
 class TDBHelper;
-class TDBLogonForm;
 class TDBLogonOption;
 class TTableCreator;
 
@@ -32,7 +31,9 @@ public:
 
     static std::unique_ptr<TUniConnection> NewConnection(const std::string& kind);
     static std::unique_ptr<TDBHelper> NewDBHelper(const std::string& kind);
-    static std::unique_ptr<TDBLogonForm> NewLogonForm(const std::string& kind);
+    // The kind's logon dialog; the window layer above defines its classes, so
+    // it is handed on as the object the logon keeps.
+    static std::unique_ptr<TObject> NewLogonForm(const std::string& kind);
     static std::unique_ptr<TDBLogonOption> NewLogonOption(const std::string& kind);
     static std::unique_ptr<TTableCreator> NewTableCreator(const std::string& kind);
     static std::unique_ptr<TDBLogon> NewLogon(const std::string& kind);

@@ -1,4 +1,4 @@
-#include "engine/UFilterDataReader.h"
+#include "db/UFilterDataReader.h"
 
 #include <stdexcept>
 

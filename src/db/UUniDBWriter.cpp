@@ -1,11 +1,11 @@
-#include "engine/UUniDBWriter.h"
+#include "db/UUniDBWriter.h"
 
 #include "core/UClassRegistry.h"
 #include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
-#include "engine/UDBHelper.h"
-#include "engine/USqlCreator.h"
+#include "db/UDBHelper.h"
+#include "db/USqlCreator.h"
 #include "platform/UText.h"
 
 #include <algorithm>

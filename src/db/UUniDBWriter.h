@@ -24,7 +24,7 @@
 
 #include "dal/UDAFieldTypes.h"
 #include "dal/UDAValue.h"
-#include "engine/UDBWriter.h"
+#include "db/UDBWriter.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // Statement building for one destination table and the literal form of a
 // row's values for SQL files.
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 
 #include "core/UClassRegistry.h"
 #include "core/ULogger.h"

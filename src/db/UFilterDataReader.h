@@ -4,7 +4,7 @@
 // Invariant: freeing a filter reader never frees its Inner.
 #pragma once
 
-#include "engine/UDataReader.h"
+#include "db/UDataReader.h"
 
 #include <memory>
 #include <string>

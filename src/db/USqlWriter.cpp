@@ -1,5 +1,5 @@
 // SQL statements with literal values into a text file.
-#include "engine/USqlWriter.h"
+#include "db/USqlWriter.h"
 
 #include "db/UParseText.h"
 

@@ -4,8 +4,8 @@
 // Invariant: SqlCreator is always bound to TableStruct.
 #pragma once
 
-#include "engine/UDataWriter.h"
-#include "engine/UTableStruct.h"
+#include "db/UDataWriter.h"
+#include "db/UTableStruct.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 
 #include "core/UClassRegistry.h"
 #include "dal/UUniConnection.h"
@@ -7,8 +7,7 @@
 #include "db/UDBLogonOption.h"
 #include "db/UTableCreator.h"
 #include "db/UUniSqlExecutor.h"
-#include "engine/UDBHelper.h"
-#include "ui/UDBLogonForm.h"
+#include "db/UDBHelper.h"
 
 TDBObjectFactory::TDBObjectFactory(const std::string& kind) : KindName(kind) {
     Logon = NewLogon(kind);
@@ -35,8 +34,8 @@ std::unique_ptr<TDBHelper> TDBObjectFactory::NewDBHelper(const std::string& kind
     return CreateKindObject<TDBHelper>(kind, "DBHelper", "TDBHelper");
 }
 
-std::unique_ptr<TDBLogonForm> TDBObjectFactory::NewLogonForm(const std::string& kind) {
-    return CreateKindObject<TDBLogonForm>(kind, "LogonForm", "TDBLogonForm", nullptr, "TComponent");
+std::unique_ptr<TObject> TDBObjectFactory::NewLogonForm(const std::string& kind) {
+    return CreateComponent(QualifiedClassName(kind, "LogonForm"), nullptr);
 }
 
 std::unique_ptr<TDBLogonOption> TDBObjectFactory::NewLogonOption(const std::string& kind) {

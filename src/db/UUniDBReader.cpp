@@ -1,4 +1,4 @@
-#include "engine/UUniDBReader.h"
+#include "db/UUniDBReader.h"
 
 #include "core/UClassRegistry.h"
 #include "core/UConvertGlobalStore.h"
@@ -6,7 +6,7 @@
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "dal/UUniScript.h"
-#include "engine/UDBHelper.h"
+#include "db/UDBHelper.h"
 #include "platform/UText.h"
 
 #include <stdexcept>

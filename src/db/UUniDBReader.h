@@ -7,7 +7,7 @@
 // always the current Query; values are produced for the current row only.
 #pragma once
 
-#include "engine/UDBReader.h"
+#include "db/UDBReader.h"
 
 #include <memory>
 #include <string>

@@ -14,8 +14,8 @@
 #include "core/UObject.h"
 #include "dal/UDAFieldTypes.h"
 #include "db/UNumberFormatParser.h"
-#include "engine/UDBHelper.h"
-#include "engine/UTableStruct.h"
+#include "db/UDBHelper.h"
+#include "db/UTableStruct.h"
 
 #include <map>
 #include <memory>

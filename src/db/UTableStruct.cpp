@@ -1,7 +1,7 @@
-#include "engine/UTableStruct.h"
+#include "db/UTableStruct.h"
 
 #include "core/UClassRegistry.h"
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"

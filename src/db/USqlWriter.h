@@ -5,8 +5,8 @@
 // BeforeWork; every row starts from a fresh copy of it.
 #pragma once
 
-#include "engine/UFlatFileWriter.h"
-#include "engine/USqlCreator.h"
+#include "db/UFlatFileWriter.h"
+#include "db/USqlCreator.h"
 
 class TSqlWriter : public TFlatFileWriter {
 public:

@@ -1,6 +1,6 @@
-#include "engine/UDBWriter.h"
+#include "db/UDBWriter.h"
 
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 #include "platform/UText.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Text files of a conversion: names with date tokens, ".bak" of the previous
 // file, byte-order marks and encodings, delimited lines.
-#include "engine/UFlatFileWriter.h"
+#include "db/UFlatFileWriter.h"
 
 #include "db/UParseText.h"
 #include "platform/UCodePages.h"

@@ -1,4 +1,4 @@
-#include "engine/UDBReader.h"
+#include "db/UDBReader.h"
 
 #include "platform/UFolders.h"
 #include "platform/UText.h"

@@ -3,7 +3,7 @@
 // Invariant: FieldNames is filled once per open result and emptied by Close.
 #pragma once
 
-#include "engine/UDataReader.h"
+#include "db/UDataReader.h"
 
 #include <string>
 #include <vector>

@@ -10,8 +10,8 @@
 
 #include "core/UObject.h"
 #include "dal/UDAFieldTypes.h"
-#include "engine/UDataWriter.h"
-#include "engine/UTableStruct.h"
+#include "db/UDataWriter.h"
+#include "db/UTableStruct.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,11 +1,11 @@
-#include "app/UDBConvertObjectFactory.h"
+#include "db/UDBConvertObjectFactory.h"
 
 #include "core/UClassRegistry.h"
 #include "core/UDBReadSettings.h"
 #include "dal/UUniConnection.h"
 #include "db/UDateFormatParser.h"
-#include "engine/UUniDBReader.h"
-#include "engine/UUniDBWriter.h"
+#include "db/UUniDBReader.h"
+#include "db/UUniDBWriter.h"
 
 std::string TDBConvertObjectFactory::GetDBKind() const {
     return NormalizeDBKind(Connection ? Connection->ProviderName : "");

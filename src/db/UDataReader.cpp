@@ -1,4 +1,4 @@
-#include "engine/UDataReader.h"
+#include "db/UDataReader.h"
 
 std::string TDataReader::GetDescription() {
     return "DataReader class " + ClassName() + "\r\n Desc: " + GetSourceDesc();

@@ -1,6 +1,6 @@
 // The generic dialect: names as they are, standard string escaping, ":name"
 // placeholders and no date functions.
-#include "engine/UDBHelper.h"
+#include "db/UDBHelper.h"
 
 #include "db/UParseText.h"
 
