@@ -1,5 +1,7 @@
 #include "core/UFileLogAppender.h"
 
+#include "platform/UHandle.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,10 +27,10 @@ void AppendLogLine(const std::string& fileName, const std::string& text) {
     if (fileName.empty()) return;
     static std::mutex lock;
     std::lock_guard<std::mutex> guard(lock);
-    std::FILE* f = std::fopen(fileName.c_str(), "ab");
+    TFileHandle f(std::fopen(fileName.c_str(), "ab"));
     if (!f) throw std::runtime_error("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
     const std::string line = "[" + LogTimestamp() + "] " + text + "\r\n";
-    const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    const bool closed = std::fclose(f) == 0;
+    const bool ok = std::fwrite(line.data(), 1, line.size(), f.get()) == line.size();
+    const bool closed = std::fclose(f.release()) == 0;
     if (!ok || !closed) throw std::runtime_error("Cannot write to file \"" + fileName + "\". " + std::strerror(errno));
 }

@@ -59,9 +59,7 @@ void TFileWriter::InitBySourceTableStruct(TTableStruct* source) {
 
 TFlatFileWriter::TFlatFileWriter() = default;
 
-TFlatFileWriter::~TFlatFileWriter() {
-    if (FFile) std::fclose(FFile);
-}
+TFlatFileWriter::~TFlatFileWriter() = default;
 
 std::string TFlatFileWriter::ByteOrderMark(const std::string& encoding) {
     if (encoding == "UTF-8 + BOM") return "\xEF\xBB\xBF";
@@ -85,10 +83,7 @@ std::string TFlatFileWriter::EncodeText(const std::string& text) {
 }
 
 void TFlatFileWriter::OpenFile() {
-    if (FFile) {
-        std::fclose(FFile);
-        FFile = nullptr;
-    }
+    FFile.reset();
     const fs::path path(FileName);
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     if (fs::exists(path)) {
@@ -96,30 +91,28 @@ void TFlatFileWriter::OpenFile() {
         if (fs::exists(bak)) fs::remove(bak);
         fs::rename(path, bak);
     }
-    FFile = std::fopen(FileName.c_str(), "w+b");
+    FFile.reset(std::fopen(FileName.c_str(), "w+b"));
     if (!FFile) throw std::runtime_error("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
     // A file to which nothing is written keeps this one empty line.
-    if (std::fputs("\r\n", FFile) < 0 || std::fflush(FFile) != 0)
+    if (std::fputs("\r\n", FFile.get()) < 0 || std::fflush(FFile.get()) != 0)
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
-    std::rewind(FFile);
+    std::rewind(FFile.get());
     WriteText("");
     const std::string bom = ByteOrderMark(Encoding);
-    if (!bom.empty() && std::fwrite(bom.data(), 1, bom.size(), FFile) != bom.size())
+    if (!bom.empty() && std::fwrite(bom.data(), 1, bom.size(), FFile.get()) != bom.size())
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
 }
 
 void TFlatFileWriter::WriteText(const std::string& text) {
     if (!FFile) throw std::runtime_error("The file \"" + FileName + "\" is not open");
     const std::string bytes = EncodeText(text);
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), FFile) != bytes.size())
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), FFile.get()) != bytes.size())
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
 }
 
 void TFlatFileWriter::AfterWork() {
     if (!FFile) return;
-    std::FILE* f = FFile;
-    FFile = nullptr;
-    if (std::fclose(f) != 0) throw std::runtime_error("Cannot close file \"" + FileName + "\". " + std::strerror(errno));
+    if (std::fclose(FFile.release()) != 0) throw std::runtime_error("Cannot close file \"" + FileName + "\". " + std::strerror(errno));
 }
 
 void TTxtWriter::BeforeWork() {

@@ -12,6 +12,7 @@
 #include "dal/UDAFieldTypes.h"
 #include "db/UDataWriter.h"
 #include "db/UTableStruct.h"
+#include "platform/UHandle.h"
 
 #include <cstdio>
 #include <ctime>
@@ -71,7 +72,7 @@ protected:
     void WriteText(const std::string& text);
 
 private:
-    std::FILE* FFile = nullptr;
+    TFileHandle FFile;
     std::unique_ptr<TCodePageConverter> FConverter;
     std::string FConverterEncoding;
 };
