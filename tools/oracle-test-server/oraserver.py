@@ -830,7 +830,22 @@ class Connection(threading.Thread):
         for i, m in enumerate(metas):
             if m["long"] and not (m["flags"] & 0x40):
                 values[i] = self.read_value(m)
+                if isinstance(values[i], str):
+                    values[i] = oraengine.LongBindText(values[i])
         return values
+
+    @staticmethod
+    def long_bind_order_error(metas):
+        """ORA-24816 as Oracle documents it: a bind whose value may be longer
+        than 4000 bytes (a VARCHAR/RAW bind with a larger buffer) must not
+        follow a LONG or LOB bind; LONG and LOB binds go to the end."""
+        seen_long = False
+        for m in metas:
+            is_long = m["long"] or m["type"] in (T_CLOB, T_BLOB)
+            if seen_long and not is_long and m["size"] > 4000:
+                return OraError(24816, message="Expanded non LONG bind data supplied after actual LONG or LOB column")
+            seen_long = seen_long or is_long
+        return None
 
     # --- execute ---------------------------------------------------------------
 
@@ -908,6 +923,8 @@ class Connection(threading.Thread):
             nrows = 1 if is_query else max(al8i4[1], 1)
             if options & OPT_EXECUTE or not is_query:
                 rows = [self.read_bind_row(metas) for _ in range(nrows)]
+        if stmt_err is None and metas is not None:
+            stmt_err = self.long_bind_order_error(metas)
         if stmt_err is not None:
             self.write_ora_error(w, stmt_err, cursor.id)
             return
@@ -1099,9 +1116,9 @@ class Connection(threading.Thread):
 
     def write_rows(self, w, cursor, n):
         kinds = [self.column_kind(cursor, i) for i in range(len(cursor.columns))]
-        prefetch = [self.lob_prefetch or
-                    bool(cursor.defines and i < len(cursor.defines) and cursor.defines[i]["cont"] & 0x2000000)
+        prefetch = [bool(cursor.defines and i < len(cursor.defines) and cursor.defines[i]["cont"] & 0x2000000)
                     for i in range(len(cursor.columns))]
+        prefetch = [p or self.lob_prefetch for p in prefetch]
         start = cursor.pos
         end = min(len(cursor.rows), start + n)
         prev = None

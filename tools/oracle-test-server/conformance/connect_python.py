@@ -2,7 +2,11 @@
 """Connection set-up against the listener switches (REDIRECT and RESEND
 forms, TCPS with a client certificate), driven by python-oracledb: logon,
 a query, a committed insert read back, logoff.
-Usage: connect_python.py HOST PORT. With ORASERVER_WALLET set the connection
+Usage: connect_python.py HOST PORT [warning-unreadable]. The argument is for
+a server run with --logon-warning: python-oracledb 1.2.1 reads the text of a
+warning message without its length prefix (fixed in 1.3.1, its issue 171,
+seen against real servers) and must fail exactly that way, "unknown protocol
+message type 10" (the text's trailing newline). With ORASERVER_WALLET set the connection
 uses TCPS with that wallet folder; ORASERVER_NOCERT names a wallet without a
 client certificate and ORASERVER_BADCERT one whose certificate the server's CA
 did not sign: the server must refuse both connections."""
@@ -31,6 +35,15 @@ def connect(wallet=WALLET):
                                 service_name="ORCLPDB1", protocol="tcps", wallet_location=wallet)
     return oracledb.connect(user="scott", password="tiger", dsn="%s:%d/ORCLPDB1" % (HOST, PORT))
 
+
+if sys.argv[3:] == ["warning-unreadable"]:
+    try:
+        connect().close()
+        check("python-oracledb 1.2.1 misreads the logon warning", False, "connected")
+    except oracledb.Error as e:
+        check("python-oracledb 1.2.1 misreads the logon warning", "DPY-5000" in str(e) and
+              "message type 10" in str(e), e)
+    sys.exit(1 if failures else 0)
 
 con = connect()
 check("logon", con.version == "19.3.0.0.0", con.version)
