@@ -34,7 +34,8 @@ function same(a, b) {
     connectString: `${process.argv[2]}:${process.argv[3]}/ORCLPDB1` });
   await con.execute('create table lob_t (id number primary key, c clob, n nclob, b blob)');
   for (const row of ROWS) {
-    await con.execute('insert into lob_t (id, c, n, b) values (:1, :2, :3, :4)', row);
+    // the 5000-character NCLOB value goes ahead of the LONG binds (ORA-24816)
+    await con.execute('insert into lob_t (id, n, c, b) values (:1, :2, :3, :4)', [row[0], row[2], row[1], row[3]]);
   }
   await con.commit();
 

@@ -29,7 +29,8 @@ con = oracledb.connect(user="scott", password="tiger", dsn="%s:%d/ORCLPDB1" % (H
 cur = con.cursor()
 cur.execute("create table lob_t (id number primary key, c clob, n nclob, b blob)")
 for row in ROWS:
-    cur.execute("insert into lob_t (id, c, n, b) values (:1, :2, :3, :4)", list(row))
+    # the 5000-character NCLOB value goes ahead of the LONG binds (ORA-24816)
+    cur.execute("insert into lob_t (id, n, c, b) values (:1, :2, :3, :4)", [row[0], row[2], row[1], row[3]])
 con.commit()
 
 cur.arraysize = 3

@@ -10,6 +10,8 @@ a temporary folder at test time (nothing of it is kept in the repository):
                              certificate
     badcert/ewallet.pem      a self-signed client certificate + key + the CA:
                              trusts the server, but the server must not trust it
+
+From other tests: /usr/bin/python3 testcerts.py FOLDER prints the paths as JSON.
 """
 
 import os
@@ -56,3 +58,10 @@ def make(folder):
             f.write("".join(read(p) for p in parts))
         paths[wallet] = os.path.join(folder, wallet)
     return paths
+
+
+if __name__ == "__main__":
+    # testcerts.py FOLDER: makes the files there and prints their paths as JSON
+    import json
+    import sys
+    print(json.dumps(make(sys.argv[1])))
