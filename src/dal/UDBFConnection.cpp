@@ -2,7 +2,7 @@
 
 #include "platform/UText.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 
 #include "dal/UDBFMetaData.h"
 #include "dbf/UDBFTableFactory.h"

@@ -1,6 +1,6 @@
 #include "dal/UDBFData.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dbf/UDBFTableFactory.h"
 
 #include <algorithm>

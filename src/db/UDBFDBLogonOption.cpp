@@ -1,6 +1,6 @@
 #include "db/UDBFDBLogonOption.h"
 
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBUtils.h"

@@ -1,8 +1,7 @@
 #include "session/USourceSetOptions.h"
 
-#include "app/ULogger.h"
-
-#include "app/UMyIniFile.h"
+#include "core/ULogger.h"
+#include "core/UMyIniFile.h"
 #include "session/UConvertSessionObjectFactory.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSetChoiceOptions.h"
