@@ -44,8 +44,14 @@ struct TOraConnectTarget {
     std::string Server;          // SERVER=dedicated/shared/pooled
 };
 
+// Bounds of a descriptor the parser accepts (from a user, a tnsnames.ora
+// file or a listener's REDIRECT).
+constexpr size_t MaxDescriptorSize = 64 * 1024;
+constexpr int MaxDescriptorDepth = 32;
+
 // Parses "(DESCRIPTION=...)"; raises "Invalid connect descriptor: ..." when
-// it has no address or no service name / SID.
+// it has no address or no service name / SID, is longer than
+// MaxDescriptorSize or nested deeper than MaxDescriptorDepth.
 TOraConnectTarget ParseDescriptor(const std::string& descriptor);
 
 // Reads a server text: "host:port:SID", "host:port/service",
