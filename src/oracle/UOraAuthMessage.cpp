@@ -28,7 +28,7 @@ TOraAuthMessage::TOraAuthMessage(const std::string& user, uint32_t mode, const T
     FKeys.push_back({"SESSION_CLIENT_DRIVER_NAME", driverName, 0});
     FKeys.push_back({"SESSION_CLIENT_VERSION", "1", 0});
     // The statement travels with its terminating NUL.
-    FKeys.push_back({"AUTH_ALTER_SESSION", "ALTER SESSION SET TIME_ZONE='" + timeZone + "'" + std::string(1, '\0'),
+    FKeys.push_back({"AUTH_ALTER_SESSION", "ALTER SESSION SET TIME_ZONE ='" + timeZone + "'" + std::string(1, '\0'),
                      AuthValueFlagAlterSession});
     FKeys.push_back({"AUTH_PASSWORD", answer.PasswordHex, 0});
 }

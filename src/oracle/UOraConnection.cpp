@@ -9,6 +9,7 @@
 #include "oracle/UOraNegotiation.h"
 
 #include <cstdio>
+#include <openssl/evp.h>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -34,6 +35,14 @@ std::string HostName() {
 std::string OsUser() {
     if (const char* u = std::getenv("USER"); u && *u) return u;
     return "unknown";
+}
+
+std::string Base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
 }
 
 uint8_t MarkerValue(const TPacket& p) {
@@ -418,7 +427,8 @@ TPacket TOraConnection::ReceiveHandshakePacket() {
 void TOraConnection::ConnectAddress(const TOraConnectTarget& target, const TOraAddress& address,
                                     const TConnectOptions& options, int& hops) {
     TOraAddress addr = address;
-    std::string connectData = BuildConnectData(target, addr, options.Program, HostName(), OsUser());
+    std::string connectData =
+        BuildConnectData(target, addr, options.Program, HostName(), OsUser(), Base64(RandomBytes(16)));
     bool redirected = false;
     StartTransport(target, addr, options);
     for (;;) {

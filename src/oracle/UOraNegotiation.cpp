@@ -58,7 +58,7 @@ std::string ConnectPacketBody(const std::string& connectData) {
     w.U8(NaFlagsNoServicesWanted);     // NA flags 1
     for (int i = 0; i < 6; ++i) w.U32BE(0);  // obsolete, trace ids, timeouts
     w.U32BE(ClientSdu);
-    w.U32BE(ClientTdu);
+    w.U32BE(ClientTdu32);
     w.U32BE(0);  // compression
     w.U32BE(0);  // connect flags 2
     if (ConnectDataInline(connectData)) w.Raw(connectData);

@@ -28,17 +28,18 @@ constexpr uint32_t DataFlagsSize = 2;
 constexpr uint8_t MarkerKindData = 1;
 constexpr uint8_t MarkerBreak = 1, MarkerReset = 2, MarkerInterrupt = 3;
 
-constexpr uint16_t TnsVersionDesired = 318;
+constexpr uint16_t TnsVersionDesired = 319;
 constexpr uint16_t TnsVersionMinimum = 300;
 constexpr uint16_t TnsVersionLargeSdu = 315;  // 4-byte packet lengths from here on
 constexpr uint16_t TnsVersionAcceptFlags2 = 318;
 constexpr uint32_t ClientSdu = 8192;
-constexpr uint32_t ClientTdu = 65535;
+constexpr uint32_t ClientTdu = 65535;          // 16-bit field
+constexpr uint32_t ClientTdu32 = 0x200000;      // 32-bit field
 constexpr uint32_t MinimumSdu = 512;
 // Largest packet accepted before the SDU is negotiated (CONNECT replies).
 constexpr uint32_t MaxHandshakePacket = 65535;
 constexpr uint16_t ServiceOptionsDontCare = 0x0001;
-constexpr uint16_t NtProtocolCharacteristics = 0x4F98;
+constexpr uint16_t NtProtocolCharacteristics = 0x130E;
 constexpr uint16_t ValueOfOne = 0x0001;
 constexpr uint16_t ConnectDataOffset = 74;
 constexpr uint32_t MaxConnectDataInPacket = 230;

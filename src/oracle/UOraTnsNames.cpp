@@ -315,7 +315,8 @@ TOraConnectTarget ResolveConnectString(const std::string& serverText, const std:
 }
 
 std::string BuildConnectData(const TOraConnectTarget& t, const TOraAddress& a, const std::string& program,
-                             const std::string& hostName, const std::string& osUser) {
+                             const std::string& hostName, const std::string& osUser,
+                             const std::string& connectionId) {
     std::string d = "(DESCRIPTION=(ADDRESS=(PROTOCOL=" + Upper(a.Protocol) + ")(HOST=" + a.Host +
                     ")(PORT=" + std::to_string(a.Port) + "))(CONNECT_DATA=";
     if (!t.ServiceName.empty())
@@ -324,7 +325,9 @@ std::string BuildConnectData(const TOraConnectTarget& t, const TOraAddress& a, c
         d += "(SID=" + t.Sid + ")";
     if (!t.InstanceName.empty()) d += "(INSTANCE_NAME=" + t.InstanceName + ")";
     if (!t.Server.empty()) d += "(SERVER=" + t.Server + ")";
-    d += "(CID=(PROGRAM=" + program + ")(HOST=" + hostName + ")(USER=" + osUser + "))))";
+    d += "(CID=(PROGRAM=" + program + ")(HOST=" + hostName + ")(USER=" + osUser + "))";
+    if (!connectionId.empty()) d += "(CONNECTION_ID=" + connectionId + ")";
+    d += "))";
     return d;
 }
 

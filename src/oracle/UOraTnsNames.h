@@ -60,8 +60,11 @@ TOraConnectTarget ParseDescriptor(const std::string& descriptor);
 // "ORA-12154: TNS:could not resolve the connect identifier specified (...)".
 TOraConnectTarget ResolveConnectString(const std::string& server, const std::string& tnsNamesFile = "");
 
-// The descriptor text sent in the CONNECT packet for one address.
+// The descriptor text sent in the CONNECT packet for one address;
+// connectionId (base64 of random bytes, as the drivers send it) is left out
+// when empty.
 std::string BuildConnectData(const TOraConnectTarget& target, const TOraAddress& address,
-                             const std::string& program, const std::string& hostName, const std::string& osUser);
+                             const std::string& program, const std::string& hostName, const std::string& osUser,
+                             const std::string& connectionId = "");
 
 }  // namespace ora
