@@ -15,7 +15,9 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +63,42 @@ void SetKeepAlive(int fd) {
     unsigned int userTimeoutMs = (KeepAliveIdleSeconds + KeepAliveIntervalSeconds * KeepAliveProbes) * 1000u;
     setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 }
+
+// OpenSSL writes with write(2): a peer that has gone would raise SIGPIPE.
+// While one of these lives, SIGPIPE is blocked in this thread, and one that
+// the writes raised is taken back before the old mask returns.
+class TNoSigPipe {
+public:
+    TNoSigPipe() {
+        sigset_t pending;
+        sigpending(&pending);
+        FWasPending = sigismember(&pending, SIGPIPE) == 1;
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &block, &FOld);
+    }
+    ~TNoSigPipe() {
+        if (!FWasPending) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                sigset_t pipe;
+                sigemptyset(&pipe);
+                sigaddset(&pipe, SIGPIPE);
+                const timespec none{0, 0};
+                sigtimedwait(&pipe, nullptr, &none);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+    }
+    TNoSigPipe(const TNoSigPipe&) = delete;
+    TNoSigPipe& operator=(const TNoSigPipe&) = delete;
+
+private:
+    sigset_t FOld;
+    bool FWasPending = false;
+};
 
 }  // namespace
 
@@ -245,7 +283,11 @@ void TTransport::RenegotiateTls() {
     // The socket is non-blocking: every step keeps to the wait bounds.
     for (;;) {
         ERR_clear_error();
-        const int r = SSL_connect(FSsl.get());
+        int r;
+        {
+            TNoSigPipe guard;
+            r = SSL_connect(FSsl.get());
+        }
         if (r == 1) break;
         const int err = SSL_get_error(FSsl.get(), r);
         if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
@@ -286,7 +328,10 @@ void TTransport::CheckServerDn() {
 }
 
 void TTransport::Close() {
-    if (FSsl && !FBroken && FFd >= 0) SSL_shutdown(FSsl.get());  // non-blocking: never waits for the peer
+    if (FSsl && !FBroken && FFd >= 0) {
+        TNoSigPipe guard;
+        SSL_shutdown(FSsl.get());
+    }  // non-blocking: never waits for the peer
     FSsl.reset();
     FCtx.reset();
     if (FFd >= 0) {
@@ -302,7 +347,11 @@ void TTransport::Write(std::string_view data) {
         WaitFor(POLLOUT, false);
         if (FSsl) {
             ERR_clear_error();
-            const int n = SSL_write(FSsl.get(), data.data() + done, static_cast<int>(data.size() - done));
+            int n;
+            {
+                TNoSigPipe guard;
+                n = SSL_write(FSsl.get(), data.data() + done, static_cast<int>(data.size() - done));
+            }
             if (n <= 0) {
                 const int err = SSL_get_error(FSsl.get(), n);
                 if (err == SSL_ERROR_WANT_WRITE) continue;
@@ -330,7 +379,11 @@ size_t TTransport::ReadSome(char* buf, size_t n) {
     if (!(FSsl && SSL_pending(FSsl.get()) > 0)) WaitFor(POLLIN, false);
     if (FSsl) {
         ERR_clear_error();
-        const int got = SSL_read(FSsl.get(), buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
+        int got;
+        {
+            TNoSigPipe guard;  // reads may answer the peer (key updates, alerts)
+            got = SSL_read(FSsl.get(), buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
+        }
         if (got <= 0) {
             const int err = SSL_get_error(FSsl.get(), got);
             if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) return 0;
@@ -380,6 +433,7 @@ bool TTransport::HasPendingInput() {
     // for application bytes.
     char c;
     ERR_clear_error();
+    TNoSigPipe guard;
     return SSL_peek(FSsl.get(), &c, 1) > 0;
 }
 
