@@ -67,6 +67,7 @@ TOraConnection::~TOraConnection() {
 }
 
 void TOraConnection::MarkBroken() {
+    FStatementCache.Clear();
     FLoggedOn = false;
     FInCall = false;
     FTransport.Close();
@@ -281,10 +282,21 @@ void TOraConnection::QueueCursorClose(uint32_t cursorId) {
     if (cursorId != 0 && Connected()) FCursorsToClose.push_back(cursorId);
 }
 
+std::optional<TOraCachedCursor> TOraConnection::TakeCachedCursor(const std::string& sql) {
+    if (!Connected()) return std::nullopt;
+    return FStatementCache.Take(sql);
+}
+
+void TOraConnection::KeepCursor(const std::string& sql, TOraCachedCursor cursor) {
+    if (!Connected() || cursor.CursorId == 0) return;
+    for (uint32_t id : FStatementCache.Put(sql, std::move(cursor))) QueueCursorClose(id);
+}
+
 void TOraConnection::Close() {
     if (FTransport.IsOpen() && FLoggedOn) {
         try {
             FCursorsToClose.clear();
+            FStatementCache.Clear();
             if (InTransaction()) {
                 TOraCallMessage rollback(fnRollback);
                 Call(rollback);
@@ -297,6 +309,7 @@ void TOraConnection::Close() {
     }
     FLoggedOn = false;
     FCursorsToClose.clear();
+    FStatementCache.Clear();
     FPushedBack.reset();
     FTransport.Close();
     FReader.Clear();

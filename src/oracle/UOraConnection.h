@@ -14,6 +14,7 @@
 #include "oracle/UOraError.h"
 #include "oracle/UOraMessage.h"
 #include "oracle/UOraPacket.h"
+#include "oracle/UOraStatementCache.h"
 #include "oracle/UOraTnsNames.h"
 #include "oracle/UOraTransport.h"
 #include "oracle/UOraTypes.h"
@@ -89,6 +90,10 @@ public:
     void Call(TOraMessage& message, bool raiseError = true);
     // Closes a cursor with the next call.
     void QueueCursorClose(uint32_t cursorId);
+    // The statement cache: a cursor kept for a text, and keeping one.
+    std::optional<TOraCachedCursor> TakeCachedCursor(const std::string& sql);
+    void KeepCursor(const std::string& sql, TOraCachedCursor cursor);
+    size_t CachedCursors() const { return FStatementCache.Size(); }
 
     // LOB calls.
     std::string ReadLob(const std::string& locator, uint8_t oraType, uint8_t csForm, uint64_t length);
@@ -134,6 +139,7 @@ private:
     std::string FServerVersion;
     std::map<std::string, std::string> FSessionData;
     std::vector<uint32_t> FCursorsToClose;
+    TOraStatementCache FStatementCache;
     std::function<void(const TServerWarning&)> FOnWarning;
 };
 

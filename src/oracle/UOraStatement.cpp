@@ -111,7 +111,42 @@ TOraStatement::TOraStatement(TOraConnection& connection, std::string sql)
         FSql.pop_back();
 }
 
-TOraStatement::~TOraStatement() { CloseCursor(); }
+TOraStatement::~TOraStatement() {
+    if (FCursorId != 0 && Cacheable()) {
+        TOraCachedCursor c;
+        c.CursorId = FCursorId;
+        c.Columns = FCursor.Columns;
+        c.FetchColumns = FCursor.FetchColumns;
+        c.LobsDefined = FLobsDefined;
+        c.LobsAsLocators = FLobsAsLocators;
+        c.Bound = FBound;
+        c.BoundRows = FBoundRows;
+        c.CanReexecute = FCanReexecute;
+        FCursorId = 0;
+        FConn.KeepCursor(FSql, std::move(c));
+    }
+    CloseCursor();
+}
+
+void TOraStatement::AdoptCachedCursor() {
+    FCacheLooked = true;
+    if (!Cacheable()) return;
+    std::optional<TOraCachedCursor> c = FConn.TakeCachedCursor(FSql);
+    if (!c) return;
+    // LOB columns defined for the other way of fetching them: start afresh.
+    if (c->LobsDefined && c->LobsAsLocators != FLobsAsLocators) {
+        FConn.QueueCursorClose(c->CursorId);
+        return;
+    }
+    FCursorId = c->CursorId;
+    FCursor.Columns = std::move(c->Columns);
+    FCursor.FetchColumns = std::move(c->FetchColumns);
+    FCursor.LastRow.assign(FCursor.Columns.size(), TDAValue::Null());
+    FLobsDefined = c->LobsDefined;
+    FBound = std::move(c->Bound);
+    FBoundRows = c->BoundRows;
+    FCanReexecute = c->CanReexecute;
+}
 
 void TOraStatement::CloseCursor() {
     if (FCursorId != 0) FConn.QueueCursorClose(FCursorId);
@@ -139,6 +174,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
                                       bool batchErrors, bool rowCounts) {
     FRowsBeforeError = -1;
     if (!FConn.Connected()) throw EOraError(oeNotConnected, "ORA-03114: not connected to ORACLE", true);
+    if (FCursorId == 0 && !FCacheLooked) AdoptCachedCursor();
     FCursor.Rows.clear();
     FMoreRows = false;
     FFetchSize = fetchSize == 0 ? 100 : fetchSize;
@@ -183,7 +219,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         }
     }
 
-    std::vector<TBoundShape> shape;
+    std::vector<TOraBoundShape> shape;
     bool hasLobBinds = false;
     for (const TBindColumn& b : binds) {
         shape.push_back({b.OraType, b.CsForm, b.BufferSize, b.IsLong});

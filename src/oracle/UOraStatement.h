@@ -1,5 +1,7 @@
-// One SQL statement on a session: its cursor, execution (full execute or
-// short re-execute when the bind metadata is unchanged), LOB binds through
+// One SQL statement on a session: its cursor (taken from the session's
+// statement cache when a statement of the same text ran before, and handed
+// back to it at the end), execution (full execute or short re-execute when
+// the bind metadata is unchanged), LOB binds through
 // temporary LOBs, the buffered rows of a query and their LOB values, and
 // the defines that fetch LOB columns inline. Invariants: the cursor id comes
 // only from the server; a failed execute leaves no cursor behind (the next
@@ -9,6 +11,7 @@
 
 #include "dal/UDAValue.h"
 #include "oracle/UOraDataMessage.h"
+#include "oracle/UOraStatementCache.h"
 #include "oracle/UOraTypes.h"
 
 #include <cstdint>
@@ -44,9 +47,12 @@ public:
     void SetLobsAsLocators(bool on) { FLobsAsLocators = on; }
     // Next row as DAL values; false at the end.
     bool Fetch(std::vector<TDAValue>& row);
+    // Closes the server cursor (instead of keeping it in the cache).
     void CloseCursor();
 
 private:
+    bool Cacheable() const { return FKind == TStatementKind::Query || FKind == TStatementKind::Dml; }
+    void AdoptCachedCursor();
     void FetchMore();
     // Sends the defines for a cursor with LOB columns (see SetLobsAsLocators).
     void DefineLobs();
@@ -64,15 +70,10 @@ private:
     bool FLobsDefined = false;
     // Bind metadata the server holds for the cursor: a later execution with
     // the same metadata (and no more rows) is a short re-execute.
-    struct TBoundShape {
-        uint8_t OraType, CsForm;
-        uint32_t BufferSize;
-        bool IsLong;
-        bool operator==(const TBoundShape&) const = default;
-    };
-    std::vector<TBoundShape> FBound;
+    std::vector<TOraBoundShape> FBound;
     size_t FBoundRows = 0;
     bool FCanReexecute = false;
+    bool FCacheLooked = false;
     int64_t FRowsBeforeError = -1;
 };
 
