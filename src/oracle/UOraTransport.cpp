@@ -35,6 +35,8 @@ bool StopRequested() {
 
 // Longest single poll: a stop request is noticed within this time.
 constexpr int StopCheckMs = 250;
+// How long a wait may go on after a stop request before it is given up.
+constexpr int StopGraceMs = 700;
 // Bytes read per step when the length to read is larger.
 constexpr size_t ReadStep = 64 * 1024;
 
@@ -154,18 +156,29 @@ void TTransport::WaitFor(short events, bool connecting) {
     TClock::time_point until = FDeadline;
     if (!connecting && FReadTimeoutMs > 0)
         until = std::min(until, start + std::chrono::milliseconds(FReadTimeoutMs));
+    // After a stop request a wait may still end normally (the server answers
+    // the call in flight, and the run stops after it); a wait that is still
+    // blocked after the grace time is given up.
+    TClock::time_point stopAt = TClock::time_point::max();
     for (;;) {
-        if (StopRequested())
-            Fail(oeUserRequestedCancel, "ORA-01013: user requested cancel of current operation (the connection to " +
-                                            FPeer + " was dropped)");
+        const auto now = TClock::now();
+        if (StopRequested()) {
+            if (stopAt == TClock::time_point::max()) stopAt = now + std::chrono::milliseconds(StopGraceMs);
+            if (now >= stopAt)
+                Fail(oeUserRequestedCancel, "ORA-01013: user requested cancel of current operation (the connection "
+                                            "to " + FPeer + " was dropped)");
+        } else {
+            stopAt = TClock::time_point::max();
+        }
+        TClock::time_point next = std::min(until, stopAt);
         int slice = StopCheckMs;
-        if (until != TClock::time_point::max()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - TClock::now()).count();
-            if (left <= 0) {
+        if (next != TClock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+            if (left <= 0 && now >= until) {
                 if (connecting) Fail(oeConnectTimeout, "ORA-12170: TNS:Connect timeout occurred (" + FPeer + ")");
                 Fail(oeReceiveTimeout, "ORA-12609: TNS:Receive timeout occurred (no answer from " + FPeer + ")");
             }
-            slice = static_cast<int>(std::min<long long>(left, StopCheckMs));
+            slice = static_cast<int>(std::clamp<long long>(left, 0, StopCheckMs));
         }
         pollfd p{FFd, events, 0};
         const int r = ::poll(&p, 1, slice);

@@ -2,10 +2,12 @@
 // at short intervals, optionally wrapped in TLS (OpenSSL, with a client
 // certificate and the server certificate's host name or DN checked).
 // Invariants: every wait is bounded by the deadline (the whole logon), the
-// read timeout (one call) or the keepalive probes, and is cut short within
-// a second by a stop request; a failed, timed-out or stopped read or write
-// marks the stream broken and every later call fails at once; OpenSSL
-// objects are owned and freed with the stream.
+// read timeout (one call) or the keepalive probes; after a stop request a
+// wait that is still blocked ends within a second (one the server answers
+// at once ends normally, so that a stopped run can finish its row and
+// commit); a failed, timed-out or stopped read or write marks the stream
+// broken and every later call fails at once; OpenSSL objects are owned and
+// freed with the stream.
 #pragma once
 
 #include <atomic>

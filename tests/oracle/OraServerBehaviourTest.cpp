@@ -6,8 +6,11 @@
 // server that stops answering in the middle of a fetch.
 #include "OraTestServer.h"
 
+#include "app/ULogger.h"
+#include "dal/UUniConnection.h"
 #include "oracle/UOraConnection.h"
 #include "oracle/UOraEncoding.h"
+#include "oracle/UOraProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -205,4 +208,27 @@ TEST(OraServerBehaviour, ServerStallingMidFetchEndsWithinTheCallTimeout) {
     }
     EXPECT_GE(got, 50u);
     EXPECT_FALSE(c.Connected());
+}
+
+TEST(OraServerBehaviour, LogonWarningIsLoggedAtWarningLevel) {
+    oratest::TTestServer server({"--logon-warning"});
+    ORA_START_SERVER(server);
+    struct TLines : TLogAppender {
+        std::vector<std::string> Lines;
+        void Append(const std::string& line) override { Lines.push_back(line); }
+    } log;
+    log.Threshold = llWarn;
+    TLog::Global().AddAppender(&log);
+    RegisterOracleProvider();
+    TUniConnection c;
+    c.ProviderName = "Oracle";
+    c.Server = server.HostPort() + "/ORCLPDB1";
+    c.Username = "scott";
+    c.Password = "tiger";
+    c.Open();
+    c.Close();
+    TLog::Global().RemoveAppender(&log);
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_NE(log.Lines[0].find(LogLevelPrefix(llWarn) + "ORA-28002: the password will expire"), std::string::npos)
+        << log.Lines[0];
 }
