@@ -56,6 +56,8 @@ bm_oracle_server_scenario(python_tls python:connect --tls-test-certs)
 bm_oracle_server_scenario(node_tls node:connect --tls-test-certs)
 bm_oracle_server_scenario(python_tls_resend python:connect --tls-test-certs --resend-tls --resend 2)
 bm_oracle_server_scenario(node_tls_resend node:connect --tls-test-certs --resend-tls --resend 2)
+bm_oracle_server_scenario(python_tls_redirect python:connect --tls-test-certs --redirect data)
+bm_oracle_server_scenario(node_tls_redirect node:connect --tls-test-certs --redirect inline --redirect-listener)
 
 # LOB columns read through locators: by default the first execute of a query
 # with LOB columns carries no rows and the locators come with the fetches;

@@ -2,12 +2,15 @@
 """Oracle test server: speaks the TNS/TTC protocol of the thin drivers on a
 loopback port and keeps its data in SQLite files under a data folder.
 
-This module owns the listener, the per-connection protocol state machine
-(connect, ANO, negotiation, 12c logon, execute/fetch/commit/LOB calls) and
-the command line. SQL semantics live in oraengine.py.
+This module owns the listeners (plain or TLS, with the REDIRECT and RESEND
+forms of real listeners), the per-connection protocol state machine
+(connect, ANO, negotiation, 12c logon, execute/fetch/commit/LOB calls, break
+markers) and the command line. SQL semantics live in oraengine.py.
 Invariants: every response ends with an end-of-call (type 4) block, except
-the status-only replies of the --extra-messages switch; no packet is larger
-than the SDU the client proposed.
+the status-only replies of the --extra-messages switch and a session stalled
+on purpose (--stall-after/--stall-fetch), which never answers again; no
+packet is larger than the SDU the client proposed; nothing a switch does
+changes what is stored.
 """
 
 import argparse

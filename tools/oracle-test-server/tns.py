@@ -1,8 +1,9 @@
 """TNS packet layer and TTC message reading/writing for the test server.
 
-Owns one client socket: reads TNS packets, hands DATA payloads to the TTC
-reader as one byte stream (messages may span packets at any byte), and cuts
-outgoing TTC responses into DATA packets no larger than the client's SDU.
+Owns one client socket (or a TLS transport over it): reads TNS packets,
+hands DATA payloads to the TTC reader as one byte stream (messages may span
+packets at any byte), and cuts outgoing TTC responses into DATA packets no
+larger than the client's SDU.
 Invariants: the 2-byte length header is used only until the ACCEPT has been
 sent with a version >= 315; afterwards every packet has a 4-byte length.
 """

@@ -4,8 +4,8 @@ forms, TCPS with a client certificate), driven by python-oracledb: logon,
 a query, a committed insert read back, logoff.
 Usage: connect_python.py HOST PORT [warning-unreadable]. The argument is for
 a server run with --logon-warning: python-oracledb 1.2.1 reads the text of a
-warning message without its length prefix (fixed in 1.3.1, its issue 171,
-seen against real servers) and must fail exactly that way, "unknown protocol
+warning message without its length prefix (fixed in 1.3.1 after users met it
+against real servers) and must fail exactly that way, "unknown protocol
 message type 10" (the text's trailing newline). With ORASERVER_WALLET set the connection
 uses TCPS with that wallet folder; ORASERVER_NOCERT names a wallet without a
 client certificate and ORASERVER_BADCERT one whose certificate the server's CA
