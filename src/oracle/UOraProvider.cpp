@@ -1,7 +1,7 @@
 // DAL provider "Oracle" (see UOraProvider.h).
 #include "oracle/UOraProvider.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "oracle/UOraEncoding.h"
 
 #include <algorithm>

@@ -193,6 +193,11 @@ TEST(OraHostile, RedirectFormsReachTheNewAddress) {
             const std::string p = ReadPacket2(fd);
             if (p.size() >= 8) seenFlags = static_cast<uint8_t>(p[5]);
             seenConnect = p.size() > 8 + 66 ? p.substr(8 + 66) : "";
+            if (seenConnect.empty()) {
+                // Long connect data follows in a DATA packet.
+                const std::string d = ReadPacket2(fd);
+                if (d.size() > 10) seenConnect = d.substr(10);
+            }
             SendAll(fd, Packet2(ptRefuse, std::string("\x22\0", 2) + WithLength("(DESCRIPTION=(ERR=12514))")));
         });
         const std::string address =

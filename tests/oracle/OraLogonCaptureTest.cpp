@@ -109,6 +109,12 @@ TEST(OraCapture, LogonMatchesNodeOracledb) {
     o.Password = "tiger";
     c.Connect(o);
     c.Close();
+    // Connect data too long for the CONNECT packet (a long host name) came
+    // in the DATA packet after it.
+    if (connect.size() <= 66 && !requests.empty()) {
+        connect += requests.front();
+        requests.erase(requests.begin());
+    }
     ASSERT_GE(requests.size(), 4u);
 
     EXPECT_EQ(NormalisedConnect(connect), NormalisedConnect(node[0]));

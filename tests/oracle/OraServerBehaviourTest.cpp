@@ -6,7 +6,7 @@
 // server that stops answering in the middle of a fetch.
 #include "OraTestServer.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "oracle/UOraConnection.h"
 #include "oracle/UOraEncoding.h"
@@ -150,14 +150,17 @@ TEST(OraServerBehaviour, ResendsAreAnsweredAndBounded) {
     }
 }
 
-TEST(OraServerBehaviour, TlsListenerWithClientCertificatesAndRenegotiation) {
+TEST(OraServerBehaviour, TlsListenerWithClientCertificatesRenegotiationAndRedirect) {
     TCerts certs;
     if (!certs.Made) GTEST_SKIP() << "test certificates could not be made";
     const std::vector<std::string> tls = {"--tls-cert", certs.File("server.pem"), "--tls-key", certs.File("server.key"),
                                           "--tls-ca", certs.File("ca.pem")};
-    for (bool renegotiate : {false, true}) {
+    const std::vector<std::vector<std::string>> variants = {
+        {}, {"--resend-tls"}, {"--redirect", "inline", "--redirect-listener"}};
+    for (const auto& variant : variants) {
+        const std::string name = variant.empty() ? "plain" : variant[0];
         std::vector<std::string> args = tls;
-        if (renegotiate) args.push_back("--resend-tls");
+        args.insert(args.end(), variant.begin(), variant.end());
         oratest::TTestServer server(args);
         ORA_START_SERVER(server);
         TConnectOptions o = OptionsFor(server, "tcps://");
@@ -167,13 +170,13 @@ TEST(OraServerBehaviour, TlsListenerWithClientCertificatesAndRenegotiation) {
         {
             TOraConnection c;
             c.Connect(o);
-            EXPECT_EQ(All(c, "select 'tls' from dual").at(0).at(0).Data, "tls") << renegotiate;
+            EXPECT_EQ(All(c, "select 'tls' from dual").at(0).at(0).Data, "tls") << name;
         }
         // A certificate of another issuer is refused.
         o.Tls.CertFile = certs.File("stranger.pem");
         o.Tls.KeyFile = certs.File("stranger.key");
         TOraConnection c;
-        EXPECT_THROW(c.Connect(o), EOraError) << renegotiate;
+        EXPECT_THROW(c.Connect(o), EOraError) << name;
     }
 }
 
