@@ -65,14 +65,16 @@ int main(int argc, char** argv) {
     TDBImportSettings::Instance().Load();
     InitProductClasses();
     int status = 0;
+    std::string text;
     try {
         TBrindlemoor& app = TBrindlemoor::Instance();
         app.Run();
         status = app.ExitCode;
+        text = app.ExitText;
     } catch (const EAbort&) {
         status = 1;
     }
     TBrindlemoor::FreeInstance();
-    if (status != 0) std::cerr << "brindlemoor: " << ExitStatusText(status) << "\n";
+    if (status != 0) std::cerr << "brindlemoor: " << (text.empty() ? ExitStatusText(status) : text) << "\n";
     return status;
 }

@@ -1,5 +1,6 @@
 #include "db/UDBFDBDictionary.h"
 
+#include "dal/UDASqlText.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBUtils.h"
 
@@ -26,7 +27,4 @@ std::string TDBFDBDictionary::GetDropTableSql(const std::string& schema, const s
     return "drop table " + table;
 }
 
-std::string TDBFDBDictionary::QuoteName(const std::string& name) const {
-    if (ContainsText(name, "[")) return name;
-    return "[" + name + "]";
-}
+std::string TDBFDBDictionary::QuoteName(const std::string& name) const { return SqliteQuoteName(name); }

@@ -72,6 +72,12 @@ bool TConvertSessionObjectFactory::IsSessionFile(const std::string& fileName) co
 }
 
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSessionFile(const std::string& fileName) {
+    std::unique_ptr<TConvertSession> session = NewSessionForFile(fileName);
+    session->LoadFromFile(fileName);
+    return session;
+}
+
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSessionForFile(const std::string& fileName) {
     struct stat st {};
     const bool isFile = ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     std::ifstream probe(fileName, std::ios::binary);
@@ -82,9 +88,7 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSessionFile(c
     probe.close();
     std::unique_ptr<TConvertTypeOptions> convertType = TConvertTypeOptions::FromSessionFile(fileName);
     if (!convertType) convertType = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtractFileExt(fileName)));
-    std::unique_ptr<TConvertSession> session = NewSession(*convertType);
-    session->LoadFromFile(fileName);
-    return session;
+    return NewSession(*convertType);
 }
 
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewExecutor() { return CreateNamed("TConvertSessionExecutor"); }
