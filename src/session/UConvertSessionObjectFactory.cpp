@@ -1,5 +1,7 @@
 #include "session/UConvertSessionObjectFactory.h"
 
+#include "app/UMyIniFile.h"
+
 #include "session/USessionOptionClasses.h"
 
 #include <cerrno>
@@ -86,6 +88,16 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSessionForFile
         throw std::runtime_error("Cannot open session file \"" + fileName + "\": " + reason);
     }
     probe.close();
+    // A convert type this factory does not know makes the file unusable
+    // before anything touches a database.
+    const std::string section = TConvertTypeOptions::FindSessionSection(fileName);
+    if (!section.empty()) {
+        const std::string named = TMyIniFile(fileName).ReadString(section, "ConvertType", "");
+        bool known = named.empty();
+        for (const auto& entry : FileSettings)
+            if (strcasecmp(entry.first.c_str(), named.c_str()) == 0) known = true;
+        if (!known) throw std::runtime_error("Unknown convert type \"" + named + "\" in session file \"" + fileName + "\"");
+    }
     std::unique_ptr<TConvertTypeOptions> convertType = TConvertTypeOptions::FromSessionFile(fileName);
     if (!convertType) convertType = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtractFileExt(fileName)));
     return NewSession(*convertType);

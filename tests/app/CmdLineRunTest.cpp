@@ -355,7 +355,9 @@ TEST_F(CmdLineRun, SqlFileActions) {
     EXPECT_EQ(Count("K"), 1);
     const std::string log = Log();
     EXPECT_NE(log.find("[info]\tstart execute sql.\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("insert into K values (1);"), std::string::npos);
+    // Each statement is logged before it runs.
+    EXPECT_NE(log.find("[info]\tcreate table K (A NUMBER)\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[info]\tinsert into K values (1)\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[info]\tend execute sql.\r\n"), std::string::npos);
 
     // The first failing statement stops the script; its uncommitted rows go.
@@ -500,6 +502,19 @@ TEST_F(CmdLineRun, ExitStatusesSayWhatHappened) {
     EXPECT_EQ(Run({"session=" + Dir.file("nf.uld"), "logfile=ini.log"}), 3) << Log("ini.log");
     EXPECT_NE(Log("ini.log").find(missing), std::string::npos) << Log("ini.log");
     EXPECT_EQ(Count("ORDERS_T"), 0);
+}
+
+TEST_F(CmdLineRun, DamageInTheSampledRowsIsAFailedConversionNotAUsageError) {
+    dbftest::TRawTable raw;
+    raw.Fields = {{"ID", 'N', 4}, {"SALARY", 'N', 10}};
+    raw.Records = {"    1   1200.00", "    2  1,200.00", "    3     12.50"};
+    bmtest::WriteFile(DbfDir() + "/socios.dbf", raw.Bytes());
+    Exec("create table SOC_T (ID NUMBER(4), SALARY NUMBER(10,2))");
+    const std::string s = Session("so.uld", TableSession("socios", "SOC_T", "0", {"DestFields=ID;NUMBER;;|SALARY;NUMBER;;"}));
+    EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 1) << Log();
+    EXPECT_NE(Log().find("Invalid number \"  1,200.00\""), std::string::npos) << Log();
+    const std::string err = bmtest::ReadFile(Dir.file("stderr"));
+    EXPECT_EQ(err.find("check the arguments"), std::string::npos) << err;
 }
 
 TEST_F(CmdLineRun, SqlFilesThatCannotReplayFail) {
