@@ -299,20 +299,23 @@ void TIniFile::EraseSection(const std::string& section) {
 
 std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> names;
-    for (const Line& l : Parsed()->lines)
+    const auto parsed = Parsed();
+    for (const Line& l : parsed->lines)
         if (l.isSection) names.push_back(l.section);
     return names;
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
     std::vector<std::string> keys;
-    for (const Line& l : Parsed()->lines)
+    const auto parsed = Parsed();
+    for (const Line& l : parsed->lines)
         if (l.isKey && SameName(l.section, section)) keys.push_back(l.key);
     return keys;
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-    for (const Line& l : Parsed()->lines)
+    const auto parsed = Parsed();
+    for (const Line& l : parsed->lines)
         if (l.isSection && SameName(l.section, section)) return true;
     return false;
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -88,18 +87,16 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSessionForFile
         throw std::runtime_error("Cannot open session file \"" + fileName + "\": " + reason);
     }
     probe.close();
-    // A convert type this factory does not know makes the file unusable
-    // before anything touches a database.
-    const std::string section = TConvertTypeOptions::FindSessionSection(fileName);
-    if (!section.empty()) {
-        const std::string named = TMyIniFile(fileName).ReadString(section, "ConvertType", "");
-        bool known = named.empty();
-        for (const auto& entry : FileSettings)
-            if (strcasecmp(entry.first.c_str(), named.c_str()) == 0) known = true;
-        if (!known) throw std::runtime_error("Unknown convert type \"" + named + "\" in session file \"" + fileName + "\"");
-    }
     std::unique_ptr<TConvertTypeOptions> convertType = TConvertTypeOptions::FromSessionFile(fileName);
-    if (!convertType) convertType = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtractFileExt(fileName)));
+    if (!convertType) {
+        // A file that names only its convert type gets the session of that
+        // type, so that a type this factory cannot make fails here, before
+        // anything touches a database.
+        const std::string section = TConvertTypeOptions::FindSessionSection(fileName);
+        const std::string named = section.empty() ? "" : TMyIniFile(fileName).ReadString(section, "ConvertType", "");
+        convertType = TConvertTypeOptions::FromConvertType(named.empty() ? ConvertTypeOfExtension(ExtractFileExt(fileName))
+                                                                         : named);
+    }
     return NewSession(*convertType);
 }
 

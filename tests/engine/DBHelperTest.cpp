@@ -256,7 +256,7 @@ TEST(OracleDBHelper, MergeStatement) {
 TEST(DBHelper, TextLiteralsCarryControlCharactersAsFunctions) {
     // A NUL or another control character inside a literal breaks a script
     // file; they are joined in as chr()/char() so that the file replays.
-    const std::string text = std::string("a\0b'c", 6) + "\x01\x1A\x7F\td";
+    const std::string text = std::string("a\0b'c", 5) + "\x01\x1A\x7F\td";
     EXPECT_EQ(TOracleDBHelper().TextLiteral(text), "'a'||chr(0)||'b''c'||chr(1)||''||chr(26)||''||chr(127)||'\td'");
     EXPECT_EQ(TOracleDBHelper().TextLiteral("plain"), "'plain'");
     // SQLite reads the DBF dialect's form back to the same text.

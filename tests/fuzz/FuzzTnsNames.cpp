@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace ora;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
