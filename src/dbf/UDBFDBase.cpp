@@ -442,14 +442,13 @@ void TDBFDBase::CountRecords() {
         --whole;
         rest = 1;
     }
-    // A lone end-of-file byte after the last record is no record.
+    // Bytes after the last whole record that begin with the end-of-file
+    // byte are no record; any others are a record cut short.
     bool cut = false;
-    if (rest == 1) {
-        char last = 0;
-        FStream->ReadAt(int64_t(h.dataOffset) + whole * h.recLen, &last, 1);
-        cut = last != 0x1A;
-    } else {
-        cut = rest > 1;
+    if (rest > 0) {
+        char first = 0;
+        FStream->ReadAt(int64_t(h.dataOffset) + whole * h.recLen, &first, 1);
+        cut = first != 0x1A;
     }
     const int64_t present = whole + (cut ? 1 : 0);
     FRecordCount = int(std::min<int64_t>(h.numRecs, present));

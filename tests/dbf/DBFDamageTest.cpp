@@ -139,6 +139,17 @@ TEST(DBFDamage, CountTooHighWithEofMarkerAndPaddingAfterIt) {
     EXPECT_NE(warnings.All().find("the header counts 4 records, the file holds 2"), std::string::npos) << warnings.All();
 }
 
+TEST(DBFDamage, BytesAfterTheEndOfFileByteAreNoRecord) {
+    bmtest::TempDir dir;
+    TWarnings warnings;
+    TRawTable raw = Simple(3);
+    raw.NumRecs = 5;
+    bmtest::WriteFile(dir.file("junk.dbf"), raw.Bytes() + "junk");
+    auto t = OpenTable(dir, "junk.dbf");
+    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2", "row3|3"}));
+    EXPECT_NE(warnings.All().find("the header counts 5 records, the file holds 3;"), std::string::npos) << warnings.All();
+}
+
 TEST(DBFDamage, CountTooHighInATruncatedFile) {
     // A lost last record: the others are read and the count is reported. A
     // record cut short: it fails naming file and record, after the others.
