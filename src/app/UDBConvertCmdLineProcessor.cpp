@@ -1,9 +1,9 @@
 #include "app/UDBConvertCmdLineProcessor.h"
 
 #include "app/UConvertSessionCmdHandler.h"
-#include "app/UDBObjectFactory.h"
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UScriptFileReader.h"
+#include "db/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogon.h"
 #include "db/UUniSqlExecutor.h"

@@ -1,6 +1,6 @@
 #include "dbf/UDBFWarnings.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 
 #include <mutex>
 #include <set>

@@ -4,7 +4,7 @@
 // Invariant: every name is quoted, whatever its characters.
 #pragma once
 
-#include "engine/UDBHelper.h"
+#include "db/UDBHelper.h"
 
 class TDBFDBHelper : public TDBHelper {
 public:

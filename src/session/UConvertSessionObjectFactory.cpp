@@ -1,6 +1,6 @@
 #include "session/UConvertSessionObjectFactory.h"
 
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 
 #include "session/USessionOptionClasses.h"
 

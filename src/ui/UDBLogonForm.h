@@ -1,7 +1,7 @@
 // Base of the logon dialogs; one class per database kind.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 class TDBLogonForm : public TObject {
 public:

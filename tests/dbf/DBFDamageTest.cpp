@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 using namespace dbftest;
+using bmtest::ErrorOf;
 
 namespace {
 
@@ -48,15 +49,6 @@ std::vector<std::string> ReadAll(TDBFDBase& t) {
         out.push_back(row);
     }
     return out;
-}
-
-std::string ErrorOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 }  // namespace
