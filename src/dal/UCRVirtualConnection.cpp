@@ -438,18 +438,19 @@ TCRVirtualConnection::~TCRVirtualConnection() { Close(); }
 
 void TCRVirtualConnection::Open() {
     if (FDb) return;
-    if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        const std::string msg = FDb ? sqlite3_errmsg(FDb) : "out of memory";
-        sqlite3_close_v2(FDb);
-        FDb = nullptr;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    FDb.reset(db);
+    if (rc != SQLITE_OK) {
+        const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        FDb.reset();
         throw std::runtime_error("Cannot open the SQL engine: " + msg);
     }
-    sqlite3_create_module(FDb, "LiteModule", &LiteModule, this);
+    sqlite3_create_module(FDb.get(), "LiteModule", &LiteModule, this);
 }
 
 void TCRVirtualConnection::Close() {
-    if (FDb) sqlite3_close_v2(FDb);
-    FDb = nullptr;
+    FDb.reset();
 }
 
 namespace {
@@ -485,7 +486,7 @@ void TCRVirtualConnection::CreateVirtualTable(const TEntry& entry) {
     if (!SameName(entry.Schema, "main")) {
         bool attached = false;
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(FDb, "PRAGMA database_list", -1, &st, nullptr);
+        sqlite3_prepare_v2(FDb.get(), "PRAGMA database_list", -1, &st, nullptr);
         const TCHandle<sqlite3_stmt, sqlite3_finalize> owned(st);
         while (st && sqlite3_step(st) == SQLITE_ROW)
             if (SameName(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), entry.Schema)) attached = true;
@@ -496,8 +497,8 @@ void TCRVirtualConnection::CreateVirtualTable(const TEntry& entry) {
 
 void TCRVirtualConnection::ExecSQL(const std::string& sql) {
     char* err = nullptr;
-    if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const std::string msg = err ? err : sqlite3_errmsg(FDb);
+    if (sqlite3_exec(FDb.get(), sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string msg = err ? err : sqlite3_errmsg(FDb.get());
         sqlite3_free(err);
         throw std::runtime_error(sql + "\r\n" + msg);
     }
@@ -505,5 +506,5 @@ void TCRVirtualConnection::ExecSQL(const std::string& sql) {
 
 std::unique_ptr<TDAStatement> TCRVirtualConnection::CreateStatement() {
     if (!FDb) throw std::runtime_error("Connection is not open");
-    return std::make_unique<Statement>(this, FDb);
+    return std::make_unique<Statement>(this, FDb.get());
 }

@@ -10,13 +10,15 @@
 
 #include "dal/UDAProvider.h"
 #include "dal/UVirtualTable.h"
+#include "platform/UHandle.h"
+
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct sqlite3;
 
 class TCRVirtualConnection {
 public:
@@ -45,7 +47,7 @@ public:
 
     std::unique_ptr<TDAStatement> CreateStatement();
     void ExecSQL(const std::string& sql);
-    sqlite3* Handle() const { return FDb; }
+    sqlite3* Handle() const { return FDb.get(); }
 
     // Values a row source could not read, handed to the SQL engine as markers
     // and recognised in result rows (see the statement cursor).
@@ -53,6 +55,6 @@ public:
     uint64_t UnreadableRecognized = 0;
 
 private:
-    sqlite3* FDb = nullptr;
+    TCHandle<sqlite3, sqlite3_close_v2> FDb;
     std::vector<TEntry> FTables;
 };

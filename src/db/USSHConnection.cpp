@@ -20,20 +20,22 @@ std::string DefaultHostKeyFile() { return AppDataFolder("Brindlemoor") + "known_
 
 std::string SessionError(ssh_session s) { return s ? ssh_get_error(s) : "no session"; }
 
+void FreeChannel(ssh_channel ch) {
+    ssh_channel_send_eof(ch);
+    ssh_channel_close(ch);
+    ssh_channel_free(ch);
+}
+using TSSHChannel = TCHandle<ssh_channel_struct, FreeChannel>;
+
+// One accepted local connection and the channel it is forwarded through.
 struct TForward {
-    int Fd;
-    ssh_channel Channel;
+    TFd Fd;
+    TSSHChannel Channel;
 };
 
 void CloseForward(TForward& f) {
-    if (f.Channel) {
-        ssh_channel_send_eof(f.Channel);
-        ssh_channel_close(f.Channel);
-        ssh_channel_free(f.Channel);
-        f.Channel = nullptr;
-    }
-    if (f.Fd >= 0) ::close(f.Fd);
-    f.Fd = -1;
+    f.Channel.reset();
+    f.Fd.reset();
 }
 
 bool SendAll(int fd, const char* data, size_t len) {
@@ -102,37 +104,37 @@ ssh_key TSSHConnection::LoadPrivateKey(const std::string& fileName, const std::s
 void TSSHConnection::Authenticate() {
     int rc = SSH_AUTH_ERROR;
     if (AuthenticationKind == "Password") {
-        rc = ssh_userauth_password(FSession, nullptr, Password.c_str());
+        rc = ssh_userauth_password(FSession.get(), nullptr, Password.c_str());
     } else if (!PrivateKeyFile.empty()) {
         const TSSHKey key(LoadPrivateKey(PrivateKeyFile, Password));
-        rc = ssh_userauth_publickey(FSession, nullptr, key.get());
+        rc = ssh_userauth_publickey(FSession.get(), nullptr, key.get());
     } else {
-        rc = ssh_userauth_publickey_auto(FSession, nullptr, Password.empty() ? nullptr : Password.c_str());
+        rc = ssh_userauth_publickey_auto(FSession.get(), nullptr, Password.empty() ? nullptr : Password.c_str());
     }
     if (rc != SSH_AUTH_SUCCESS)
-        throw std::runtime_error("SSH authentication of " + User + "@" + Host + " failed: " + SessionError(FSession));
+        throw std::runtime_error("SSH authentication of " + User + "@" + Host + " failed: " + SessionError(FSession.get()));
 }
 
 void TSSHConnection::Connect() {
     Disconnect();
     FStop = false;
     try {
-        FSession = ssh_new();
+        FSession.reset(ssh_new());
         if (!FSession) throw std::runtime_error("Can not create an SSH session");
         long timeout = TimeoutSeconds;
         unsigned int port = static_cast<unsigned int>(Port);
         int noConfig = 0;
-        ssh_options_set(FSession, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
-        ssh_options_set(FSession, SSH_OPTIONS_HOST, Host.c_str());
-        ssh_options_set(FSession, SSH_OPTIONS_PORT, &port);
-        if (!User.empty()) ssh_options_set(FSession, SSH_OPTIONS_USER, User.c_str());
-        ssh_options_set(FSession, SSH_OPTIONS_TIMEOUT, &timeout);
-        if (ssh_connect(FSession) != SSH_OK)
+        ssh_options_set(FSession.get(), SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
+        ssh_options_set(FSession.get(), SSH_OPTIONS_HOST, Host.c_str());
+        ssh_options_set(FSession.get(), SSH_OPTIONS_PORT, &port);
+        if (!User.empty()) ssh_options_set(FSession.get(), SSH_OPTIONS_USER, User.c_str());
+        ssh_options_set(FSession.get(), SSH_OPTIONS_TIMEOUT, &timeout);
+        if (ssh_connect(FSession.get()) != SSH_OK)
             throw std::runtime_error("SSH connect to " + Host + ":" + std::to_string(Port) + " failed: " +
-                                     SessionError(FSession));
+                                     SessionError(FSession.get()));
         ssh_key received = nullptr;
-        if (ssh_get_server_publickey(FSession, &received) != SSH_OK)
-            throw std::runtime_error("SSH server key unavailable: " + SessionError(FSession));
+        if (ssh_get_server_publickey(FSession.get(), &received) != SSH_OK)
+            throw std::runtime_error("SSH server key unavailable: " + SessionError(FSession.get()));
         const TSSHKey serverKey(received);
         VerifyHostKey(FHostKeys, Host, Port, serverKey.get(), OnConfirmHostKey);
         Authenticate();
@@ -153,44 +155,40 @@ void TSSHConnection::Disconnect() {
     if (FThread.joinable()) FThread.join();
     FActive = false;
     FListenFd.reset();
-    if (FSession) {
-        if (ssh_is_connected(FSession)) ssh_disconnect(FSession);
-        ssh_free(FSession);
-        FSession = nullptr;
-    }
+    FSession.reset();
 }
 
 void TSSHConnection::Pump() {
     const std::string destHost = DestHost.empty() ? Host : DestHost;
     std::vector<TForward> forwards;
     std::vector<char> buf(32768);
-    while (!FStop && ssh_is_connected(FSession)) {
+    while (!FStop && ssh_is_connected(FSession.get())) {
         std::vector<pollfd> fds;
         fds.push_back({FListenFd.get(), POLLIN, 0});
-        fds.push_back({ssh_get_fd(FSession), POLLIN, 0});
-        for (const TForward& f : forwards) fds.push_back({f.Fd, POLLIN, 0});
+        fds.push_back({ssh_get_fd(FSession.get()), POLLIN, 0});
+        for (const TForward& f : forwards) fds.push_back({f.Fd.get(), POLLIN, 0});
         ::poll(fds.data(), fds.size(), 50);
         const size_t polled = forwards.size();
 
         if (fds[0].revents & POLLIN) {
             const int client = ::accept4(FListenFd.get(), nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
-                ssh_channel ch = ssh_channel_new(FSession);
+                TFd clientFd(client);
+                ssh_channel ch = ssh_channel_new(FSession.get());
                 if (ch && ssh_channel_open_forward(ch, destHost.c_str(), DestPort, "127.0.0.1", LocalPort) == SSH_OK) {
-                    forwards.push_back({client, ch});
+                    forwards.push_back({std::move(clientFd), TSSHChannel(ch)});
                 } else {
                     TLog::Global().Error("TSSHConnection: forwarding to " + destHost + ":" + std::to_string(DestPort) +
-                                         " failed: " + SessionError(FSession));
+                                         " failed: " + SessionError(FSession.get()));
                     if (ch) ssh_channel_free(ch);
-                    ::close(client);
                 }
             }
         }
         for (size_t i = 0; i < polled; ++i) {
             TForward& f = forwards[i];
             if (fds[2 + i].revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = ::recv(f.Fd, buf.data(), buf.size(), 0);
-                if (n <= 0 || ssh_channel_write(f.Channel, buf.data(), static_cast<uint32_t>(n)) == SSH_ERROR) {
+                const ssize_t n = ::recv(f.Fd.get(), buf.data(), buf.size(), 0);
+                if (n <= 0 || ssh_channel_write(f.Channel.get(), buf.data(), static_cast<uint32_t>(n)) == SSH_ERROR) {
                     CloseForward(f);
                     continue;
                 }
@@ -199,12 +197,12 @@ void TSSHConnection::Pump() {
         for (TForward& f : forwards) {
             if (!f.Channel) continue;
             int n;
-            while ((n = ssh_channel_read_nonblocking(f.Channel, buf.data(), static_cast<uint32_t>(buf.size()), 0)) > 0)
-                if (!SendAll(f.Fd, buf.data(), static_cast<size_t>(n))) break;
-            if (n == SSH_ERROR || ssh_channel_is_eof(f.Channel) || ssh_channel_is_closed(f.Channel)) CloseForward(f);
+            while ((n = ssh_channel_read_nonblocking(f.Channel.get(), buf.data(), static_cast<uint32_t>(buf.size()), 0)) > 0)
+                if (!SendAll(f.Fd.get(), buf.data(), static_cast<size_t>(n))) break;
+            if (n == SSH_ERROR || ssh_channel_is_eof(f.Channel.get()) || ssh_channel_is_closed(f.Channel.get())) CloseForward(f);
         }
-        std::erase_if(forwards, [](const TForward& f) { return f.Fd < 0; });
+        std::erase_if(forwards, [](const TForward& f) { return !f.Fd; });
     }
-    for (TForward& f : forwards) CloseForward(f);
+    forwards.clear();
     FActive = false;
 }

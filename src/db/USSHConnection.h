@@ -15,6 +15,13 @@
 #include <string>
 #include <thread>
 
+// An SSH session, disconnected (when connected) and freed by its owner.
+inline void FreeSSHSession(ssh_session s) {
+    if (ssh_is_connected(s)) ssh_disconnect(s);
+    ssh_free(s);
+}
+using TSSHSession = TCHandle<ssh_session_struct, FreeSSHSession>;
+
 class TSSHConnection {
 public:
     // The store file is "known_hosts" in the product's application-data
@@ -64,7 +71,7 @@ private:
     void Pump();
 
     TSSHHostKeyStore FHostKeys;
-    ssh_session FSession = nullptr;
+    TSSHSession FSession;
     TFd FListenFd;
     std::thread FThread;
     std::atomic<bool> FStop{false};

@@ -15,25 +15,22 @@ TDBFStream::TDBFStream(const std::string& fileName, TDBFOpenMode mode) : FFileNa
         case TDBFOpenMode::ReadWriteShared: case TDBFOpenMode::ReadWriteExclusive: flags |= O_RDWR; break;
         case TDBFOpenMode::CreateShared: case TDBFOpenMode::CreateExclusive: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    FFd = ::open(fileName.c_str(), flags, 0644);
-    if (FFd < 0) throw std::runtime_error("Cannot open file " + fileName + ": " + std::strerror(errno));
+    FFd.reset(::open(fileName.c_str(), flags, 0644));
+    if (!FFd) throw std::runtime_error("Cannot open file " + fileName + ": " + std::strerror(errno));
     FWritable = mode != TDBFOpenMode::ReadOnly;
     if (mode == TDBFOpenMode::ReadWriteExclusive || mode == TDBFOpenMode::CreateExclusive) {
-        if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(FFd);
-            FFd = -1;
+        if (::flock(FFd.get(), LOCK_EX | LOCK_NB) != 0) {
+            FFd.reset();
             throw std::runtime_error("File " + fileName + " is in use");
         }
     }
 }
 
-TDBFStream::~TDBFStream() {
-    if (FFd >= 0) ::close(FFd);
-}
+TDBFStream::~TDBFStream() = default;
 
 int64_t TDBFStream::Size() const {
     struct stat st;
-    if (::fstat(FFd, &st) != 0) throw std::runtime_error("Cannot read the size of " + FFileName);
+    if (::fstat(FFd.get(), &st) != 0) throw std::runtime_error("Cannot read the size of " + FFileName);
     return st.st_size;
 }
 
@@ -59,11 +56,11 @@ static size_t PreadAll(int fd, char* buf, size_t n, int64_t pos, const std::stri
 size_t TDBFStream::ReadAt(int64_t pos, void* buf, size_t n) {
     if (pos < 0) return 0;
     char* out = static_cast<char*>(buf);
-    if (FReadAhead == 0 || n >= FReadAhead) return PreadAll(FFd, out, n, pos, FFileName);
+    if (FReadAhead == 0 || n >= FReadAhead) return PreadAll(FFd.get(), out, n, pos, FFileName);
     if (!(pos >= FWindowPos && pos + int64_t(n) <= FWindowPos + int64_t(FWindowLen))) {
         FWindow.resize(FReadAhead);
         FWindowPos = pos;
-        FWindowLen = PreadAll(FFd, FWindow.data(), FReadAhead, pos, FFileName);
+        FWindowLen = PreadAll(FFd.get(), FWindow.data(), FReadAhead, pos, FFileName);
     }
     const int64_t off = pos - FWindowPos;
     const size_t avail = off < int64_t(FWindowLen) ? FWindowLen - size_t(off) : 0;
@@ -78,7 +75,7 @@ void TDBFStream::WriteAt(int64_t pos, const void* buf, size_t n) {
     const char* p = static_cast<const char*>(buf);
     size_t done = 0;
     while (done < n) {
-        const ssize_t r = ::pwrite(FFd, p + done, n - done, pos + int64_t(done));
+        const ssize_t r = ::pwrite(FFd.get(), p + done, n - done, pos + int64_t(done));
         if (r < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("Cannot write file " + FFileName + ": " + std::strerror(errno));
@@ -92,5 +89,5 @@ void TDBFStream::WriteAt(int64_t pos, const void* buf, size_t n) {
 
 void TDBFStream::Truncate(int64_t size) {
     FWindowLen = 0;
-    if (::ftruncate(FFd, size) != 0) throw std::runtime_error("Cannot truncate file " + FFileName + ": " + std::strerror(errno));
+    if (::ftruncate(FFd.get(), size) != 0) throw std::runtime_error("Cannot truncate file " + FFileName + ": " + std::strerror(errno));
 }

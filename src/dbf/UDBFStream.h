@@ -5,6 +5,8 @@
 // exclusive access holds an exclusive lock on the file for the stream's life.
 #pragma once
 
+#include "platform/UHandle.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ public:
 
 private:
     std::string FFileName;
-    int FFd = -1;
+    TFd FFd;
     bool FWritable = false;
     size_t FReadAhead = 64 * 1024;
     std::vector<char> FWindow;
