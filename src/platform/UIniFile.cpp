@@ -214,6 +214,14 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return v;
 }
 
+std::string TIniFile::ReadRawString(const std::string& section, const std::string& key, const std::string& def) const {
+    std::string raw;
+    if (!FindRaw(section, key, raw)) return def;
+    std::string v = Trim(raw);
+    if (v.size() > FMaxValueLength) v.resize(FMaxValueLength);
+    return v;
+}
+
 bool ParseIniInteger(const std::string& text, long long& value) {
     const std::string t = Trim(text);
     if (t.empty()) return false;

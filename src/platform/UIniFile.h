@@ -23,6 +23,10 @@ public:
     const std::string& FileName() const { return FFileName; }
 
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+    // The value as written, enclosing quotes kept: for values that are
+    // themselves lists of quoted items ("a b","c"), which one pair of
+    // stripped quotes would change.
+    std::string ReadRawString(const std::string& section, const std::string& key, const std::string& def) const;
     // Decimal, or hexadecimal after "0x"/"0X"; anything else gives the default.
     long long ReadInteger(const std::string& section, const std::string& key, long long def) const;
     // Read as an integer: not zero is true; "True" and "False" give the default.

@@ -1,6 +1,7 @@
 #include "session/UDataConvertModel.h"
 
 #include "core/UMyIniFile.h"
+#include "platform/UDelimitedText.h"
 
 #include <climits>
 #include <stdexcept>
@@ -8,6 +9,11 @@
 std::string TDataConvertModel::ReadString(const std::string& fileName, const std::string& section,
                                           const std::string& key, const std::string& def) {
     return TMyIniFile(fileName).ReadString(section, key, def);
+}
+
+std::vector<std::string> TDataConvertModel::ReadList(const std::string& fileName, const std::string& section,
+                                                     const std::string& key) {
+    return SplitDelimited(TMyIniFile(fileName).ReadRawString(section, key, ""));
 }
 
 int TDataConvertModel::ReadInteger(const std::string& fileName, const std::string& section, const std::string& key,

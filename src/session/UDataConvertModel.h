@@ -8,6 +8,7 @@
 #include "core/UObject.h"
 
 #include <string>
+#include <vector>
 
 class TDataConvertModel : public TObject {
 public:
@@ -24,6 +25,10 @@ public:
 protected:
     static std::string ReadString(const std::string& fileName, const std::string& section, const std::string& key,
                                   const std::string& def);
+    // A comma-separated list whose items may be quoted ("a b","c"); the
+    // quotes of a one-item list are not taken for the value's own.
+    static std::vector<std::string> ReadList(const std::string& fileName, const std::string& section,
+                                             const std::string& key);
     // Decimal or "0x" hexadecimal within the range of int; anything else gives the default.
     static int ReadInteger(const std::string& fileName, const std::string& section, const std::string& key, int def);
     // Read as an integer: not zero is true.

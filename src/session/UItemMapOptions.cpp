@@ -47,9 +47,9 @@ void TNTo1ItemMapOptions::ConfigItem(int index) {
 // ---- TTableItemMapSourceColumnOptions
 
 void TTableItemMapSourceColumnOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-    std::vector<std::string> names = SplitDelimited(ReadString(fileName, section, "SelectedItems", ""));
-    if (names.empty()) names = SplitDelimited(ReadString(fileName, section, "SelectedTables", ""));
-    if (names.empty()) names = SplitDelimited(ReadString(fileName, section, "Tables", ""));
+    std::vector<std::string> names = ReadList(fileName, section, "SelectedItems");
+    if (names.empty()) names = ReadList(fileName, section, "SelectedTables");
+    if (names.empty()) names = ReadList(fileName, section, "Tables");
     Items->clear();
     for (const std::string& n : names) Items->push_back({true, n, ""});
 }

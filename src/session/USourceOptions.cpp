@@ -189,9 +189,9 @@ void TSourceItemsOptions::SaveToFile(const std::string& fileName, const std::str
 }
 
 void TSourceItemsOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
-    Items = SplitDelimited(ReadString(fileName, section, "SelectedItems", ""));
-    if (Items.empty()) Items = SplitDelimited(ReadString(fileName, section, "Tables", ""));
-    if (Items.empty()) Items = SplitDelimited(ReadString(fileName, section, "Collections", ""));
+    Items = ReadList(fileName, section, "SelectedItems");
+    if (Items.empty()) Items = ReadList(fileName, section, "Tables");
+    if (Items.empty()) Items = ReadList(fileName, section, "Collections");
     if (!Items.empty()) return;
     const std::string maps = ReadString(fileName, section, "TableMaps", "");
     // A file without any table map holds no choice at all.

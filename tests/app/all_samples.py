@@ -56,11 +56,14 @@ for cp, bytes_ in {
 # Tables whose refusal does not name them yet, with the reason; reported on
 # every run. A table listed here that converts fails the run, so that the
 # entry goes once the fault is mended.
-KNOWN_UNNAMED = {
-    "expense categories.dbf": "a table file name holding a blank cannot be selected by name",
-    "expense details.dbf": "a table file name holding a blank cannot be selected by name",
-    "expense reports.dbf": "a table file name holding a blank cannot be selected by name",
-}
+KNOWN_UNNAMED = {}
+
+
+def listed(item):
+    """An item of a comma-separated list in a session file, quoted as the program quotes it."""
+    if item and not any(c in item for c in ' ",\t'):
+        return item
+    return '"' + item.replace('"', '""') + '"'
 
 
 def skip(why):
@@ -375,7 +378,7 @@ def main():
             for kind, stems, dests in sessions:
                 tag = "b" if kind == "B" else "a%d" % names.index(next(n for n in names if os.path.splitext(n)[0] == stems[0]))
                 lines = ["[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
-                         "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=" + ",".join(stems),
+                         "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=" + ",".join(listed(s) for s in stems),
                          "Columns=", "MapColumns=0", "SourceTable=", "SelectedFields=", "DestSchema=SCOTT",
                          "LoadType=Append", "TableMaps=" + "|".join("-1;%s;%s" % (s, d) for s, d in zip(stems, dests)),
                          "FieldsMaps=", "ErrorsToAllow=1000000", "LogFile=",

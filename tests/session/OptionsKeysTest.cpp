@@ -273,6 +273,24 @@ TEST_F(OptionKeys, OlderSourceChoiceKeys) {
               (std::vector<std::string>{"A", "C"}));
 }
 
+TEST_F(OptionKeys, ItemNamesHoldingBlanksSurviveTheFile) {
+    // A list of one quoted item is written with the quotes enclosing the
+    // whole value; reading must not take them for the value's own quotes.
+    for (const auto& [line, items] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"SelectedItems=\"expense categories\"", {"expense categories"}},
+             {"SelectedItems=\"a b\",\"c d\"", {"a b", "c d"}},
+             {"SelectedItems=a b", {"a", "b"}},
+             {"Tables=\"a \"\"q\"\" b\"", {"a \"q\" b"}}}) {
+        auto s = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
+                                "DestType=TableSet", line});
+        EXPECT_EQ(dynamic_cast<TNItemSourceSetOptions&>(*s->SourceSetOptions).ChoiceOptions->Items(), items) << line;
+    }
+    auto s = Open("b.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+                            "SelectedItems=\"expense categories\"", "TableMaps=-1;expense categories;EXP"});
+    EXPECT_EQ(dynamic_cast<TNItemSourceSetOptions&>(*s->SourceSetOptions).ChoiceOptions->IndexOfItem("expense categories"), 0);
+    EXPECT_EQ(KeyAfterSave(*s, "SelectedItems"), "\"expense categories\"");
+}
+
 TEST_F(OptionKeys, NToNWithoutMapColumnsConvertsAllColumns) {
     auto with = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
                                "DestType=TableSet", "SelectedItems=A", "Columns=2", "MapColumns=0"});
