@@ -22,6 +22,7 @@ void TDBFDBLogonOption::LoadFromRegistry(const std::string& entryName) {
     Username = RegReadString(key, "Username", "");
     Database = RegReadString(key, "Database", "");
     DBFFormat = RegReadString(key, "DBFFormat", "");
+    CodePage = RegReadString(key, "CodePage", "");
 }
 
 void TDBFDBLogonOption::SaveToRegistry(const std::string& entryName) {
@@ -30,6 +31,7 @@ void TDBFDBLogonOption::SaveToRegistry(const std::string& entryName) {
     WriteRegText(key, "Username", Username);
     WriteRegText(key, "Database", Database);
     WriteRegText(key, "DBFFormat", DBFFormat);
+    WriteRegText(key, "CodePage", CodePage);
 }
 
 void TDBFDBLogonOption::LoadFromIniFile(const std::string& fileName, const std::string& section) {
@@ -38,6 +40,7 @@ void TDBFDBLogonOption::LoadFromIniFile(const std::string& fileName, const std::
     Username = ini.ReadString(section, "Username", "");
     Database = ini.ReadString(section, "Database", "");
     DBFFormat = ini.ReadString(section, "DBFFormat", "dfdBaseVII");
+    CodePage = ini.ReadString(section, "CodePage", "");
 }
 
 void TDBFDBLogonOption::SaveToIniFile(const std::string& fileName, const std::string& section) {
@@ -46,6 +49,7 @@ void TDBFDBLogonOption::SaveToIniFile(const std::string& fileName, const std::st
     ini.WriteString(section, "Username", Username);
     ini.WriteString(section, "Database", Database);
     ini.WriteString(section, "DBFFormat", DBFFormat);
+    ini.WriteString(section, "CodePage", CodePage);
 }
 
 void TDBFDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {

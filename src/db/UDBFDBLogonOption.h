@@ -12,6 +12,8 @@ public:
     std::string Username;
     std::string Database;
     std::string DBFFormat = "dfdBaseVII";
+    // A code page number such as "1251"; empty = what the table declares.
+    std::string CodePage;
 
     bool Validate() override;
     void LoadFromRegistry(const std::string& entryName) override;

@@ -28,6 +28,12 @@ void TOracleDBLogonOption::LoadFromRegistry(const std::string& entryName) {
     Port = RegReadString(key, "Port", "");
     Database = RegReadString(key, "Database", "");
     Mode = RegReadString(key, "Mode", "");
+    ConnectTimeout = RegReadString(key, "ConnectTimeout", "");
+    CallTimeout = RegReadString(key, "CallTimeout", "");
+    SSLCAFile = RegReadString(key, "SSLCAFile", "");
+    SSLCertFile = RegReadString(key, "SSLCertFile", "");
+    SSLKeyFile = RegReadString(key, "SSLKeyFile", "");
+    SSLServerCertDN = RegReadString(key, "SSLServerCertDN", "");
 }
 
 void TOracleDBLogonOption::SaveToRegistry(const std::string& entryName) {
@@ -39,6 +45,12 @@ void TOracleDBLogonOption::SaveToRegistry(const std::string& entryName) {
     WriteRegText(key, "Port", Port);
     WriteRegText(key, "Database", Database);
     WriteRegText(key, "Mode", Mode);
+    WriteRegText(key, "ConnectTimeout", ConnectTimeout);
+    WriteRegText(key, "CallTimeout", CallTimeout);
+    WriteRegText(key, "SSLCAFile", SSLCAFile);
+    WriteRegText(key, "SSLCertFile", SSLCertFile);
+    WriteRegText(key, "SSLKeyFile", SSLKeyFile);
+    WriteRegText(key, "SSLServerCertDN", SSLServerCertDN);
 }
 
 void TOracleDBLogonOption::LoadFromIniFile(const std::string& fileName, const std::string& section) {
@@ -50,6 +62,12 @@ void TOracleDBLogonOption::LoadFromIniFile(const std::string& fileName, const st
     Port = ini.ReadString(section, "Port", "1521");
     Database = ini.ReadString(section, "Database", "");
     Mode = ini.ReadString(section, "Mode", "");
+    ConnectTimeout = ini.ReadString(section, "ConnectTimeout", "");
+    CallTimeout = ini.ReadString(section, "CallTimeout", "");
+    SSLCAFile = ini.ReadString(section, "SSLCAFile", "");
+    SSLCertFile = ini.ReadString(section, "SSLCertFile", "");
+    SSLKeyFile = ini.ReadString(section, "SSLKeyFile", "");
+    SSLServerCertDN = ini.ReadString(section, "SSLServerCertDN", "");
 }
 
 void TOracleDBLogonOption::SaveToIniFile(const std::string& fileName, const std::string& section) {
@@ -61,6 +79,12 @@ void TOracleDBLogonOption::SaveToIniFile(const std::string& fileName, const std:
     ini.WriteString(section, "Port", Port);
     ini.WriteString(section, "Database", Database);
     ini.WriteString(section, "Mode", Mode);
+    ini.WriteString(section, "ConnectTimeout", ConnectTimeout);
+    ini.WriteString(section, "CallTimeout", CallTimeout);
+    ini.WriteString(section, "SSLCAFile", SSLCAFile);
+    ini.WriteString(section, "SSLCertFile", SSLCertFile);
+    ini.WriteString(section, "SSLKeyFile", SSLKeyFile);
+    ini.WriteString(section, "SSLServerCertDN", SSLServerCertDN);
 }
 
 void TOracleDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {

@@ -19,6 +19,15 @@ public:
     std::string Port = "1521";
     std::string Database;
     std::string Mode = "normal";
+    // Seconds, as text; empty = the client's default.
+    std::string ConnectTimeout;
+    std::string CallTimeout;
+    // TLS ("tcps"): trust anchors, client certificate and key (PEM files),
+    // and the distinguished name the server certificate must carry.
+    std::string SSLCAFile;
+    std::string SSLCertFile;
+    std::string SSLKeyFile;
+    std::string SSLServerCertDN;
 
     bool Validate() override;
     void LoadFromRegistry(const std::string& entryName) override;
