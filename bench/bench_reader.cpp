@@ -6,10 +6,10 @@
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
-#include "app/UClassRegistry.h"
-#include "app/UConvertGlobalStore.h"
+#include "core/UClassRegistry.h"
+#include "core/UConvertGlobalStore.h"
 #include "engine/UDBFDBHelper.h"
-#include "engine/UUniDBReader.h"
+#include "db/UUniDBReader.h"
 
 #include "BenchDbfTable.h"
 

@@ -1,8 +1,8 @@
 #include "app/UApp.h"
 
-#include "app/UDebugLog.h"
-#include "app/UFileLogAppender.h"
-#include "app/ULogger.h"
+#include "core/UDebugLog.h"
+#include "core/UFileLogAppender.h"
+#include "core/ULogger.h"
 #include "platform/UFolders.h"
 
 #include <clocale>

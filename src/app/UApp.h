@@ -4,7 +4,7 @@
 // command-line path (any argument at all means the command line).
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <memory>
 #include <string>

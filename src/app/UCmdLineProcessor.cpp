@@ -1,7 +1,7 @@
 #include "app/UCmdLineProcessor.h"
 
-#include "app/UFileLogAppender.h"
-#include "app/ULogger.h"
+#include "core/UFileLogAppender.h"
+#include "core/ULogger.h"
 
 #include <algorithm>
 #include <cctype>

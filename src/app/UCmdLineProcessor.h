@@ -5,7 +5,7 @@
 // part of it succeeded; it keeps the most serious failure seen.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "app/UConvertApp.h"
 
-#include "app/UConvertGlobalStore.h"
-#include "app/UDebugLog.h"
+#include "core/UConvertGlobalStore.h"
+#include "core/UDebugLog.h"
 #include "session/UConvertSessionObjectFactory.h"
 #include "session/USessionManager.h"
 #include "ui/ULogonBatchFileCreator.h"

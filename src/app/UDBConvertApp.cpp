@@ -1,11 +1,11 @@
 #include "app/UDBConvertApp.h"
 
 #include "app/UDBConvertCmdLineProcessor.h"
-#include "app/UDBConvertGlobalStore.h"
-#include "app/UDBConvertObjectFactory.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
-#include "app/UConvertGlobalStore.h"
+#include "core/UDBConvertGlobalStore.h"
+#include "db/UDBConvertObjectFactory.h"
+#include "core/UDBGlobalStore.h"
+#include "db/UDBObjectFactory.h"
+#include "core/UConvertGlobalStore.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogon.h"
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "app/UConvertApp.h"
-#include "app/UDBConvertObjectFactory.h"
-#include "app/UDBObjectFactory.h"
+#include "db/UDBConvertObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 
 #include <memory>
 #include <string>

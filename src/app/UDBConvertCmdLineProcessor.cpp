@@ -1,8 +1,8 @@
 #include "app/UDBConvertCmdLineProcessor.h"
 
 #include "app/UConvertSessionCmdHandler.h"
-#include "app/UDBObjectFactory.h"
-#include "app/ULogger.h"
+#include "db/UDBObjectFactory.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogon.h"
 #include "db/UUniSqlExecutor.h"

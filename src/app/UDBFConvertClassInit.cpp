@@ -1,6 +1,6 @@
 #include "app/UDBFConvertClassInit.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UDBFDateFormatParser.h"
 #include "engine/UDBFWriter.h"
 

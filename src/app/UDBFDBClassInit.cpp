@@ -1,6 +1,6 @@
 #include "app/UDBFDBClassInit.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "dal/UDBFConnection.h"
 #include "db/UDBFDBDictionary.h"
 #include "db/UDBFDBLogonOption.h"

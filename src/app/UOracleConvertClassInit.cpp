@@ -1,6 +1,6 @@
 #include "app/UOracleConvertClassInit.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UOracleWriter.h"
 

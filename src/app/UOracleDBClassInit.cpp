@@ -1,6 +1,6 @@
 #include "app/UOracleDBClassInit.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UOracleDBDictionary.h"
 #include "db/UOracleDBLogonOption.h"
 #include "db/UOracleTableCreator.h"

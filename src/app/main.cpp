@@ -1,9 +1,9 @@
 // Program entry: register the classes, ask the product class for its
 // instance, run it, end.
-#include "app/UAppSettings.h"
+#include "core/UAppSettings.h"
 #include "app/UBrindlemoor.h"
-#include "app/UDBImportSettings.h"
-#include "app/UDebugLog.h"
+#include "core/UDBImportSettings.h"
+#include "core/UDebugLog.h"
 
 #include <clocale>
 #include <cstring>

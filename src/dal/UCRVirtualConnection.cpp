@@ -1,4 +1,5 @@
 #include "dal/UCRVirtualConnection.h"
+#include "platform/UHandle.h"
 
 #include <sqlite3.h>
 
@@ -345,43 +346,43 @@ private:
 class Statement : public TDAStatement {
 public:
     explicit Statement(sqlite3* db) : FDb(db) {}
-    ~Statement() override { sqlite3_finalize(FSt); }
     void Prepare(const std::string& sql, const std::vector<std::string>&) override {
-        sqlite3_finalize(FSt);
-        FSt = nullptr;
+        FSt.reset();
+        sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &FSt, &tail) != SQLITE_OK)
-            throw SqlError(FDb, sql);
+        const int rc = sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+        FSt.reset(st);
+        if (rc != SQLITE_OK) throw SqlError(FDb, sql);
         if (!FSt) throw std::runtime_error(sql + "\r\nEmpty statement");
     }
     std::unique_ptr<TDACursor> Execute(const std::vector<TDAParam>& params, int, int64_t& rowsAffected) override {
-        sqlite3_reset(FSt);
-        sqlite3_clear_bindings(FSt);
+        sqlite3_reset(FSt.get());
+        sqlite3_clear_bindings(FSt.get());
         for (const TDAParam& p : params) {
-            const int idx = sqlite3_bind_parameter_index(FSt, (":" + p.Name).c_str());
+            const int idx = sqlite3_bind_parameter_index(FSt.get(), (":" + p.Name).c_str());
             if (idx == 0) continue;
             if (p.Value.IsNull) {
-                sqlite3_bind_null(FSt, idx);
+                sqlite3_bind_null(FSt.get(), idx);
             } else if (IsBinaryBlobType(p.DataType) || p.DataType == TFieldType::ftBytes) {
-                sqlite3_bind_blob(FSt, idx, p.Value.Data.data(), static_cast<int>(p.Value.Data.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob(FSt.get(), idx, p.Value.Data.data(), static_cast<int>(p.Value.Data.size()), SQLITE_TRANSIENT);
             } else {
-                sqlite3_bind_text(FSt, idx, p.Value.Data.data(), static_cast<int>(p.Value.Data.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(FSt.get(), idx, p.Value.Data.data(), static_cast<int>(p.Value.Data.size()), SQLITE_TRANSIENT);
             }
         }
-        const int rc = sqlite3_step(FSt);
+        const int rc = sqlite3_step(FSt.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             const std::string msg = sqlite3_errmsg(FDb);
-            sqlite3_reset(FSt);
-            throw std::runtime_error(std::string(sqlite3_sql(FSt)) + "\r\n" + msg);
+            sqlite3_reset(FSt.get());
+            throw std::runtime_error(std::string(sqlite3_sql(FSt.get())) + "\r\n" + msg);
         }
-        if (sqlite3_column_count(FSt) > 0) return std::make_unique<Cursor>(FDb, FSt, rc == SQLITE_ROW);
+        if (sqlite3_column_count(FSt.get()) > 0) return std::make_unique<Cursor>(FDb, FSt.get(), rc == SQLITE_ROW);
         rowsAffected = sqlite3_changes(FDb);
         return nullptr;
     }
 
 private:
     sqlite3* FDb;
-    sqlite3_stmt* FSt = nullptr;
+    TCHandle<sqlite3_stmt, sqlite3_finalize> FSt;
 };
 
 }  // namespace
@@ -447,9 +448,9 @@ void TCRVirtualConnection::CreateVirtualTable(const TEntry& entry) {
         bool attached = false;
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(FDb, "PRAGMA database_list", -1, &st, nullptr);
+        const TCHandle<sqlite3_stmt, sqlite3_finalize> owned(st);
         while (st && sqlite3_step(st) == SQLITE_ROW)
             if (SameName(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), entry.Schema)) attached = true;
-        sqlite3_finalize(st);
         if (!attached) ExecSQL("ATTACH DATABASE ':memory:' AS " + QuoteIdent(entry.Schema));
     }
     ExecSQL("CREATE VIRTUAL TABLE " + QuoteIdent(entry.Schema) + "." + QuoteIdent(entry.Name) + " USING LiteModule");

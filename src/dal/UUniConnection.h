@@ -6,7 +6,7 @@
 // session commits only on Commit (or with its option AutoCommit=True).
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "dal/UDAProvider.h"
 
 #include <map>

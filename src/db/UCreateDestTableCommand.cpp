@@ -1,7 +1,7 @@
 // Destination table creation for the conversion engine.
 #include "db/UCreateDestTableCommand.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UTableInfoMapper.h"
 
 TCreateDestTableCommand::TCreateDestTableCommand(const std::string& destKind, TSqlExecutor* destExecutor,

@@ -1,6 +1,6 @@
 #include "db/UCryptUtil.h"
 
-#include "app/UDBImportSettings.h"
+#include "core/UDBImportSettings.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/des.h>

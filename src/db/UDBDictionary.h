@@ -5,7 +5,7 @@
 // TTableInfo returned is owned by the caller.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "db/UTableInfo.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 // DBF column types, identifier quoting and the table format switch.
 #include "db/UDBFTableCreator.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "db/UParseText.h"
 #include "db/UUniSqlExecutor.h"

@@ -1,7 +1,7 @@
 #include "db/UDBFieldTypeMap.h"
 
-#include "app/ULogger.h"
-#include "app/UClassRegistry.h"
+#include "core/ULogger.h"
+#include "core/UClassRegistry.h"
 #include "db/UDBUtils.h"
 
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // and the database named; passwords never appear in its messages or logs.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogonOption.h"
 #include "db/USSHConnection.h"

@@ -1,6 +1,6 @@
 #include "db/UDBUtils.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "dal/UUniQuery.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // detector's formats in table order; a parser is used by one thread at a time.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "db/UDateFormatDetector.h"
 #include "db/UDateLocaleTranslator.h"
 #include "db/ULocaleFormatSettings.h"

@@ -1,6 +1,6 @@
 #include "db/UFieldKindTypeMap.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UDBUtils.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // from the process's global locale, converted to UTF-8 when the locale uses
 // another character set; guards the override with a mutex.
 #include "db/ULocaleFormatSettings.h"
+#include "platform/UHandle.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -21,16 +22,15 @@ std::string ToUtf8(const char* text, const char* codeset) {
     if (in.empty() || !codeset || !*codeset || strcasecmp(codeset, "UTF-8") == 0 ||
         strcasecmp(codeset, "ANSI_X3.4-1968") == 0)
         return in;
-    iconv_t cd = iconv_open("UTF-8", codeset);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    const TIconvHandle cd(iconv_open("UTF-8", codeset));
+    if (!cd)
         return in;
     std::string out(in.size() * 4, '\0');
     char* src = in.data();
     size_t srcLeft = in.size();
     char* dst = out.data();
     size_t dstLeft = out.size();
-    size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
+    size_t rc = iconv(cd.get(), &src, &srcLeft, &dst, &dstLeft);
     if (rc == static_cast<size_t>(-1))
         return in;
     out.resize(out.size() - dstLeft);

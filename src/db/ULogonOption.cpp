@@ -1,6 +1,6 @@
 #include "db/ULogonOption.h"
 
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 #include "db/UCryptUtil.h"
 #include "db/UDBUtils.h"
 #include "platform/UIniFile.h"

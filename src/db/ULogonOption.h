@@ -4,7 +4,7 @@
 // stored form is scrambled (UCryptUtil).
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <string>
 #include <vector>

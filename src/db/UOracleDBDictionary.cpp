@@ -1,6 +1,6 @@
 #include "db/UOracleDBDictionary.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBUtils.h"
 

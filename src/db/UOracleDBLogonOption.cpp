@@ -1,6 +1,6 @@
 #include "db/UOracleDBLogonOption.h"
 
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBUtils.h"
 #include "platform/UIniFile.h"

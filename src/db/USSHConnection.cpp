@@ -1,6 +1,6 @@
 #include "db/USSHConnection.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "platform/UFolders.h"
 
 #include <arpa/inet.h>
@@ -104,9 +104,8 @@ void TSSHConnection::Authenticate() {
     if (AuthenticationKind == "Password") {
         rc = ssh_userauth_password(FSession, nullptr, Password.c_str());
     } else if (!PrivateKeyFile.empty()) {
-        ssh_key key = LoadPrivateKey(PrivateKeyFile, Password);
-        rc = ssh_userauth_publickey(FSession, nullptr, key);
-        ssh_key_free(key);
+        const TSSHKey key(LoadPrivateKey(PrivateKeyFile, Password));
+        rc = ssh_userauth_publickey(FSession, nullptr, key.get());
     } else {
         rc = ssh_userauth_publickey_auto(FSession, nullptr, Password.empty() ? nullptr : Password.c_str());
     }
@@ -131,19 +130,14 @@ void TSSHConnection::Connect() {
         if (ssh_connect(FSession) != SSH_OK)
             throw std::runtime_error("SSH connect to " + Host + ":" + std::to_string(Port) + " failed: " +
                                      SessionError(FSession));
-        ssh_key serverKey = nullptr;
-        if (ssh_get_server_publickey(FSession, &serverKey) != SSH_OK)
+        ssh_key received = nullptr;
+        if (ssh_get_server_publickey(FSession, &received) != SSH_OK)
             throw std::runtime_error("SSH server key unavailable: " + SessionError(FSession));
-        try {
-            VerifyHostKey(FHostKeys, Host, Port, serverKey, OnConfirmHostKey);
-        } catch (...) {
-            ssh_key_free(serverKey);
-            throw;
-        }
-        ssh_key_free(serverKey);
+        const TSSHKey serverKey(received);
+        VerifyHostKey(FHostKeys, Host, Port, serverKey.get(), OnConfirmHostKey);
         Authenticate();
-        FListenFd = BindFreeLocalPort(LocalPort);
-        ::fcntl(FListenFd, F_SETFL, ::fcntl(FListenFd, F_GETFL) | O_NONBLOCK);
+        FListenFd.reset(BindFreeLocalPort(LocalPort));
+        ::fcntl(FListenFd.get(), F_SETFL, ::fcntl(FListenFd.get(), F_GETFL) | O_NONBLOCK);
         FActive = true;
         FThread = std::thread([this] { Pump(); });
         TLog::Global().Debug("TSSHConnection.Connect: 127.0.0.1:" + std::to_string(LocalPort) + " => " + Host +
@@ -158,8 +152,7 @@ void TSSHConnection::Disconnect() {
     FStop = true;
     if (FThread.joinable()) FThread.join();
     FActive = false;
-    if (FListenFd >= 0) ::close(FListenFd);
-    FListenFd = -1;
+    FListenFd.reset();
     if (FSession) {
         if (ssh_is_connected(FSession)) ssh_disconnect(FSession);
         ssh_free(FSession);
@@ -173,14 +166,14 @@ void TSSHConnection::Pump() {
     std::vector<char> buf(32768);
     while (!FStop && ssh_is_connected(FSession)) {
         std::vector<pollfd> fds;
-        fds.push_back({FListenFd, POLLIN, 0});
+        fds.push_back({FListenFd.get(), POLLIN, 0});
         fds.push_back({ssh_get_fd(FSession), POLLIN, 0});
         for (const TForward& f : forwards) fds.push_back({f.Fd, POLLIN, 0});
         ::poll(fds.data(), fds.size(), 50);
         const size_t polled = forwards.size();
 
         if (fds[0].revents & POLLIN) {
-            const int client = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = ::accept4(FListenFd.get(), nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
                 ssh_channel ch = ssh_channel_new(FSession);
                 if (ch && ssh_channel_open_forward(ch, destHost.c_str(), DestPort, "127.0.0.1", LocalPort) == SSH_OK) {

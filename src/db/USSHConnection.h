@@ -65,7 +65,7 @@ private:
 
     TSSHHostKeyStore FHostKeys;
     ssh_session FSession = nullptr;
-    int FListenFd = -1;
+    TFd FListenFd;
     std::thread FThread;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FActive{false};

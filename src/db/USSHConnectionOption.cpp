@@ -1,6 +1,6 @@
 #include "db/USSHConnectionOption.h"
 
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 #include "db/UCryptUtil.h"
 #include "db/ULogonOption.h"
 #include "db/USSHConnection.h"

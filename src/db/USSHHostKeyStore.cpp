@@ -18,9 +18,8 @@ namespace {
 std::string KeyBase64(ssh_key key) {
     char* b64 = nullptr;
     if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK || !b64) throw std::runtime_error("Cannot read SSH key");
-    std::string s = b64;
-    ssh_string_free_char(b64);
-    return s;
+    const TSSHChars owned(b64);
+    return b64;
 }
 
 bool HostMatches(const std::string& patterns, const std::string& name) {
@@ -62,11 +61,9 @@ std::string SSHKeyFingerprint(ssh_key key) {
     unsigned char* hash = nullptr;
     size_t len = 0;
     if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &len) != SSH_OK) return "";
-    char* fp = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len);
+    const TSSHChars fp(ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len));
     ssh_clean_pubkey_hash(&hash);
-    std::string s = fp ? fp : "";
-    ssh_string_free_char(fp);
-    return s;
+    return fp ? fp.get() : "";
 }
 
 int SSHKeyBits(ssh_key key) {

@@ -5,11 +5,17 @@
 // holding that key has a changed key, which is never accepted.
 #pragma once
 
+#include "platform/UHandle.h"
+
 #include <libssh/libssh.h>
 
 #include <string>
 
 enum class TSSHHostKeyState { hkKnown, hkUnknown, hkChanged };
+
+// Owners of a libssh key and of a text libssh allocated.
+using TSSHKey = TCHandle<ssh_key_struct, ssh_key_free>;
+using TSSHChars = TCHandle<char, ssh_string_free_char>;
 
 class TSSHHostKeyStore {
 public:

@@ -1,7 +1,7 @@
 // Base of the statement executors that run DDL scripts on one side.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <string>
 

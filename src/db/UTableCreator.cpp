@@ -1,8 +1,8 @@
 // Statement texts, name cleaning and checks shared by all table creators.
 #include "db/UTableCreator.h"
 
-#include "app/UDBImportSettings.h"
-#include "app/ULogger.h"
+#include "core/UDBImportSettings.h"
+#include "core/ULogger.h"
 #include "db/UDBUtils.h"
 #include "db/UParseText.h"
 #include "db/USqlExecutor.h"

@@ -11,7 +11,7 @@
 // statement. A descendant's constructor calls Construct once.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "db/UTableInfo.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "db/UTableInfoMapper.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "db/UDBDictionary.h"
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UDBUtils.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "db/UUniSqlExecutor.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniScript.h"
 

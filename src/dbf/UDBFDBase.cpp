@@ -1,5 +1,7 @@
 #include "dbf/UDBFDBase.h"
 
+#include "platform/UHandle.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -119,16 +121,15 @@ std::string FindFileIgnoringCase(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* d = ::opendir(dir.c_str());
+    const TDirHandle d(::opendir(dir.c_str()));
     if (!d) return path;
     std::string found;
-    while (dirent* e = ::readdir(d)) {
+    while (dirent* e = ::readdir(d.get())) {
         if (strcasecmp(e->d_name, name.c_str()) == 0) {
             found = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + e->d_name;
             break;
         }
     }
-    ::closedir(d);
     return found.empty() ? path : found;
 }
 
@@ -207,8 +208,8 @@ bool TDBFDBase::IsFieldTypeAllowed(char c) const {
 bool TDBFDBase::IsFieldTypeIndexable(char c) const { return c == 'C' || c == 'D' || c == 'N'; }
 
 void TDBFDBase::SetMemoFlag(bool hasMemo) {
-    if (hasMemo) Hdr().version |= 0x80;
-    else Hdr().version &= 0x7F;
+    if (hasMemo) HeaderVersion() |= 0x80;
+    else HeaderVersion() &= 0x7F;
 }
 
 void TDBFDBase::ReadFieldName(int fieldNo) {
@@ -364,7 +365,7 @@ bool TDBFDBase::Open() {
         // The record count may have grown since the table was prepared
         // (another writer appended); the file's count is the current one.
         uint8_t fresh[32];
-        if (FStream->ReadAt(0, fresh, sizeof fresh) == sizeof fresh) std::memcpy(&Hdr().numRecs, fresh + 4, 4);
+        if (FStream->ReadAt(0, fresh, sizeof fresh) == sizeof fresh) std::memcpy(FHeader + 4, fresh + 4, 4);
         // Records after the counted ones mean the header undercounts; reading
         // only the counted ones would drop rows without a word.
         const TDBFHeader& h = Header();
@@ -433,7 +434,26 @@ void TDBFDBase::Next() {
     if (!EOF_()) ++FCurrentRecNo;
 }
 
-void TDBFDBase::SetRecordCount(int count) { Hdr().numRecs = count; }
+void TDBFDBase::SetRecordCount(int count) { DBFPutLE32(FHeader + 4, uint32_t(count)); }
+
+TDBFHeader TDBFDBase::Header() const {
+    TDBFHeader h{};
+    h.version = FHeader[0];
+    h.year = FHeader[1];
+    h.month = FHeader[2];
+    h.day = FHeader[3];
+    h.numRecs = int32_t(DBFGetLE32(FHeader + 4));
+    h.dataOffset = DBFGetLE16(FHeader + 8);
+    h.recLen = DBFGetLE16(FHeader + 10);
+    h.reserved = DBFGetLE16(FHeader + 12);
+    h.transaction = FHeader[14];
+    h.encrypted = FHeader[15];
+    std::memcpy(h.reservedMU, FHeader + 16, sizeof h.reservedMU);
+    h.flags = FHeader[28];
+    h.langDrv = FHeader[29];
+    h.reserved2 = DBFGetLE16(FHeader + 30);
+    return h;
+}
 
 bool TDBFDBase::ReadRecord() {
     if (FCurrentRecNo < 0) return false;
@@ -452,7 +472,7 @@ bool TDBFDBase::ReadRecord() {
             throw std::runtime_error("Stray end-of-file byte 0x1A in place of the deletion flag of record " +
                                      std::to_string(FCurrentRecNo + 1) + " of table " + FFileName +
                                      ", with further records after it");
-        Hdr().numRecs = FCurrentRecNo;
+        SetRecordCount(FCurrentRecNo);
         if (FStream->Writable()) WriteHeader();
         return false;
     }
@@ -925,7 +945,7 @@ int TDBFDBase::InsertRecord(std::vector<TVirtualValue>& values) {
     const TDBFHeader& h = Header();
     const char eof = 0x1A;
     FStream->WriteAt(int64_t(h.dataOffset) + int64_t(FCurrentRecNo + 1) * h.recLen, &eof, 1);
-    Hdr().numRecs = FCurrentRecNo + 1;
+    SetRecordCount(FCurrentRecNo + 1);
     WriteHeader();
     return FCurrentRecNo;
 }
@@ -982,7 +1002,7 @@ void TDBFDBase::RollbackTransaction() {
             FStream->Truncate(end);
             const char eof = 0x1A;
             FStream->WriteAt(end, &eof, 1);
-            Hdr().numRecs = it->RecNo;
+            SetRecordCount(it->RecNo);
             WriteHeader();
             continue;
         }

@@ -65,7 +65,8 @@ struct TDBFTransactionBuffer {
     std::string Buffer;
 };
 
-#pragma pack(push, 1)
+// The table header, decoded from the first 32 bytes of the file, whose
+// numbers are little-endian (Header() decodes, the setters encode).
 struct TDBFHeader {
     uint8_t version;
     uint8_t year, month, day;
@@ -80,8 +81,6 @@ struct TDBFHeader {
     uint8_t langDrv;
     uint16_t reserved2;
 };
-#pragma pack(pop)
-static_assert(sizeof(TDBFHeader) == 32);
 
 class TDBFDBase {
 public:
@@ -129,7 +128,7 @@ public:
     int GetFieldNo(const std::string& name) const;
     const uint8_t* GetField(int fieldNo) const { return FFields.data() + size_t(fieldNo) * FFieldSize; }
     bool GetFieldIsKey(int fieldNo) const { return fieldNo < int(FKeyFields.size()) && FKeyFields[fieldNo]; }
-    const TDBFHeader& Header() const { return *reinterpret_cast<const TDBFHeader*>(FHeader); }
+    TDBFHeader Header() const;
     int RecordLength() const { return Header().recLen; }
     bool HasMemoFile() const { return FHasDbtMemoFiles; }
     // The code page that text is converted with.
@@ -230,7 +229,8 @@ protected:
     [[noreturn]] void UnknownType(int fieldNo) const;
     char* FieldPtr(int fieldNo) { return FCurrentRecordBuffer.data() + FOffsets[fieldNo]; }
     const char* FieldPtr(int fieldNo) const { return FCurrentRecordBuffer.data() + FOffsets[fieldNo]; }
-    TDBFHeader& Hdr() { return *reinterpret_cast<TDBFHeader*>(FHeader); }
+    uint8_t& HeaderVersion() { return FHeader[0]; }
+    uint8_t& HeaderFlags() { return FHeader[28]; }
     TDBFOpenMode OpenMode() const;
     void SeekRecord() const {}
     void WriteRecord();

@@ -20,8 +20,8 @@ bool TDBFDBaseIV::IsFieldTypeIndexable(char c) const {
 }
 
 void TDBFDBaseIV::SetMemoFlag(bool hasMemo) {
-    if (hasMemo) Hdr().version |= 0x88;
-    else Hdr().version &= 0x77;
+    if (hasMemo) HeaderVersion() |= 0x88;
+    else HeaderVersion() &= 0x77;
 }
 
 std::unique_ptr<TDBFMemoFile> TDBFDBaseIV::CreateMemo(const std::string& fileName, TDBFOpenMode mode) const {

@@ -12,8 +12,8 @@ bool TDBFFoxPro::IsFieldTypeAllowed(char c) const {
 }
 
 void TDBFFoxPro::SetMemoFlag(bool hasMemo) {
-    if (hasMemo) Hdr().flags |= 0x02;
-    else Hdr().flags &= 0xFD;
+    if (hasMemo) HeaderFlags() |= 0x02;
+    else HeaderFlags() &= 0xFD;
 }
 
 std::unique_ptr<TDBFMemoFile> TDBFFoxPro::CreateMemo(const std::string& fileName, TDBFOpenMode mode) const {

@@ -1,8 +1,9 @@
 // Rows that failed, written to "<table>_bad.csv" for inspection and reloading.
 #include "engine/UBadFileCreator.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "platform/UFolders.h"
+#include "platform/UHandle.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,9 +17,7 @@ namespace {
 bool CanWrite(const std::string& fileName) {
     std::error_code ec;
     const bool existed = fs::exists(fileName, ec);
-    std::FILE* f = std::fopen(fileName.c_str(), "ab");
-    if (!f) return false;
-    std::fclose(f);
+    if (!TFileHandle(std::fopen(fileName.c_str(), "ab"))) return false;
     if (!existed) fs::remove(fileName, ec);
     return true;
 }

@@ -7,7 +7,7 @@
 // Invariant: the writer's file is open exactly while IsOpen.
 #pragma once
 
-#include "engine/UFlatFileWriter.h"
+#include "db/UFlatFileWriter.h"
 
 #include <functional>
 

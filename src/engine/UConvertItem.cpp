@@ -2,8 +2,8 @@
 // column check.
 #include "engine/UConvertItem.h"
 
-#include "app/UClassRegistry.h"
-#include "app/ULogger.h"
+#include "core/UClassRegistry.h"
+#include "core/ULogger.h"
 #include "session/UDestOptions.h"
 #include "session/USourceOptions.h"
 

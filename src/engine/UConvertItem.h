@@ -7,9 +7,9 @@
 #pragma once
 
 #include "engine/UBadFileCreator.h"
-#include "engine/UDataReader.h"
-#include "engine/UDataWriter.h"
-#include "engine/UFilterDataReader.h"
+#include "db/UDataReader.h"
+#include "db/UDataWriter.h"
+#include "db/UFilterDataReader.h"
 #include "session/UConvertSession.h"
 
 #include <memory>

@@ -1,12 +1,12 @@
 // Item loop, outcomes and summary of a session run.
 #include "engine/UConvertSessionExecutor.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UDebugLog.h"
-#include "app/ULogger.h"
+#include "core/UClassRegistry.h"
+#include "core/UDebugLog.h"
+#include "core/ULogger.h"
 #include "engine/UBatchOutputer.h"
 #include "engine/UConvertItem.h"
-#include "engine/UDataWriter.h"
+#include "db/UDataWriter.h"
 #include "engine/UGridDataConverter.h"
 #include "engine/ULogConvertOutputer.h"
 #include "platform/UText.h"

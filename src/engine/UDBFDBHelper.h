@@ -5,7 +5,7 @@
 // written as a double-quoted identifier with embedded quotes doubled.
 #pragma once
 
-#include "engine/UDBHelper.h"
+#include "db/UDBHelper.h"
 
 class TDBFDBHelper : public TDBHelper {
 public:

@@ -1,8 +1,8 @@
 #include "engine/UDBFWriter.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniQuery.h"
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 #include "platform/UText.h"
 
 #include <stdexcept>

@@ -9,7 +9,7 @@
 // only through the SqlCreator's BindLiteral.
 #pragma once
 
-#include "engine/UUniDBWriter.h"
+#include "db/UUniDBWriter.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // Init, start, one row, end and done of the grid converter.
 #include "engine/UGridDataConverter.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "engine/UBadFileCreator.h"
 #include "engine/UConvertItem.h"
-#include "engine/UDataReader.h"
-#include "engine/UDataWriter.h"
+#include "db/UDataReader.h"
+#include "db/UDataWriter.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // Loop, stop test and error accounting shared by every converter.
 #include "engine/UIterativeConverter.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 
 TIterativeConverter::TIterativeConverter() : Status(std::make_unique<TConvertStatus>()) {}
 TIterativeConverter::~TIterativeConverter() = default;

@@ -6,7 +6,7 @@
 // are counted in Status->ErrorCount, run errors are not.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "engine/UConvertStatus.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // end lines go to the log file only.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "engine/UOutputer.h"
 #include "session/UConvertSessionObjectFactory.h"
 

@@ -5,7 +5,7 @@
 // (embedded double quotes doubled), so a name can never end its quoting.
 #pragma once
 
-#include "engine/UDBHelper.h"
+#include "db/UDBHelper.h"
 
 #include <functional>
 

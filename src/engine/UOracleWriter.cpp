@@ -1,6 +1,6 @@
 #include "engine/UOracleWriter.h"
 
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 // its rows may be sent in arrays.
 #pragma once
 
-#include "engine/UUniDBWriter.h"
+#include "db/UUniDBWriter.h"
 
 class TOracleWriter : public TUniDBWriter {
 public:

@@ -1,7 +1,7 @@
 // Log-file lines and status event binding.
 #include "engine/UOutputer.h"
 
-#include "app/UFileLogAppender.h"
+#include "core/UFileLogAppender.h"
 
 void TOutputer::Output(const std::string& text) {
     if (!LogFileName.empty()) AppendLogLine(LogFileName, text);

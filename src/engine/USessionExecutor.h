@@ -3,7 +3,7 @@
 // session's items are run and how a running session is stopped.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 class TTaskSession;
 class TOutputer;

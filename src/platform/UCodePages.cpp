@@ -74,15 +74,12 @@ TCodePageConverter::TCodePageConverter(int codePage) : FCodePage(codePage), FNam
 
 TCodePageConverter::TCodePageConverter(const std::string& encodingName) : FName(encodingName) { Init(); }
 
-TCodePageConverter::~TCodePageConverter() {
-    if (FToUtf8 != (iconv_t)-1) iconv_close(FToUtf8);
-    if (FFromUtf8 != (iconv_t)-1) iconv_close(FFromUtf8);
-}
+TCodePageConverter::~TCodePageConverter() = default;
 
 void TCodePageConverter::Init() {
-    FToUtf8 = iconv_open("UTF-8", FName.c_str());
-    FFromUtf8 = iconv_open(FName.c_str(), "UTF-8");
-    if (FToUtf8 == (iconv_t)-1 || FFromUtf8 == (iconv_t)-1)
+    FToUtf8.reset(iconv_open("UTF-8", FName.c_str()));
+    FFromUtf8.reset(iconv_open(FName.c_str(), "UTF-8"));
+    if (!FToUtf8 || !FFromUtf8)
         throw std::runtime_error("Code page " + (FCodePage ? std::to_string(FCodePage) : FName) + " is not supported");
     // A code page is single-byte when every byte converts on its own (or is undefined).
     bool single = true;
@@ -94,8 +91,8 @@ void TCodePageConverter::Init() {
         size_t inLeft = 1;
         char* pout = out;
         size_t outLeft = sizeof out;
-        iconv(FToUtf8, nullptr, nullptr, nullptr, nullptr);
-        const size_t r = iconv(FToUtf8, &pin, &inLeft, &pout, &outLeft);
+        iconv(FToUtf8.get(), nullptr, nullptr, nullptr, nullptr);
+        const size_t r = iconv(FToUtf8.get(), &pin, &inLeft, &pout, &outLeft);
         if (r == (size_t)-1 && errno == EINVAL) {
             single = false;  // a lead byte of a multi-byte sequence
         } else if (r == (size_t)-1) {
@@ -114,8 +111,8 @@ void TCodePageConverter::Init() {
         size_t inLeft = 1;
         char* pout = out;
         size_t outLeft = sizeof out;
-        iconv(FToUtf8, nullptr, nullptr, nullptr, nullptr);
-        FAsciiCompatible = iconv(FToUtf8, &pin, &inLeft, &pout, &outLeft) != (size_t)-1 && pout - out == 1 && out[0] == in;
+        iconv(FToUtf8.get(), nullptr, nullptr, nullptr, nullptr);
+        FAsciiCompatible = iconv(FToUtf8.get(), &pin, &inLeft, &pout, &outLeft) != (size_t)-1 && pout - out == 1 && out[0] == in;
     }
     FSingleByte = single && FName != "UTF-8";
     if (!FSingleByte) return;
@@ -152,11 +149,11 @@ void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) c
         if (i >= n) break;
         char* pin = const_cast<char*>(p + i);
         size_t inLeft = n - i;
-        iconv(FToUtf8, nullptr, nullptr, nullptr, nullptr);
+        iconv(FToUtf8.get(), nullptr, nullptr, nullptr, nullptr);
         while (inLeft > 0) {
             char* pout = buf;
             size_t outLeft = sizeof buf;
-            const size_t r = iconv(FToUtf8, &pin, &inLeft, &pout, &outLeft);
+            const size_t r = iconv(FToUtf8.get(), &pin, &inLeft, &pout, &outLeft);
             out.append(buf, pout - buf);
             if (r != (size_t)-1) break;
             if (errno == E2BIG) continue;
@@ -164,7 +161,7 @@ void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) c
             AppendUtf8CodePoint(0xFFFD, out);
             ++pin;
             --inLeft;
-            iconv(FToUtf8, nullptr, nullptr, nullptr, nullptr);
+            iconv(FToUtf8.get(), nullptr, nullptr, nullptr, nullptr);
         }
         i = n;
     }
@@ -198,8 +195,8 @@ std::string TCodePageConverter::FromUtf8(std::string_view text) const {
         char buf[16];
         char* pout = buf;
         size_t outLeft = sizeof buf;
-        iconv(FFromUtf8, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(FFromUtf8, &pin, &inLeft, &pout, &outLeft) == (size_t)-1) {
+        iconv(FFromUtf8.get(), nullptr, nullptr, nullptr, nullptr);
+        if (iconv(FFromUtf8.get(), &pin, &inLeft, &pout, &outLeft) == (size_t)-1) {
             char hex[16];
             snprintf(hex, sizeof hex, "U+%04X", unsigned(cp));
             throw std::runtime_error(std::string("Character ") + hex + " cannot be represented in code page " + FName);

@@ -8,6 +8,8 @@
 // A converter is used by one thread at a time.
 #pragma once
 
+#include "platform/UHandle.h"
+
 #include <iconv.h>
 
 #include <string>
@@ -52,8 +54,8 @@ private:
     std::string FName;
     bool FSingleByte = false;
     bool FAsciiCompatible = false;  // every byte below 0x80 is that ASCII character
-    iconv_t FToUtf8 = (iconv_t)-1;
-    iconv_t FFromUtf8 = (iconv_t)-1;
+    TIconvHandle FToUtf8;
+    TIconvHandle FFromUtf8;
     std::vector<std::string> FDecode;              // single-byte: UTF-8 of each byte
     std::vector<std::pair<char32_t, char>> FEncode;  // single-byte: sorted code point -> byte
 };

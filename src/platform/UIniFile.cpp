@@ -1,4 +1,5 @@
 #include "platform/UIniFile.h"
+#include "platform/UHandle.h"
 
 #include <cctype>
 #include <cerrno>
@@ -74,8 +75,9 @@ void TIniFile::Store(const std::vector<Line>& lines, const std::string& eol) con
         std::remove(tmp.c_str());
         throw std::runtime_error("Unable to write to " + FFileName);
     };
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) fail();
+    TFileHandle file(std::fopen(tmp.c_str(), "wb"));
+    if (!file) fail();
+    std::FILE* f = file.get();
     bool ok = true;
     for (const Line& l : lines) {
         ok = ok && std::fwrite(l.text.data(), 1, l.text.size(), f) == l.text.size();
@@ -83,7 +85,7 @@ void TIniFile::Store(const std::vector<Line>& lines, const std::string& eol) con
     }
     ok = (std::fflush(f) == 0) && ok;
     if (!TIniDeferredSync::Active()) ok = (::fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
+    ok = (std::fclose(file.release()) == 0) && ok;
     if (!ok) fail();
     if (std::rename(tmp.c_str(), FFileName.c_str()) != 0) fail();
 }

@@ -1,6 +1,7 @@
 #include "session/UConvertMiscOptions.h"
 
 #include "platform/UFolders.h"
+#include "platform/UHandle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,12 +33,12 @@ std::string TConvertMiscOptions::ProposedLogFile() {
 }
 
 bool TConvertMiscOptions::PrepareLogFile(const std::string& fileName, std::string& message) {
-    std::FILE* f = std::fopen(fileName.c_str(), "wb");
+    TFileHandle f(std::fopen(fileName.c_str(), "wb"));
     bool ok = f != nullptr;
     const int err = errno;
     if (ok) {
-        ok = std::fputs("\r\n", f) >= 0;
-        ok = (std::fclose(f) == 0) && ok;
+        ok = std::fputs("\r\n", f.get()) >= 0;
+        ok = (std::fclose(f.release()) == 0) && ok;
     }
     if (ok) return true;
     message = "Can not create log file \"" + fileName + "\": " + std::strerror(f ? EIO : err) +

@@ -1,7 +1,7 @@
 #include "session/UConvertSession.h"
 
-#include "app/UClassRegistry.h"
-#include "app/ULogger.h"
+#include "core/UClassRegistry.h"
+#include "core/ULogger.h"
 #include "platform/UFolders.h"
 #include "session/UConvertSessionObjectFactory.h"
 

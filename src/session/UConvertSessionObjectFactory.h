@@ -12,8 +12,8 @@
 
 #include "platform/UNameValueList.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UObject.h"
+#include "core/UClassRegistry.h"
+#include "core/UObject.h"
 #include "session/UConvertSession.h"
 #include "session/UConvertTypeOptions.h"
 #include "session/UDataConvertModel.h"

@@ -1,6 +1,6 @@
 #include "session/UDataConvertModel.h"
 
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 
 #include <climits>
 #include <stdexcept>

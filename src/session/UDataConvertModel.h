@@ -5,7 +5,7 @@
 // that would break the one-line-per-key form of the file.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 #include <string>
 

@@ -1,16 +1,16 @@
 #include "session/UDestOptions.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
-#include "app/UMyIniFile.h"
+#include "core/UClassRegistry.h"
+#include "core/UDBGlobalStore.h"
+#include "db/UDBObjectFactory.h"
+#include "core/UMyIniFile.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"
 #include "db/UParseText.h"
-#include "engine/UDBWriter.h"
-#include "engine/USqlWriter.h"
-#include "engine/UUniDBWriter.h"
+#include "db/UDBWriter.h"
+#include "db/USqlWriter.h"
+#include "db/UUniDBWriter.h"
 #include "session/USourceOptions.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // FieldNames; TableStruct is bound to the destination object set.
 #pragma once
 
-#include "engine/UTableStruct.h"
+#include "db/UTableStruct.h"
 #include "platform/UNameValueList.h"
 #include "session/UDataConvertModel.h"
 

@@ -1,6 +1,6 @@
 #include "session/UDestSetOptions.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "session/UConvertSessionObjectFactory.h"
 #include "session/UDestOptions.h"
 #include "session/UDestSetContainOptions.h"

@@ -1,8 +1,8 @@
 #include "session/UItemMapOptions.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UDBObjectFactory.h"
-#include "app/ULogger.h"
+#include "core/UClassRegistry.h"
+#include "db/UDBObjectFactory.h"
+#include "core/ULogger.h"
 #include "db/UCreateDestTableCommand.h"
 #include "db/UDBLogon.h"
 #include "db/UFieldKindTypeMap.h"

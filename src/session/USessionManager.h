@@ -4,7 +4,7 @@
 // creator; without them nothing is asked and nothing is saved.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "session/UTaskSession.h"
 
 #include <functional>

@@ -1,16 +1,16 @@
 #include "session/USourceOptions.h"
 
-#include "app/UClassRegistry.h"
-#include "app/UDBReadSettings.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
+#include "core/UClassRegistry.h"
+#include "core/UDBReadSettings.h"
+#include "core/UDBGlobalStore.h"
+#include "db/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"
 #include "db/UParseText.h"
-#include "engine/UDBHelper.h"
-#include "engine/UUniDBReader.h"
+#include "db/UDBHelper.h"
+#include "db/UUniDBReader.h"
 #include "platform/UDelimitedText.h"
 
 #include <algorithm>

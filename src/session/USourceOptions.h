@@ -9,8 +9,8 @@
 // the sample rows never exceed SampleRowLimit rows.
 #pragma once
 
-#include "engine/UFilterDataReader.h"
-#include "engine/UTableStruct.h"
+#include "db/UFilterDataReader.h"
+#include "db/UTableStruct.h"
 #include "session/UDataConvertModel.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "session/USourceSetChoiceOptions.h"
 
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "db/UDBDictionary.h"
 
 #include <stdexcept>

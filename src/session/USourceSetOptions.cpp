@@ -1,6 +1,6 @@
 #include "session/USourceSetOptions.h"
 
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 #include "session/UConvertSessionObjectFactory.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSetChoiceOptions.h"

@@ -1,6 +1,7 @@
 #include "session/UTaskSession.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
+#include "platform/UHandle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,11 +88,10 @@ void TTaskSession::CopyFileContent(const std::string& from, const std::string& t
 }
 
 void TTaskSession::SyncFile(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY);
-    if (fd < 0) throw std::runtime_error(std::strerror(errno));
-    const bool ok = ::fsync(fd) == 0;
+    const TFd fd(::open(fileName.c_str(), O_RDONLY));
+    if (!fd) throw std::runtime_error(std::strerror(errno));
+    const bool ok = ::fsync(fd.get()) == 0;
     const int err = errno;
-    ::close(fd);
     if (!ok) throw std::runtime_error(std::strerror(err));
 }
 

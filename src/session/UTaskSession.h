@@ -5,7 +5,7 @@
 // key was written, so a failed save leaves the old file untouched.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "platform/UIniFile.h"
 #include "platform/URegistry.h"
 

@@ -1,6 +1,6 @@
 #include "ui/UDBFLogonForm.h"
 
-#include "app/UDBImportSettings.h"
+#include "core/UDBImportSettings.h"
 #include "db/UDBFDBLogonOption.h"
 #include "platform/UFolders.h"
 #include "platform/UIniFile.h"

@@ -1,6 +1,6 @@
 #include "ui/UDBLogonForm.h"
 
-#include "app/ULogger.h"
+#include "core/ULogger.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogon.h"
 #include "db/UDBLogonOption.h"

@@ -8,7 +8,7 @@
 // settings store; passwords are only ever shown masked.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 #include "ui/UFormUseMode.h"
 
 #include <QPointer>

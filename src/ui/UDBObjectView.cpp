@@ -1,7 +1,7 @@
 #include "ui/UDBObjectView.h"
 
-#include "app/UDebugLog.h"
-#include "app/ULogger.h"
+#include "core/UDebugLog.h"
+#include "core/ULogger.h"
 #include "db/UDBDictionary.h"
 #include "db/UUniSqlExecutor.h"
 #include "ui/UDBFacade.h"

@@ -2,7 +2,7 @@
 // sides; refers to (does not own) the two sides' logon options.
 #pragma once
 
-#include "app/UObject.h"
+#include "core/UObject.h"
 
 class TDBLogonOption;
 

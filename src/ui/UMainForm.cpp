@@ -1,6 +1,6 @@
 #include "ui/UMainForm.h"
 
-#include "app/UDebugLog.h"
+#include "core/UDebugLog.h"
 #include "db/UDBLogon.h"
 #include "platform/UFolders.h"
 #include "ui/UAboutBox.h"

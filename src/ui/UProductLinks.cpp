@@ -1,6 +1,6 @@
 #include "ui/UProductLinks.h"
 
-#include "app/UDBImportSettings.h"
+#include "core/UDBImportSettings.h"
 #include "platform/UFolders.h"
 #include "platform/UIniFile.h"
 

@@ -1,6 +1,6 @@
 #include "ui/UWindowSettings.h"
 
-#include "app/UAppSettings.h"
+#include "core/UAppSettings.h"
 #include "platform/URegistry.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "app/UBrindlemoor.h"
-#include "app/UConvertGlobalStore.h"
-#include "app/UDBConvertGlobalStore.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDebugLog.h"
-#include "app/UMemoryLogAppender.h"
+#include "core/UConvertGlobalStore.h"
+#include "core/UDBConvertGlobalStore.h"
+#include "core/UDBGlobalStore.h"
+#include "core/UDebugLog.h"
+#include "core/UMemoryLogAppender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/UDebugLog.h"
-#include "app/UFileLogAppender.h"
-#include "app/ULogger.h"
-#include "app/UMemoryLogAppender.h"
+#include "core/UDebugLog.h"
+#include "core/UFileLogAppender.h"
+#include "core/ULogger.h"
+#include "core/UMemoryLogAppender.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/UAppSettings.h"
-#include "app/UDBImportSettings.h"
+#include "core/UAppSettings.h"
+#include "core/UDBImportSettings.h"
 #include "platform/URegistry.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // cryptography (DES-ECB as three-key DES with equal keys, key from the MD5 of
 // the pass phrase's UTF-16LE bytes), round trips, the error texts, and the
 // pass phrase taken from config.ini.
-#include "app/UDBImportSettings.h"
+#include "core/UDBImportSettings.h"
 #include "db/UCryptUtil.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "DateFormatCases.h"
 
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UDBFDateFormatParser.h"
 #include "db/UDateFormatDetector.h"
 #include "db/UOracleDateFormatParser.h"

@@ -4,7 +4,7 @@
 // flags, defaults, primary key, indexes). Names that try to break out of
 // their quoting create exactly the columns they name or fail, and never touch
 // another table.
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"

@@ -3,8 +3,8 @@
 // from descriptions (hand-made and mapped from real DBF folders), names that
 // try to break out of their quoting, and the DBF format switch around a
 // statement that fails.
-#include "app/UClassRegistry.h"
-#include "app/UDBImportSettings.h"
+#include "core/UClassRegistry.h"
+#include "core/UDBImportSettings.h"
 #include "dal/UDASqlText.h"
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"

@@ -6,7 +6,7 @@
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBFDBDictionary.h"
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UDBUtils.h"
 #include "db/UFieldKindTypeMap.h"
 #include "db/UOracleDBDictionary.h"

@@ -14,6 +14,7 @@
 #include <functional>
 
 using namespace dbftest;
+using bmtest::ErrorOf;
 
 namespace {
 
@@ -45,15 +46,6 @@ std::vector<std::string> ReadAll(TDBFDBase& t) {
         out.push_back(row);
     }
     return out;
-}
-
-std::string ErrorOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 }  // namespace

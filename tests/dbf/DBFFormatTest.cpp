@@ -14,6 +14,8 @@
 #include <functional>
 
 using namespace dbftest;
+using bmtest::ErrorOf;
+using bmtest::Hex;
 
 namespace {
 
@@ -31,25 +33,6 @@ TDBFValue Value(TDBFDBase& t, int recNo, int field) {
     TDBFValue v;
     t.ReadField(field, v);
     return v;
-}
-
-std::string ErrorOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-std::string Hex(const std::string& b) {
-    static const char* d = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : b) {
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out;
 }
 
 TRawTable VfpTable(std::vector<TRawField> fields) {

@@ -9,18 +9,10 @@
 #include <functional>
 
 using namespace dbftest;
+using bmtest::ErrorOf;
+using bmtest::Hex;
 
 namespace {
-
-std::string Hex(const std::string& b) {
-    static const char* d = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : b) {
-        out += d[c >> 4];
-        out += d[c & 15];
-    }
-    return out;
-}
 
 template <class T>
 std::unique_ptr<TDBFMemoFile> NewMemo(const std::string& file) {
@@ -34,15 +26,6 @@ std::unique_ptr<TDBFMemoFile> OpenMemo(const std::string& file) {
     auto m = std::make_unique<T>(file, TDBFOpenMode::ReadWriteShared);
     m->Open();
     return m;
-}
-
-std::string ErrorOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // default, against the Oracle test server, and the target rows, bad-record
 // file, counters, error texts, stop reason, log lines and commit points must
 // be the same each time.
-#include "app/UClassRegistry.h"
-#include "app/ULogger.h"
-#include "app/UMemoryLogAppender.h"
+#include "core/UClassRegistry.h"
+#include "core/ULogger.h"
+#include "core/UMemoryLogAppender.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UOracleDateFormatParser.h"

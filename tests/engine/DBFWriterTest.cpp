@@ -2,12 +2,12 @@
 // "Upsert" load type updates the row with the key and inserts the others,
 // each row as literal statements; the file is read back by python3-dbfread.
 #include "app/UBrindlemoor.h"
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "engine/UDBFWriter.h"
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The database writers against the Oracle test server: load types, typed
 // parameters from texts, long texts, commits, and a failing row among good
 // ones; all facts are read back with plain queries.
-#include "app/UClassRegistry.h"
-#include "app/ULogger.h"
-#include "app/UMemoryLogAppender.h"
+#include "core/UClassRegistry.h"
+#include "core/ULogger.h"
+#include "core/UMemoryLogAppender.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UOracleDBHelper.h"
 #include "engine/UOracleWriter.h"
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestDb.h"
 #include "support/OracleTestServer.h"

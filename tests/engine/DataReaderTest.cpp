@@ -1,15 +1,15 @@
 // The readers over the data access layer: DBF folders written by python3-dbf
 // and tables of the Oracle test server, read back through TUniDBReader, and
 // the column and row windows over a reader.
-#include "app/UClassRegistry.h"
-#include "app/UConvertGlobalStore.h"
+#include "core/UClassRegistry.h"
+#include "core/UConvertGlobalStore.h"
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "engine/UDBFDBHelper.h"
-#include "engine/UFilterDataReader.h"
+#include "db/UFilterDataReader.h"
 #include "engine/UOracleDBHelper.h"
-#include "engine/UUniDBReader.h"
+#include "db/UUniDBReader.h"
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestServer.h"
 #include "support/TestSupport.h"

@@ -1,11 +1,11 @@
 // The output files of a conversion: date tokens in file names, the ".bak" of
 // the previous file, byte-order marks and encodings, delimited lines, SQL
 // files with literal values, and the bad-record file.
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UBadFileCreator.h"
 #include "engine/UOracleDBHelper.h"
-#include "engine/USqlWriter.h"
+#include "db/USqlWriter.h"
 #include "platform/UCodePages.h"
 #include "support/TestSupport.h"
 

@@ -1,10 +1,10 @@
 // The row loop of a conversion item: in-memory rows for the error kinds, the
 // error budget, stop, windows and progress; DBF tables written by python3-dbf
 // converted into the Oracle test server, read back with plain queries.
-#include "app/UClassRegistry.h"
-#include "app/UConvertGlobalStore.h"
-#include "app/ULogger.h"
-#include "app/UMemoryLogAppender.h"
+#include "core/UClassRegistry.h"
+#include "core/UConvertGlobalStore.h"
+#include "core/ULogger.h"
+#include "core/UMemoryLogAppender.h"
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
@@ -14,7 +14,7 @@
 #include "engine/UGridDataConverter.h"
 #include "engine/UOracleDBHelper.h"
 #include "engine/UOracleWriter.h"
-#include "engine/UUniDBReader.h"
+#include "db/UUniDBReader.h"
 #include "session/UDestOptions.h"
 #include "oracle/UOraProvider.h"
 #include "session/UConvertSession.h"

@@ -2,13 +2,13 @@
 // our own Oracle client: insert, update, MERGE and delete with bound
 // parameters, and the literal form of SQL files, over columns with hostile
 // names and rows with hostile values; what the server stored is read back.
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UOracleDBHelper.h"
-#include "engine/USqlCreator.h"
-#include "engine/USqlWriter.h"
+#include "db/USqlCreator.h"
+#include "db/USqlWriter.h"
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestServer.h"
 #include "support/TestSupport.h"

@@ -3,12 +3,12 @@
 // Statements with hostile names and values are run on SQLite (which reads the
 // same quoted identifiers, string literals and ":name" parameters) so that
 // they are proven to keep their meaning, not only compared with text.
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "db/UDBFDateFormatParser.h"
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UDBFDBHelper.h"
 #include "engine/UOracleDBHelper.h"
-#include "engine/USqlCreator.h"
+#include "db/USqlCreator.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

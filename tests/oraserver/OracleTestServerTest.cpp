@@ -1,11 +1,14 @@
 // The test-server helper: it starts a listening server on a free port, the
 // listener answers a connect for an unknown service with Oracle's refusal,
-// and stopping it closes the port and removes the data folder.
+// and stopping it closes the port and removes the data folder. The listener
+// switches (REDIRECT forms, RESEND) answer a bare CONNECT with the packets
+// the thin drivers are checked against in the conformance runs.
 #include "support/OracleTestServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <string>
@@ -44,6 +47,21 @@ std::string ConnectPacket(const std::string& text) {
     put16(24, static_cast<unsigned>(text.size()));
     put16(26, 74);
     return p + text;
+}
+
+// One listener reply packet (2-byte length form, before ACCEPT).
+std::string ReadPacket(int fd) {
+    std::string out;
+    char buf[512];
+    size_t want = 8;
+    while (out.size() < want) {
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, want - out.size()));
+        if (n <= 0) return out;
+        out.append(buf, static_cast<size_t>(n));
+        if (out.size() >= 2 && want == 8)
+            want = std::max<size_t>(8, (static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]));
+    }
+    return out;
 }
 
 std::string ReadAll(int fd) {
@@ -111,4 +129,73 @@ TEST(OracleTestServer, ServesAGivenDataFolderAndKeepsIt) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "catalog.db"));
     bmtest::OracleTestServer second(options);
     EXPECT_GT(second.port(), 0);
+}
+
+TEST(OracleTestServer, RedirectFormsCarryTheAddressAndTheConnectData) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    const std::string connectData = "(DESCRIPTION=(CONNECT_DATA=(SERVICE_NAME=ORCLPDB1)))";
+    struct Case {
+        std::string form;
+        bool inlineText;
+        int flags;
+        bool withConnectData;
+    };
+    const Case cases[] = {
+        {"data", false, 0x02, true},
+        {"inline", true, 0x02, true},
+        {"address", false, 0, false},
+        {"address-inline", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        bmtest::OracleTestServer::Options options;
+        options.extraArgs = {"--redirect", c.form};
+        bmtest::OracleTestServer server(options);
+        const int fd = Connect(server.host(), server.port());
+        ASSERT_GE(fd, 0);
+        const std::string packet = ConnectPacket(connectData);
+        ASSERT_EQ(write(fd, packet.data(), packet.size()), static_cast<ssize_t>(packet.size()));
+        const std::string redirect = ReadPacket(fd);
+        ASSERT_GE(redirect.size(), 10u);
+        EXPECT_EQ(redirect[4], 5) << "REDIRECT packet type";
+        EXPECT_EQ(static_cast<unsigned char>(redirect[5]), c.flags);
+        const size_t length = (static_cast<unsigned char>(redirect[8]) << 8) | static_cast<unsigned char>(redirect[9]);
+        std::string text;
+        if (c.inlineText) {
+            text = redirect.substr(10);
+        } else {
+            EXPECT_EQ(redirect.size(), 10u) << "the text follows in a DATA packet";
+            const std::string data = ReadPacket(fd);
+            ASSERT_GE(data.size(), 10u);
+            EXPECT_EQ(data[4], 6) << "DATA packet type";
+            text = data.substr(10);
+        }
+        close(fd);
+        EXPECT_EQ(text.size(), length);
+        const std::string address = "(ADDRESS=(PROTOCOL=TCP)(HOST=127.0.0.1)(PORT=" + std::to_string(server.port()) + "))";
+        if (c.withConnectData)
+            EXPECT_EQ(text, address + std::string(1, '\0') +
+                                "(DESCRIPTION=(CONNECT_DATA=(INSTANCE_NAME=ORCL)(SERVICE_NAME=ORCLPDB1)))");
+        else
+            EXPECT_EQ(text, address);
+    }
+}
+
+TEST(OracleTestServer, ResendAsksForTheConnectAgainThenAccepts) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    bmtest::OracleTestServer::Options options;
+    options.extraArgs = {"--resend", "2"};
+    bmtest::OracleTestServer server(options);
+    const int fd = Connect(server.host(), server.port());
+    ASSERT_GE(fd, 0);
+    const std::string packet = ConnectPacket("(DESCRIPTION=(CONNECT_DATA=(SERVICE_NAME=ORCLPDB1)))");
+    std::string types;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(write(fd, packet.data(), packet.size()), static_cast<ssize_t>(packet.size()));
+        const std::string reply = ReadPacket(fd);
+        ASSERT_GE(reply.size(), 8u);
+        types += std::to_string(static_cast<int>(reply[4])) + " ";
+    }
+    close(fd);
+    EXPECT_EQ(types, "11 11 2 ") << "RESEND, RESEND, ACCEPT";
 }

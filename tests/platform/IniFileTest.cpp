@@ -1,4 +1,4 @@
-#include "app/UMyIniFile.h"
+#include "core/UMyIniFile.h"
 #include "platform/UIniFile.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/UClassRegistry.h"
+#include "core/UClassRegistry.h"
 #include "session/UDEViDISessionObjectFactory.h"
 #include "SessionTestSupport.h"
 

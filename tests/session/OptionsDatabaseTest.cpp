@@ -3,9 +3,9 @@
 // prepared for a conversion, described and saved again byte for byte.
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
-#include "engine/UDBReader.h"
-#include "engine/UDBWriter.h"
-#include "engine/USqlWriter.h"
+#include "db/UDBReader.h"
+#include "db/UDBWriter.h"
+#include "db/USqlWriter.h"
 #include "session/UConvertSession.h"
 #include "session/UDestOptions.h"
 #include "session/UItemMapOptions.h"

@@ -1,9 +1,9 @@
 // Session keys of the source, destination and item map options as written by
 // hand or by older versions, read without any database logged on; the table
 // structure's sample learning on hand-made structures.
-#include "engine/UDBWriter.h"
-#include "engine/USqlWriter.h"
-#include "engine/UTableStruct.h"
+#include "db/UDBWriter.h"
+#include "db/USqlWriter.h"
+#include "db/UTableStruct.h"
 #include "session/UConvertSession.h"
 #include "session/UDEViDISessionObjectFactory.h"
 #include "session/UDestOptions.h"

@@ -5,7 +5,7 @@
 // item through ConfigOne, the row loop and AfterConvertOne. The rows read
 // back from the server must be the values python3-dbfread (python3-dbf for
 // the nullable Visual FoxPro table) reads from the DBF files.
-#include "app/UDBImportSettings.h"
+#include "core/UDBImportSettings.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "dal/UUniScript.h"

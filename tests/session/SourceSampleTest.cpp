@@ -3,7 +3,7 @@
 // table; a table on a dialect that limits rows is asked for 10 rows only.
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
-#include "engine/UUniDBReader.h"
+#include "db/UUniDBReader.h"
 #include "session/UConvertSession.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSetOptions.h"

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "app/UBrindlemoor.h"
-#include "app/UDBGlobalStore.h"
-#include "app/UDBObjectFactory.h"
+#include "core/UDBGlobalStore.h"
+#include "db/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBLogon.h"

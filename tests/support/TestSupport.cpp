@@ -59,6 +59,16 @@ std::string ErrorOf(const std::function<void()>& action) {
     return "<no error>";
 }
 
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 std::string CommandOutput(const std::string& command) {
     FILE* p = popen(command.c_str(), "r");
     if (!p) throw std::runtime_error("cannot run: " + command);

@@ -33,6 +33,8 @@ void WriteFile(const std::string& fileName, const std::string& content);
 
 // The message of the exception the action raises, or "<no error>".
 std::string ErrorOf(const std::function<void()>& action);
+// The bytes as upper-case hexadecimal digits, two per byte.
+std::string Hex(const std::string& bytes);
 // What a shell command writes to standard output; raises, with the output,
 // when it cannot run or exits non-zero.
 std::string CommandOutput(const std::string& command);

@@ -7,7 +7,7 @@
 
 #include "../db/DictTestProvider.h"
 
-#include "app/UDBImportSettings.h"
+#include "core/UDBImportSettings.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"

@@ -3,7 +3,7 @@
 // the event loop with a bound.
 #pragma once
 
-#include "app/UDBObjectFactory.h"
+#include "db/UDBObjectFactory.h"
 #include "ui/UDBFacade.h"
 
 #include <QApplication>

@@ -72,6 +72,17 @@ class OraError(Exception):
         return "ORA-%05d: %s" % (self.code, self.message)
 
 
+class LongBindText(str):
+    """A text that arrived as a LONG bind (buffer size beyond the largest
+    VARCHAR2): Oracle stores it in LONG and LOB columns only, a VARCHAR2
+    column it does not fit refuses it with ORA-01461. Values reach the column
+    rules through SQLite, which keeps only the text, so the texts of the LONG
+    binds of the statement being run are kept per thread (_LONG_BINDS)."""
+
+
+_LONG_BINDS = threading.local()
+
+
 class TypedDate(str):
     """A date or timestamp bind value (canonical text) with its Oracle type."""
 
@@ -1423,6 +1434,7 @@ class Session:
     # --- DML ----------------------------------------------------------------------------
 
     def dml(self, st, rows, batch_errors):
+        _LONG_BINDS.texts = {v for row in rows for v in row if isinstance(v, LongBindText)}
         if st.kind == "tx":
             w = st.toks[0].up()
             if w == "COMMIT":
@@ -2322,6 +2334,8 @@ def _convert_value(code, v, update=False):
             limit = ct.length or 1
             actual = len(text) if ct.char_used == "C" else len(text.encode("utf-8"))
             if actual > limit:
+                if v in getattr(_LONG_BINDS, "texts", ()):
+                    raise OraError(1461, message="can bind a LONG value only for insert into a LONG column")
                 raise OraError(12899, '"%s"."%s"."%s"' % (owner, table, col), actual, limit)
         return text
     if f == "number":

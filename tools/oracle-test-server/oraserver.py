@@ -2,12 +2,15 @@
 """Oracle test server: speaks the TNS/TTC protocol of the thin drivers on a
 loopback port and keeps its data in SQLite files under a data folder.
 
-This module owns the listener, the per-connection protocol state machine
-(connect, ANO, negotiation, 12c logon, execute/fetch/commit/LOB calls) and
-the command line. SQL semantics live in oraengine.py.
+This module owns the listeners (plain or TLS, with the REDIRECT and RESEND
+forms of real listeners), the per-connection protocol state machine
+(connect, ANO, negotiation, 12c logon, execute/fetch/commit/LOB calls, break
+markers) and the command line. SQL semantics live in oraengine.py.
 Invariants: every response ends with an end-of-call (type 4) block, except
-the status-only replies of the --extra-messages switch; no packet is larger
-than the SDU the client proposed.
+the status-only replies of the --extra-messages switch and a session stalled
+on purpose (--stall-after/--stall-fetch), which never answers again; no
+packet is larger than the SDU the client proposed; nothing a switch does
+changes what is stored.
 """
 
 import argparse
@@ -16,6 +19,7 @@ import os
 import re
 import select
 import socket
+import ssl
 import sys
 import time
 import threading
@@ -26,8 +30,8 @@ from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 import oracodec as codec
 import oraengine
 from oraengine import OraError
-from tns import (PacketChannel, TTCReader, TTCWriter, ConnectionClosed, MarkerReceived,
-                 TNS_CONNECT, TNS_ACCEPT, TNS_REFUSE)
+from tns import (PacketChannel, TTCReader, TTCWriter, ConnectionClosed, MarkerReceived, TLSTransport,
+                 TNS_CONNECT, TNS_ACCEPT, TNS_REFUSE, TNS_REDIRECT, TNS_RESEND, TNS_DATA)
 
 BANNER = "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production"
 PROTOCOL_BANNER = b"x86_64/Linux 2.4.xx"
@@ -70,6 +74,16 @@ class Options:
         self.split_all = ns.split_all
         self.trace = ns.trace
         self.delay_ms = ns.delay_ms
+        self.reset_markers = max(1, ns.reset_markers)
+        self.redirect = ns.redirect
+        self.redirect_listener = ns.redirect_listener
+        self.resend = ns.resend
+        self.resend_tls = ns.resend_tls
+        self.lob_locators = ns.lob_locators
+        self.logon_warning = ns.logon_warning
+        self.execute_warning = ns.execute_warning
+        self.stall_after = ns.stall_after
+        self.stall_fetch = ns.stall_fetch
 
 
 class Server:
@@ -83,8 +97,37 @@ class Server:
             self.users[name.upper()] = Verifier(password)
         self.db = oraengine.Database(ns.data, list(self.users))
         self.session_counter = 100
+        self.pending_redirects = []
+        self.redirect_target = None
         self.lock = threading.Lock()
         self.trace_lock = threading.Lock()
+
+    def redirect_decision(self, listener, data):
+        """"accept", "redirect" or "refuse" for a CONNECT under --redirect. A
+        connect that carries exactly the connect data of an earlier redirect
+        is the redirected one and is served (each redirect once); any other
+        connect is redirected by the main listener and refused by the second
+        one."""
+        with self.lock:
+            if data in self.pending_redirects:
+                self.pending_redirects.remove(data)
+                return "accept"
+        return "redirect" if listener.role == "main" else "refuse"
+
+    def expect_redirected(self, connect_data):
+        with self.lock:
+            self.pending_redirects.append(bytes(connect_data))
+            del self.pending_redirects[:-100]
+
+    @staticmethod
+    def redirected_connect_data(data):
+        """The connect data a redirect hands back: the client's own with the
+        instance named, so that the redirected connect shows whether the
+        client sent the redirect's connect data."""
+        m = re.search(rb"\(CONNECT_DATA\s*=", data, re.I)
+        if not m:
+            return data
+        return data[:m.end()] + b"(INSTANCE_NAME=ORCL)" + data[m.end():]
 
     def next_session_id(self):
         with self.lock:
@@ -116,14 +159,20 @@ class Cursor:
 
 
 class Connection(threading.Thread):
-    def __init__(self, server, sock):
+    def __init__(self, server, sock, listener):
         super().__init__(daemon=True)
         self.server = server
         self.sock = sock
+        self.listener = listener
         self.sid = server.next_session_id()
         self.ch = PacketChannel(sock, server.options,
                                 (lambda d, b: server.trace(self.sid, d, b)) if server.options.trace else None)
         self.rd = TTCReader(self.ch)
+        self.calls = 0
+        self.stalled = False
+        self.fetched_rows = False
+        self.after_break = False
+        self.lob_prefetch = False
         self.field_version = SERVER_FIELD_VERSION
         self.conv_length = True
         self.sb1_universal = False
@@ -140,6 +189,9 @@ class Connection(threading.Thread):
 
     def run(self):
         try:
+            if self.listener.tls is not None:
+                self.sock = TLSTransport(self.sock, self.listener.tls)
+                self.ch.sock = self.sock
             if self.handshake():
                 self.loop()
         except (ConnectionClosed, OSError):
@@ -160,10 +212,12 @@ class Connection(threading.Thread):
         body = bytes([1, 0]) + len(text).to_bytes(2, "big") + text
         self.ch.write_packet(TNS_REFUSE, body)
 
-    def handshake(self):
+    def read_connect(self):
+        """Reads one CONNECT packet; returns (version, sdu, connect data) or
+        None when the client sent something else."""
         ptype, _flags, body = self.ch.read_packet()
         if ptype != TNS_CONNECT:
-            return False
+            return None
         packet = b"\x00" * 8 + body
         version = int.from_bytes(packet[8:10], "big")
         sdu = int.from_bytes(packet[14:16], "big")
@@ -177,6 +231,26 @@ class Connection(threading.Thread):
         if len(data) < dlen:
             ptype, _flags, body = self.ch.read_packet()
             data = body[2:]
+        return version, sdu, data
+
+    def handshake(self):
+        opts = self.server.options
+        resends = 0
+        while True:
+            got = self.read_connect()
+            if got is None:
+                return False
+            version, sdu, data = got
+            if resends < opts.resend:
+                # the listener asks for the CONNECT again; with the TLS flag the
+                # client first runs a new TLS handshake on the same connection
+                resends += 1
+                tls_flag = 0x08 if (opts.resend_tls and isinstance(self.sock, TLSTransport)) else 0
+                self.ch.write_packet(TNS_RESEND, b"", flags=tls_flag)
+                if tls_flag:
+                    self.sock.renegotiate()
+                continue
+            break
         text = data.decode("latin-1")
         m = re.search(r"\(SERVICE_NAME=([^)]*)\)", text, re.I)
         s = re.search(r"\(SID=([^)]*)\)", text, re.I)
@@ -193,6 +267,14 @@ class Connection(threading.Thread):
         else:
             self.refuse(12504)
             return False
+        if opts.redirect:
+            decision = self.server.redirect_decision(self.listener, data)
+            if decision == "redirect":
+                self.redirect(data)
+                return False
+            if decision == "refuse":
+                self.refuse(12514)
+                return False
         version = min(version, 318)
         self.ch.sdu = min(max(sdu, 512), 8192)
         acc = TTCWriter()
@@ -205,6 +287,34 @@ class Connection(threading.Thread):
         if version >= 315:
             self.ch.large_sdu = True
         return True
+
+    def redirect(self, data):
+        """Sends the client to the redirect target in the configured form:
+        data        REDIRECT holding only the length, then a DATA packet with
+                    "ADDRESS NUL CONNECT-DATA" (flag 0x02)
+        inline      the same text inside the REDIRECT packet (flag 0x02)
+        address     a DATA packet with the address alone, no flag (the client
+                    sends its own connect data again)
+        address-inline  the address alone inside the REDIRECT packet"""
+        form = self.server.options.redirect
+        host, port = self.server.redirect_target
+        address = ("(ADDRESS=(PROTOCOL=%s)(HOST=%s)(PORT=%d))"
+                   % ("TCPS" if self.listener.tls is not None else "TCP", host, port)).encode()
+        if form in ("data", "inline"):
+            connect_data = self.server.redirected_connect_data(data)
+            text = address + b"\x00" + connect_data
+            flags = 0x02
+        else:
+            connect_data = data
+            text = address
+            flags = 0
+        self.server.expect_redirected(connect_data)
+        length = len(text).to_bytes(2, "big")
+        if form in ("inline", "address-inline"):
+            self.ch.write_packet(TNS_REDIRECT, length + text, flags=flags)
+        else:
+            self.ch.write_packet(TNS_REDIRECT, length, flags=flags)
+            self.ch.write_packet(TNS_DATA, b"\x00\x00" + text)
 
     def answer_ano(self):
         # the client's offer follows the 13-byte header; we answer for the
@@ -239,6 +349,7 @@ class Connection(threading.Thread):
     # --- main loop ---------------------------------------------------------
 
     def loop(self):
+        self.after_break = False
         while True:
             try:
                 self.rd.buf, self.rd.pos = b"", 0
@@ -249,7 +360,11 @@ class Connection(threading.Thread):
     def handle_break(self, body):
         value = body[2] if len(body) >= 3 else 1
         if value == 2:
-            self.ch.send_marker(2)
+            if self.after_break:
+                # node-oracledb answers every RESET beyond the first with one
+                # of its own; those arrive after the error and are dropped
+                return
+            self.send_resets()
         else:
             self.reset_after_marker(value)
         w = TTCWriter()
@@ -258,8 +373,12 @@ class Connection(threading.Thread):
 
     def handle_request(self):
         w = TTCWriter()
+        first = True
         while True:
             mtype = self.rd.u8()
+            if first:
+                self.after_break = False
+                first = False
             if mtype == 0xDE:
                 self.rd.pos -= 1
                 self.answer_ano()
@@ -281,10 +400,23 @@ class Connection(threading.Thread):
                 self.rd.u8()  # sequence
                 if self.field_version >= 18:
                     self.rd.ub()
+                opts = self.server.options
+                if self.session is not None and func not in (118, 115):
+                    self.calls += 1
+                    if opts.stall_after is not None and self.calls > opts.stall_after:
+                        self.stall()
                 self.extra_messages(w)
+                if opts.execute_warning and self.session is not None and func in (94, 4, 78):
+                    self.write_warning(w, 24347, "ORA-24347: Warning of a NULL column in an aggregate function")
+                self.fetched_rows = False
                 keep = self.function(func, w)
                 if keep is False:
                     raise ConnectionClosed()
+                if opts.stall_fetch and func == 5 and not self.stalled and self.fetched_rows:
+                    # half of the first fetch response that carries rows, then silence
+                    payload = w.getvalue()
+                    self.ch.send_data(payload[:len(payload) // 2])
+                    self.stall()
                 # python-oracledb 1.2.1 reassembles split messages only while
                 # it waits for the end of an execute, fetch or LOB call
                 self.ch.send_data(w.getvalue(), splittable=func in (94, 4, 78, 5, 96) or
@@ -295,6 +427,20 @@ class Connection(threading.Thread):
                 self.rd.u8()
                 return
             raise ConnectionClosed()
+
+    def stall(self):
+        """Stops answering without closing the connection: everything the
+        client sends from now on (markers included) is read and dropped until
+        it closes the connection."""
+        self.stalled = True
+        while True:
+            self.ch.read_packet()
+
+    def write_warning(self, w, code, message):
+        """A warning message (type 15): number, length of the text, flags,
+        then the text as a length-prefixed string."""
+        text = (message + "\n").encode()
+        w.u8(15).ub(code).ub(len(text)).ub(0).bytes_wl(text)
 
     def send_protocol(self):
         w = TTCWriter()
@@ -325,6 +471,9 @@ class Connection(threading.Thread):
         ccaps = rd.read(n)
         if len(ccaps) > 7:
             self.field_version = min(SERVER_FIELD_VERSION, ccaps[7])
+        # compile capability 23 bit 0x40: the client reads LOB size and chunk
+        # size ahead of every LOB locator in row data
+        self.lob_prefetch = len(ccaps) > 23 and bool(ccaps[23] & 0x40)
         n = rd.u8()
         if n == 1 and rd.buf[rd.pos] == 7:
             n = rd.u8()  # length written as a compressed integer
@@ -610,6 +759,8 @@ class Connection(threading.Thread):
             ("AUTH_MAX_IDEN_LENGTH", "128", 0),
             ("AUTH_SVR_RESPONSE", resp.hex().upper(), 0),
         ]
+        if self.server.options.logon_warning:
+            self.write_warning(w, 28002, "ORA-28002: the password will expire within 7 days")
         w.u8(8).ub(len(out))
         for k, val, fl in out:
             w.keyval(k, val, fl)
@@ -682,7 +833,22 @@ class Connection(threading.Thread):
         for i, m in enumerate(metas):
             if m["long"] and not (m["flags"] & 0x40):
                 values[i] = self.read_value(m)
+                if isinstance(values[i], str):
+                    values[i] = oraengine.LongBindText(values[i])
         return values
+
+    @staticmethod
+    def long_bind_order_error(metas):
+        """ORA-24816 as Oracle documents it: a bind whose value may be longer
+        than 4000 bytes (a VARCHAR/RAW bind with a larger buffer) must not
+        follow a LONG or LOB bind; LONG and LOB binds go to the end."""
+        seen_long = False
+        for m in metas:
+            is_long = m["long"] or m["type"] in (T_CLOB, T_BLOB)
+            if seen_long and not is_long and m["size"] > 4000:
+                return OraError(24816, message="Expanded non LONG bind data supplied after actual LONG or LOB column")
+            seen_long = seen_long or is_long
+        return None
 
     # --- execute ---------------------------------------------------------------
 
@@ -760,6 +926,8 @@ class Connection(threading.Thread):
             nrows = 1 if is_query else max(al8i4[1], 1)
             if options & OPT_EXECUTE or not is_query:
                 rows = [self.read_bind_row(metas) for _ in range(nrows)]
+        if stmt_err is None and metas is not None:
+            stmt_err = self.long_bind_order_error(metas)
         if stmt_err is not None:
             self.write_ora_error(w, stmt_err, cursor.id)
             return
@@ -795,7 +963,8 @@ class Connection(threading.Thread):
             left = deadline - time.monotonic()
             if left <= 0:
                 return
-            readable, _, _ = select.select([self.sock], [], [], left)
+            pending = isinstance(self.sock, TLSTransport) and self.sock.pending()
+            readable = pending or select.select([self.sock], [], [], left)[0]
             if not readable:
                 return
             ptype, _flags, body = self.ch.read_packet()
@@ -813,7 +982,14 @@ class Connection(threading.Thread):
             ptype, _flags, body = self.ch.read_packet()
             if ptype == 12 and len(body) >= 3 and body[2] == 2:
                 break
-        self.ch.send_marker(2)
+        self.send_resets()
+
+    def send_resets(self):
+        """One RESET marker, or several with --reset-markers as servers
+        without out-of-band break handling send them."""
+        for _ in range(self.server.options.reset_markers):
+            self.ch.send_marker(2)
+        self.after_break = True
 
     def run_cursor(self, w, cursor, options, rows, prefetch, dml_options, parse):
         if self.server.options.delay_ms and options & OPT_EXECUTE:
@@ -830,7 +1006,7 @@ class Connection(threading.Thread):
                 if options & OPT_EXECUTE or parse:
                     self.write_describe(w, cursor)
             has_lob = any(c.wire_type in (T_CLOB, T_BLOB) for c in cursor.columns)
-            if has_lob and not cursor.defines:
+            if has_lob and not cursor.defines and not self.server.options.lob_locators:
                 # without a define the client cannot know how it will read LOB
                 # columns; it defines them and fetches again
                 self.write_error_block(w, 0, None, cursor.id, 0)
@@ -945,6 +1121,7 @@ class Connection(threading.Thread):
         kinds = [self.column_kind(cursor, i) for i in range(len(cursor.columns))]
         prefetch = [bool(cursor.defines and i < len(cursor.defines) and cursor.defines[i]["cont"] & 0x2000000)
                     for i in range(len(cursor.columns))]
+        prefetch = [p or self.lob_prefetch for p in prefetch]
         start = cursor.pos
         end = min(len(cursor.rows), start + n)
         prev = None
@@ -970,6 +1147,7 @@ class Connection(threading.Thread):
                 w.raw(self.encode_value(kinds[i], row[i], prefetch[i]))
             prev = row
         cursor.pos = end
+        self.fetched_rows = end > start
         if end >= len(cursor.rows):
             self.write_error_block(w, 1403, "ORA-01403: no data found", cursor.id, end)
         else:
@@ -1095,6 +1273,38 @@ class Connection(threading.Thread):
             self.write_error_block(w)
 
 
+class Listener:
+    """One listening socket: "main" (the port printed first) or "second"
+    (the target of --redirect-listener); tls is an SSL context for TCPS."""
+
+    def __init__(self, host, port, role, tls):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((host, port))
+        self.sock.listen(64)
+        self.address = self.sock.getsockname()
+        self.role = role
+        self.tls = tls
+
+    def serve(self, server):
+        while True:
+            sock, _addr = self.sock.accept()
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            Connection(server, sock, self).start()
+
+
+def tls_context(ns):
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(ns.tls_cert, ns.tls_key)
+    if ns.tls_ca:
+        ctx.load_verify_locations(ns.tls_ca)
+        ctx.verify_mode = ssl.CERT_REQUIRED
+    # no session tickets after the handshake: nothing of the first TLS
+    # session is left in flight when a RESEND asks for a new handshake
+    ctx.num_tickets = 0
+    return ctx
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Oracle protocol test server backed by SQLite (test equipment only)")
     ap.add_argument("--host", default="127.0.0.1")
@@ -1110,6 +1320,28 @@ def main(argv=None):
                     help="cut every TTC response after the logon handshake into small packets (python-oracledb 1.2.1 cannot read these)")
     ap.add_argument("--delay-ms", type=int, default=0,
                     help="let every execute take this long; a BREAK meanwhile cancels it with ORA-01013")
+    ap.add_argument("--reset-markers", type=int, default=1,
+                    help="RESET markers sent after a BREAK/INTERRUPT before the error (default 1)")
+    ap.add_argument("--redirect", choices=["data", "inline", "address", "address-inline"],
+                    help="answer a CONNECT with a REDIRECT of this form")
+    ap.add_argument("--redirect-listener", action="store_true",
+                    help="redirect to a second listener on another free port instead of this port")
+    ap.add_argument("--resend", type=int, default=0, help="answer the first N CONNECTs of a connection with RESEND")
+    ap.add_argument("--resend-tls", action="store_true",
+                    help="RESENDs ask for TLS renegotiation (with --tls-cert)")
+    ap.add_argument("--tls-cert", help="PEM certificate: the listener speaks TCPS")
+    ap.add_argument("--tls-key", help="PEM private key of --tls-cert")
+    ap.add_argument("--tls-ca", help="PEM CA certificate(s): clients must present a certificate signed by one")
+    ap.add_argument("--lob-locators", action="store_true",
+                    help="queries with LOB columns return LOB locators from the first execute without a define")
+    ap.add_argument("--logon-warning", action="store_true",
+                    help="logon succeeds with the warning ORA-28002 (password will expire)")
+    ap.add_argument("--execute-warning", action="store_true",
+                    help="every execute answers with the warning ORA-24347 ahead of its result")
+    ap.add_argument("--stall-after", type=int, default=None,
+                    help="answer N calls of each session after logon, then stay silent until the client closes")
+    ap.add_argument("--stall-fetch", action="store_true",
+                    help="send half of the first fetch response that carries rows, then stay silent")
     ap.add_argument("--trace", help="append every packet in hex to this file")
     ns = ap.parse_args(argv)
     if not ns.user:
@@ -1117,20 +1349,28 @@ def main(argv=None):
     if not ns.service and not ns.sid:
         ns.service = ["ORCLPDB1"]
         ns.sid = ["ORCL"]
+    if bool(ns.tls_cert) != bool(ns.tls_key):
+        ap.error("--tls-cert and --tls-key go together")
+    if (ns.tls_ca or ns.resend_tls) and not ns.tls_cert:
+        ap.error("--tls-ca and --resend-tls need --tls-cert")
+    if ns.resend_tls and ns.resend < 1:
+        ns.resend = 1
+    if ns.redirect_listener and not ns.redirect:
+        ap.error("--redirect-listener needs --redirect")
     os.makedirs(ns.data, exist_ok=True)
     server = Server(ns)
-    lsock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    lsock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    lsock.bind((ns.host, ns.port))
-    lsock.listen(64)
-    host, port = lsock.getsockname()
+    tls = tls_context(ns) if ns.tls_cert else None
+    main_listener = Listener(ns.host, ns.port, "main", tls)
+    host, port = main_listener.address
+    server.redirect_target = (host, port)
+    if ns.redirect_listener:
+        second = Listener(ns.host, 0, "second", tls)
+        server.redirect_target = second.address
+        threading.Thread(target=second.serve, args=(server,), daemon=True).start()
     sys.stdout.write("LISTENING %s:%d\n" % (host, port))
     sys.stdout.flush()
     try:
-        while True:
-            sock, _addr = lsock.accept()
-            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            Connection(server, sock).start()
+        main_listener.serve(server)
     except KeyboardInterrupt:
         pass
 

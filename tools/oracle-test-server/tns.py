@@ -1,18 +1,20 @@
 """TNS packet layer and TTC message reading/writing for the test server.
 
-Owns one client socket: reads TNS packets, hands DATA payloads to the TTC
-reader as one byte stream (messages may span packets at any byte), and cuts
-outgoing TTC responses into DATA packets no larger than the client's SDU.
+Owns one client socket (or a TLS transport over it): reads TNS packets,
+hands DATA payloads to the TTC reader as one byte stream (messages may span
+packets at any byte), and cuts outgoing TTC responses into DATA packets no
+larger than the client's SDU.
 Invariants: the 2-byte length header is used only until the ACCEPT has been
 sent with a version >= 315; afterwards every packet has a 4-byte length.
 """
 
 import random
+import ssl
 import struct
 
 from oracodec import ub, sb, bytes_wl
 
-TNS_CONNECT, TNS_ACCEPT, TNS_REFUSE, TNS_DATA, TNS_RESEND = 1, 2, 4, 6, 11
+TNS_CONNECT, TNS_ACCEPT, TNS_REFUSE, TNS_REDIRECT, TNS_DATA, TNS_RESEND = 1, 2, 4, 5, 6, 11
 TNS_MARKER, TNS_CONTROL = 12, 14
 
 
@@ -22,6 +24,68 @@ class ConnectionClosed(Exception):
 
 class MarkerReceived(Exception):
     """The client sent a BREAK: the current call is abandoned."""
+
+
+class TLSTransport:
+    """TLS over a connected TCP socket through memory BIOs, so that the
+    handshake can be run again on the same socket: after a RESEND with the
+    renegotiation flag the drivers drop their TLS session without closing it
+    and start a new handshake on the bare TCP connection."""
+
+    def __init__(self, sock, context):
+        self.sock = sock
+        self.context = context
+        self._start()
+
+    def _start(self):
+        self.incoming = ssl.MemoryBIO()
+        self.outgoing = ssl.MemoryBIO()
+        self.tls = self.context.wrap_bio(self.incoming, self.outgoing, server_side=True)
+        while True:
+            try:
+                self.tls.do_handshake()
+                self._flush()
+                return
+            except ssl.SSLWantReadError:
+                self._flush()
+                self._fill()
+
+    def renegotiate(self):
+        self._start()
+
+    def _flush(self):
+        data = self.outgoing.read()
+        if data:
+            self.sock.sendall(data)
+
+    def _fill(self):
+        data = self.sock.recv(65536)
+        if not data:
+            raise ConnectionClosed()
+        self.incoming.write(data)
+
+    def recv(self, n):
+        while True:
+            try:
+                return self.tls.read(n)
+            except ssl.SSLWantReadError:
+                self._flush()
+                self._fill()
+            except ssl.SSLZeroReturnError:
+                return b""
+
+    def sendall(self, data):
+        self.tls.write(data)
+        self._flush()
+
+    def pending(self):
+        return self.tls.pending() > 0 or self.incoming.pending > 0
+
+    def fileno(self):
+        return self.sock.fileno()
+
+    def close(self):
+        self.sock.close()
 
 
 class PacketChannel:

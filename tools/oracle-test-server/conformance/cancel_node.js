@@ -15,6 +15,7 @@ const oracledb = require(path.join(__dirname, 'node_modules', 'oracledb'));
     await con.execute('select 1 from dual');
   } catch (e) {
     code = e.errorNum;
+    if (code !== 1013) console.log(String(e && e.stack || e));
   }
   console.log((code === 1013 ? 'ok   ' : 'FAIL ') + `cancel gives ORA-01013 (${code})`);
   const r = await con.execute('select 2 from dual');

@@ -216,5 +216,32 @@ class Translation(unittest.TestCase):
                                 ("E", "CLOB", 4000, None, None, 0, "Y"), ("F", "NVARCHAR2", 14, None, None, 7, "Y")])
 
 
+class ListenerAndBindRules(unittest.TestCase):
+    def test_long_bind_order(self):
+        import oraserver
+
+        def meta(kind, size, long=False):
+            return {"type": kind, "size": size, "long": long}
+        LONG, CLOB, VC = meta(1, 0x7FFFFFFF, True), meta(112, 112), meta(1, 5000)
+        cases = [([VC, LONG], None), ([LONG, meta(1, 4000)], None), ([LONG, LONG], None),
+                 ([CLOB, meta(2, 22)], None), ([LONG, VC], 24816), ([CLOB, VC], 24816),
+                 ([meta(1, 10), LONG, meta(23, 4001)], 24816), ([VC, VC, CLOB, LONG], None)]
+        for metas, code in cases:
+            with self.subTest(metas=metas):
+                err = oraserver.Connection.long_bind_order_error(metas)
+                self.assertEqual(err.code if err else None, code)
+
+    def test_redirected_connect_data_names_the_instance(self):
+        import oraserver
+        cases = [(b"(DESCRIPTION=(CONNECT_DATA=(SERVICE_NAME=X)))",
+                  b"(DESCRIPTION=(CONNECT_DATA=(INSTANCE_NAME=ORCL)(SERVICE_NAME=X)))"),
+                 (b"(description=(connect_data = (sid=X)))",
+                  b"(description=(connect_data =(INSTANCE_NAME=ORCL) (sid=X)))"),
+                 (b"(DESCRIPTION=(ADDRESS=(HOST=h)))", b"(DESCRIPTION=(ADDRESS=(HOST=h)))")]
+        for data, expected in cases:
+            with self.subTest(data=data):
+                self.assertEqual(oraserver.Server.redirected_connect_data(data), expected)
+
+
 if __name__ == "__main__":
     unittest.main()

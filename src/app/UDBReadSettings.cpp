@@ -1,9 +1,0 @@
-#include "app/UDBReadSettings.h"
-
-#include "app/UDBImportSettings.h"
-
-int NormalizeFetchSize(long long readBuffer) {
-    return (readBuffer <= 0 || readBuffer > 65535) ? 50 : static_cast<int>(readBuffer);
-}
-
-int ReaderFetchSize() { return NormalizeFetchSize(TDBImportSettings::Instance().ReadBuffer); }

@@ -1,0 +1,5 @@
+#include "db/UDataReader.h"
+
+std::string TDataReader::GetDescription() {
+    return "DataReader class " + ClassName() + "\r\n Desc: " + GetSourceDesc();
+}

@@ -1,0 +1,85 @@
+// The statements one destination table needs: a parameter name and a value
+// placeholder per column, the insert, update or insert-or-update statement
+// chosen by the load type, the delete of "Replace", and the same statements
+// with one row's values written in as literals for SQL files. Number formats
+// are learned per column from the first value and kept until PrepareColumns.
+// Invariants: identifiers reach statement text only through the dialect's
+// QuoteName; parameter names hold only ASCII letters, digits and "_", are at
+// most 30 characters and unique without regard to case; a literal written by
+// BindLiteral is a quoted and escaped text, a plain number or null, and
+// placeholders are only replaced outside quoted text and names, so no value
+// or name can change what a statement does.
+#pragma once
+
+#include "core/UObject.h"
+#include "dal/UDAFieldTypes.h"
+#include "db/UNumberFormatParser.h"
+#include "db/UDBHelper.h"
+#include "db/UTableStruct.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TSqlCreator : public TObject {
+public:
+    BM_CLASS_NAME(TSqlCreator)
+
+    TSqlCreator();
+    ~TSqlCreator() override;
+
+    std::vector<std::string> ParamNames;
+    std::vector<std::string> DateColumns;
+    std::vector<std::string> NumberColumns;
+    std::vector<std::string> LobColumns;
+    std::vector<std::string> Placeholders;
+    std::unique_ptr<TNumberFormatParser> NumberParser;
+    std::vector<TNumberFormat> NumberFormats;
+    std::vector<std::string> TypedNumberColumns;
+    TDBTableStruct* TableStruct = nullptr;
+    std::unique_ptr<TDBHelper> DBHelper;
+
+    void SetTableStruct(TDBTableStruct* tableStruct);
+    void SetTypedNumberColumns(const std::map<std::string, TFieldType, TNoCaseLess>& fieldTypes);
+    void ReadSourceSampleForToFile(const std::vector<std::vector<std::string>>& rows);
+    void PrepareColumns();
+    std::string BuildWriteSQL();
+    std::string BuildInsertSQL() const;
+    std::string BuildUpdateSQL() const;
+    std::string BuildDeleteSQL() const;
+    std::string QualifiedTableName() const;
+    std::string QuoteColumn(const std::string& name) const;
+    std::string ParamName(int index) const;
+    TFieldType FieldTypeAt(int index) const;
+    bool IsDateColumn(const std::string& name) const;
+    bool IsNumberColumn(const std::string& name) const;
+    bool IsLobColumn(const std::string& name) const;
+    bool HasLobColumns() const { return !LobColumns.empty(); }
+    bool HasDBType(const std::string& typeName) const;
+    bool IsNullMarker(const std::string& column, const std::string& value) const;
+    static bool IsNullDateText(const std::string& text);
+    std::string ConvertDateText(const std::string& column, const std::string& value) const;
+    // context is "DB" for parameter values and "SQL" for literals.
+    std::string ParseNumber(int index, const std::string& value, const std::string& context);
+    virtual std::string BindLiteral(const std::string& statement, int index, const std::string& value);
+
+    // The parameter name a column gets before it is made unique.
+    static std::string BaseParamName(const std::string& column);
+    // name made unique (limit 30, room 4 for the suffix): "_1", then "_2", ...
+    static std::string NextUniqueName(const std::string& name);
+    // The placeholder of column i: date expression, LOB or plain parameter.
+    std::string PlaceholderOf(int index) const;
+    std::string DatePlaceholder(int index) const;
+    // The parameter alone, in the dialect's form for the column's native type.
+    std::string PlainPlaceholder(int index) const;
+    // Whether the placeholder of column i turns a date text into a date on
+    // the server (a date column with a format); valid after PrepareColumns.
+    bool ConvertsDateOnServer(int index) const;
+
+private:
+    void MakeParamNames();
+    void ClassifyColumns();
+    const TDBTableStruct& Struct() const;
+    const std::string& FieldNameAt(int index) const;
+};

@@ -1,5 +1,0 @@
-#include "engine/UDataReader.h"
-
-std::string TDataReader::GetDescription() {
-    return "DataReader class " + ClassName() + "\r\n Desc: " + GetSourceDesc();
-}
