@@ -415,13 +415,16 @@ TEST_F(MainForm, TheErrorReportSavesItsFile) {
     watcher.Handler = [&](QWidget* w) {
         auto* fd = qobject_cast<QFileDialog*>(w);
         if (!fd) return false;
-        fd->selectFile(target);
+        // The full path typed into the name field, as a user may do.
+        auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) return false;
+        name->setText(target);
         QMetaObject::invokeMethod(fd, "accept");
         return true;
     };
     form.show();
     QTest::mouseClick(form.findChild<QPushButton*>("btnSaveReport"), Qt::LeftButton);
-    EXPECT_EQ(watcher.Names, std::vector<std::string>{"dlgSaveReport"});
+    EXPECT_EQ(watcher.Names, std::vector<std::string>{"dlgSaveReport"}) << watcher.Last();
     const std::string text = bmtest::ReadFile(target.toStdString());
     EXPECT_NE(text.find("Something broke\nsecond line"), std::string::npos);
     EXPECT_NE(text.find("Program: Brindlemoor 0.1.0\nSystem: Linux"), std::string::npos);
