@@ -6,6 +6,7 @@
 #include "session/UConvertSessionObjectFactory.h"
 
 #include "engine/UGridDataConverter.h"
+#include "oracle/UOraTransport.h"
 
 #include <atomic>
 #include <csignal>
@@ -28,6 +29,9 @@ void OnStopSignal(int) { stopSignalled = true; }
 
 // While a session runs, SIGINT and SIGTERM ask it to stop after the current
 // row (rows written so far are committed); a second signal ends the process.
+// A wait for the database server that is under way ends at once: the
+// connection is dropped (its uncommitted rows are lost, as with any broken
+// connection) and the item reports the rows committed until then.
 class TStopSignals {
 public:
     TStopSignals() {
@@ -38,8 +42,10 @@ public:
         sa.sa_flags = SA_RESETHAND;
         sigaction(SIGINT, &sa, &FOldInt);
         sigaction(SIGTERM, &sa, &FOldTerm);
+        ora::SetTransportStopFlag(&stopSignalled);
     }
     ~TStopSignals() {
+        ora::SetTransportStopFlag(nullptr);
         sigaction(SIGINT, &FOldInt, nullptr);
         sigaction(SIGTERM, &FOldTerm, nullptr);
     }

@@ -7,6 +7,27 @@
 #include "platform/URegistry.h"
 
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+// The optional settings: INI/registry key, parameter name, field.
+struct TOptionalSetting {
+    const char* Key;
+    const char* Param;
+    std::string TOracleDBLogonOption::*Field;
+};
+
+const TOptionalSetting OptionalSettings[] = {
+    {"ConnectTimeout", "oracle_connect_timeout", &TOracleDBLogonOption::ConnectTimeout},
+    {"CallTimeout", "oracle_call_timeout", &TOracleDBLogonOption::CallTimeout},
+    {"SSLCAFile", "oracle_ssl_ca", &TOracleDBLogonOption::SSLCAFile},
+    {"SSLCertFile", "oracle_ssl_cert", &TOracleDBLogonOption::SSLCertFile},
+    {"SSLKeyFile", "oracle_ssl_key", &TOracleDBLogonOption::SSLKeyFile},
+    {"SSLServerCertDN", "oracle_ssl_server_dn", &TOracleDBLogonOption::SSLServerCertDN},
+};
+
+}  // namespace
 
 bool TOracleDBLogonOption::Validate() {
     ErrorText.clear();
@@ -28,12 +49,7 @@ void TOracleDBLogonOption::LoadFromRegistry(const std::string& entryName) {
     Port = RegReadString(key, "Port", "");
     Database = RegReadString(key, "Database", "");
     Mode = RegReadString(key, "Mode", "");
-    ConnectTimeout = RegReadString(key, "ConnectTimeout", "");
-    CallTimeout = RegReadString(key, "CallTimeout", "");
-    SSLCAFile = RegReadString(key, "SSLCAFile", "");
-    SSLCertFile = RegReadString(key, "SSLCertFile", "");
-    SSLKeyFile = RegReadString(key, "SSLKeyFile", "");
-    SSLServerCertDN = RegReadString(key, "SSLServerCertDN", "");
+    for (const auto& o : OptionalSettings) this->*o.Field = RegReadString(key, o.Key, "");
 }
 
 void TOracleDBLogonOption::SaveToRegistry(const std::string& entryName) {
@@ -45,12 +61,8 @@ void TOracleDBLogonOption::SaveToRegistry(const std::string& entryName) {
     WriteRegText(key, "Port", Port);
     WriteRegText(key, "Database", Database);
     WriteRegText(key, "Mode", Mode);
-    WriteRegText(key, "ConnectTimeout", ConnectTimeout);
-    WriteRegText(key, "CallTimeout", CallTimeout);
-    WriteRegText(key, "SSLCAFile", SSLCAFile);
-    WriteRegText(key, "SSLCertFile", SSLCertFile);
-    WriteRegText(key, "SSLKeyFile", SSLKeyFile);
-    WriteRegText(key, "SSLServerCertDN", SSLServerCertDN);
+    for (const auto& o : OptionalSettings)
+        if (!(this->*o.Field).empty()) WriteRegText(key, o.Key, this->*o.Field);
 }
 
 void TOracleDBLogonOption::LoadFromIniFile(const std::string& fileName, const std::string& section) {
@@ -62,12 +74,7 @@ void TOracleDBLogonOption::LoadFromIniFile(const std::string& fileName, const st
     Port = ini.ReadString(section, "Port", "1521");
     Database = ini.ReadString(section, "Database", "");
     Mode = ini.ReadString(section, "Mode", "");
-    ConnectTimeout = ini.ReadString(section, "ConnectTimeout", "");
-    CallTimeout = ini.ReadString(section, "CallTimeout", "");
-    SSLCAFile = ini.ReadString(section, "SSLCAFile", "");
-    SSLCertFile = ini.ReadString(section, "SSLCertFile", "");
-    SSLKeyFile = ini.ReadString(section, "SSLKeyFile", "");
-    SSLServerCertDN = ini.ReadString(section, "SSLServerCertDN", "");
+    for (const auto& o : OptionalSettings) this->*o.Field = ini.ReadString(section, o.Key, "");
 }
 
 void TOracleDBLogonOption::SaveToIniFile(const std::string& fileName, const std::string& section) {
@@ -79,12 +86,8 @@ void TOracleDBLogonOption::SaveToIniFile(const std::string& fileName, const std:
     ini.WriteString(section, "Port", Port);
     ini.WriteString(section, "Database", Database);
     ini.WriteString(section, "Mode", Mode);
-    ini.WriteString(section, "ConnectTimeout", ConnectTimeout);
-    ini.WriteString(section, "CallTimeout", CallTimeout);
-    ini.WriteString(section, "SSLCAFile", SSLCAFile);
-    ini.WriteString(section, "SSLCertFile", SSLCertFile);
-    ini.WriteString(section, "SSLKeyFile", SSLKeyFile);
-    ini.WriteString(section, "SSLServerCertDN", SSLServerCertDN);
+    for (const auto& o : OptionalSettings)
+        if (!(this->*o.Field).empty()) ini.WriteString(section, o.Key, this->*o.Field);
 }
 
 void TOracleDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
@@ -99,12 +102,20 @@ void TOracleDBLogonOption::LoadFromParams(const std::vector<std::string>& params
     Mode = either("oracle_mode", "mode", true);
     UseUnicode = either("oracle_unicode", "unicode", true);
     if (UseUnicode.empty()) UseUnicode = "False";
+    for (const auto& o : OptionalSettings) this->*o.Field = ParamValue(params, o.Param);
 }
 
 std::string TOracleDBLogonOption::GetParamsText() const {
     return " oracle_username=\"" + Username + "\"" + " oracle_password=\"" + Password + "\"" +
            " oracle_database=\"" + ComposeServer() + "\"" + " oracle_mode=\"" + Mode + "\"" +
-           " oracle_unicode=\"" + UseUnicode + "\"";
+           " oracle_unicode=\"" + UseUnicode + "\"" + OptionalParamsText();
+}
+
+std::string TOracleDBLogonOption::OptionalParamsText() const {
+    std::string text;
+    for (const auto& o : OptionalSettings)
+        if (!(this->*o.Field).empty()) text += std::string(" ") + o.Param + "=\"" + this->*o.Field + "\"";
+    return text;
 }
 
 void TOracleDBLogonOption::ParseServer(const std::string& text) {
@@ -154,6 +165,8 @@ void TOracleDBLogonOption::WriteConnection(TUniConnection& c) const {
     c.SpecificOptions["CharLength"] = LowerText(UseUnicode) == "true" ? "1" : "0";
     const std::string mode = LowerText(Mode);
     c.SpecificOptions["ConnectMode"] = mode == "sysdba" ? "cmSysDBA" : mode == "sysoper" ? "cmSysOper" : "cmNormal";
+    for (const auto& o : OptionalSettings)
+        if (!(this->*o.Field).empty()) c.SpecificOptions[o.Key] = this->*o.Field;
 }
 
 void TOracleDBLogonOption::ReadConnection(const TUniConnection& c) {
@@ -163,4 +176,5 @@ void TOracleDBLogonOption::ReadConnection(const TUniConnection& c) {
     const std::string mode = c.SpecificOption("ConnectMode");
     Mode = mode == "cmSysDBA" ? "sysdba" : mode == "cmSysOper" ? "sysoper" : "normal";
     UseUnicode = c.SpecificOption("UseUnicode");
+    for (const auto& o : OptionalSettings) this->*o.Field = c.SpecificOption(o.Key);
 }

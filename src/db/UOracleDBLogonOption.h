@@ -1,7 +1,10 @@
 // Connection settings of an Oracle side: user, connect mode and either a TNS
 // alias ("OCI Connect") or host, port and SID or service name ("TCP/IP
 // Connect"). The server text of a connection is "host:port:SID" or
-// "host:port/service" for a direct connection, else the alias.
+// "host:port/service" for a direct connection, else the alias. The bounds
+// of waiting (ConnectTimeout for the whole logon, CallTimeout per call, in
+// seconds) and the TLS files and checks are optional texts passed on to the
+// connection only when set.
 #pragma once
 
 #include "db/UDBLogonOption.h"
@@ -19,11 +22,8 @@ public:
     std::string Port = "1521";
     std::string Database;
     std::string Mode = "normal";
-    // Seconds, as text; empty = the client's default.
     std::string ConnectTimeout;
     std::string CallTimeout;
-    // TLS ("tcps"): trust anchors, client certificate and key (PEM files),
-    // and the distinguished name the server certificate must carry.
     std::string SSLCAFile;
     std::string SSLCertFile;
     std::string SSLKeyFile;
@@ -45,4 +45,8 @@ public:
     // whose database keeps the "/" (TCP/IP).
     void ParseServer(const std::string& text);
     std::string ComposeServer() const;
+
+private:
+    // " oracle_connect_timeout=\"15\"" ... for the optional settings that are set.
+    std::string OptionalParamsText() const;
 };

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace ora {
@@ -20,10 +21,18 @@ const EVP_CIPHER* CipherFor(size_t keyLen) {
     throw std::runtime_error("Unsupported key length " + std::to_string(keyLen));
 }
 
+struct TEvpFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
 std::string Crypt(const std::string& key, const std::string& data, bool encrypt) {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    const EVP_CIPHER* cipher = CipherFor(key.size());
+    std::unique_ptr<EVP_CIPHER_CTX, TEvpFree> owned(EVP_CIPHER_CTX_new());
+    EVP_CIPHER_CTX* ctx = owned.get();
+    if (!ctx) throw std::runtime_error("AES operation failed");
     const unsigned char iv[16] = {};
-    EVP_CipherInit_ex(ctx, CipherFor(key.size()), nullptr, reinterpret_cast<const unsigned char*>(key.data()), iv,
+    EVP_CipherInit_ex(ctx, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), iv,
                       encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     std::string out(data.size() + 32, '\0');
@@ -32,7 +41,6 @@ std::string Crypt(const std::string& key, const std::string& data, bool encrypt)
         EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n1,
                          reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) == 1 &&
         EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2) == 1;
-    EVP_CIPHER_CTX_free(ctx);
     if (!ok) throw std::runtime_error("AES operation failed");
     out.resize(static_cast<size_t>(n1 + n2));
     return out;
@@ -51,12 +59,13 @@ std::string Pbkdf2Sha512(const std::string& password, const std::string& salt, i
 std::string Digest(const EVP_MD* md, const std::string& a, const std::string& b = {}) {
     unsigned char buf[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    std::unique_ptr<EVP_MD_CTX, TEvpFree> owned(EVP_MD_CTX_new());
+    EVP_MD_CTX* ctx = owned.get();
+    if (!ctx) throw std::runtime_error("Digest failed");
     EVP_DigestInit_ex(ctx, md, nullptr);
     EVP_DigestUpdate(ctx, a.data(), a.size());
     if (!b.empty()) EVP_DigestUpdate(ctx, b.data(), b.size());
     EVP_DigestFinal_ex(ctx, buf, &n);
-    EVP_MD_CTX_free(ctx);
     return std::string(reinterpret_cast<char*>(buf), n);
 }
 

@@ -1,6 +1,8 @@
 // TNS framing and TTC primitives (see UOraPacket.h).
 #include "oracle/UOraPacket.h"
 
+#include "oracle/UOraError.h"
+
 #include <stdexcept>
 
 namespace ora {
@@ -31,7 +33,7 @@ void TPacketChannel::Send(uint8_t type, std::string_view body, uint8_t flags) {
 }
 
 void TPacketChannel::SendData(std::string_view payload, uint16_t dataFlags) {
-    const size_t room = FSdu - 8 - 2;
+    const size_t room = FSdu - TnsHeaderSize - DataFlagsSize;
     size_t pos = 0;
     do {
         const size_t n = std::min(room, payload.size() - pos);
@@ -48,9 +50,9 @@ void TPacketChannel::SendData(std::string_view payload, uint16_t dataFlags) {
 
 void TPacketChannel::SendMarker(uint8_t kind) {
     std::string body;
-    body += '\x01';
+    body += static_cast<char>(MarkerKindData);
     body += '\0';
-    body += static_cast<char>(kind);
+    body += static_cast<char>(kind);  // marker value
     Send(ptMarker, body);
 }
 
@@ -58,8 +60,12 @@ TPacket TPacketChannel::Receive() {
     std::string h;
     FTransport.ReadExact(8, h);
     const auto u = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(h[i])); };
-    uint32_t len = FLargeSdu ? (u(0) << 24 | u(1) << 16 | u(2) << 8 | u(3)) : (u(0) << 8 | u(1));
-    if (len < 8 || len > 0x7FFFFFF) throw std::runtime_error("ORA-12592: TNS:bad packet (length " + std::to_string(len) + ")");
+    const uint32_t len = FLargeSdu ? (u(0) << 24 | u(1) << 16 | u(2) << 8 | u(3)) : (u(0) << 8 | u(1));
+    const uint32_t limit = FSduNegotiated ? FSdu : MaxHandshakePacket;
+    if (len < TnsHeaderSize || len > limit) {
+        FTransport.Close();
+        RaiseBadPacket("length " + std::to_string(len) + ", at most " + std::to_string(limit) + " allowed");
+    }
     TPacket p;
     p.Type = static_cast<uint8_t>(h[4]);
     p.Flags = static_cast<uint8_t>(h[5]);
@@ -110,12 +116,12 @@ void TWriter::SB(int64_t v) {
 }
 
 void TWriter::BytesWL(std::string_view bytes) {
-    if (bytes.size() <= 252) {
+    if (bytes.size() <= BytesShortMax) {
         Data += static_cast<char>(bytes.size());
         Data.append(bytes);
         return;
     }
-    Data += static_cast<char>(0xFE);
+    Data += static_cast<char>(BytesLongForm);
     size_t pos = 0;
     while (pos < bytes.size()) {
         const size_t n = std::min<size_t>(65536, bytes.size() - pos);
@@ -142,7 +148,7 @@ void TReader::Need(size_t n) {
         }
         const size_t before = FBuf.size();
         FRefill(FBuf);
-        if (FBuf.size() == before) throw std::runtime_error("ORA-03113: end-of-file on communication channel");
+        if (FBuf.size() == before) RaiseSessionDead(oeEndOfFile, "end-of-file on communication channel");
     }
 }
 
@@ -179,7 +185,7 @@ uint64_t TReader::UB() {
     uint8_t n = U8();
     if (n == 0) return 0;
     if (n & 0x80) n &= 0x7F;  // tolerate a sign bit on values read as unsigned
-    if (n > 8) throw std::runtime_error("Protocol error: integer of " + std::to_string(n) + " bytes");
+    if (n > 8) RaiseBadPacket("integer of " + std::to_string(n) + " bytes");
     Need(n);
     uint64_t v = 0;
     for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(FBuf[FPos + i]);
@@ -192,7 +198,7 @@ int64_t TReader::SB() {
     if (n == 0) return 0;
     const bool neg = n & 0x80;
     n &= 0x7F;
-    if (n > 8) throw std::runtime_error("Protocol error: integer of " + std::to_string(n) + " bytes");
+    if (n > 8) RaiseBadPacket("integer of " + std::to_string(n) + " bytes");
     Need(n);
     uint64_t v = 0;
     for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(FBuf[FPos + i]);
@@ -219,8 +225,8 @@ void TReader::Skip(size_t n) {
 std::string TReader::BytesWL(bool* isNull) {
     const uint8_t len = U8();
     if (isNull) *isNull = (len == 0 || len == 0xFF);
-    if (len == 0 || len == 0xFF) return {};
-    if (len != 0xFE) return Raw(len);
+    if (len == BytesNull || len == BytesNullAlt) return {};
+    if (len != BytesLongForm) return Raw(len);
     std::string out;
     for (;;) {
         const uint64_t chunk = UB();

@@ -1,11 +1,14 @@
 // TNS packets and the TTC encoding primitives carried in them.
 // TPacketChannel frames packets on a transport: a 2-byte length before the
 // switch to large SDU (negotiated version >= 315), a 4-byte length after it,
-// and DATA payloads cut to the SDU. TWriter builds one request payload;
+// and DATA payloads cut to the SDU; a received packet longer than the
+// negotiated SDU (65535 bytes before it is negotiated) is refused before
+// anything is allocated for it. TWriter builds one request payload;
 // TReader reads a response as a stream that pulls the next DATA packet
 // whenever it runs dry, so values may straddle packet boundaries.
 #pragma once
 
+#include "oracle/UOraProtocol.h"
 #include "oracle/UOraTransport.h"
 
 #include <cstdint>
@@ -14,14 +17,6 @@
 #include <string_view>
 
 namespace ora {
-
-enum TPacketType : uint8_t {
-    ptConnect = 1, ptAccept = 2, ptAck = 3, ptRefuse = 4, ptRedirect = 5, ptData = 6, ptNull = 7,
-    ptAbort = 9, ptResend = 11, ptMarker = 12, ptAttention = 13, ptControl = 14
-};
-
-constexpr uint16_t DataFlagEof = 0x0040;
-constexpr uint8_t MarkerBreak = 1, MarkerReset = 2, MarkerInterrupt = 3;
 
 struct TPacket {
     uint8_t Type = 0;
@@ -32,9 +27,18 @@ struct TPacket {
 class TPacketChannel {
 public:
     explicit TPacketChannel(TTransport& transport) : FTransport(transport) {}
+    // Back to the state of a new connection (2-byte lengths, client SDU).
+    void Reset() {
+        FLargeSdu = false;
+        FSdu = ClientSdu;
+        FSduNegotiated = false;
+    }
     void SetLargeSdu(bool on) { FLargeSdu = on; }
     bool LargeSdu() const { return FLargeSdu; }
-    void SetSdu(uint32_t sdu) { FSdu = sdu < 512 ? 512 : sdu; }
+    void SetSdu(uint32_t sdu) {
+        FSdu = sdu < MinimumSdu ? MinimumSdu : sdu;
+        FSduNegotiated = true;
+    }
     uint32_t Sdu() const { return FSdu; }
 
     void Send(uint8_t type, std::string_view body, uint8_t flags = 0);
@@ -50,7 +54,8 @@ public:
 private:
     TTransport& FTransport;
     bool FLargeSdu = false;
-    uint32_t FSdu = 8192;
+    bool FSduNegotiated = false;
+    uint32_t FSdu = ClientSdu;
 };
 
 // Builds a TTC payload.
@@ -92,6 +97,8 @@ public:
     // ub4 length then, when non-zero, a length-prefixed value.
     std::string LengthAndBytes();
     std::string NulTerminated(size_t maxLen);
+    // Number of bytes buffered and not yet read.
+    size_t Buffered() const { return FBuf.size() - FPos; }
     // Drops what is buffered (after a reset).
     void Clear() {
         FBuf.clear();

@@ -1,6 +1,7 @@
 // DAL provider "Oracle" (see UOraProvider.h).
 #include "oracle/UOraProvider.h"
 
+#include "core/ULogger.h"
 #include "oracle/UOraEncoding.h"
 
 #include <algorithm>
@@ -50,6 +51,21 @@ bool LongBindAllowed(const std::string& sql, TStatementKind kind) {
     if (up.compare(i, 6, "UPDATE") == 0) return true;
     return up.compare(i, 6, "INSERT") == 0 && up.find("VALUES") != std::string::npos &&
            up.find("SELECT") == std::string::npos;
+}
+
+// A number of seconds (0 .. one day); anything else is refused with the
+// setting's name.
+int Seconds(const char* name, const std::string& text) {
+    size_t end = 0;
+    long v = -1;
+    try {
+        v = std::stol(text, &end);
+    } catch (...) {
+    }
+    while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (v < 0 || v > 86400 || end != text.size())
+        throw std::runtime_error(std::string("Invalid ") + name + " \"" + text + "\": a number of seconds from 0 to 86400 is expected");
+    return static_cast<int>(v);
 }
 
 }  // namespace
@@ -238,10 +254,17 @@ TConnectOptions ConnectOptionsFrom(const TDAConnectSettings& s) {
         o.Mode = TConnectMode::SysDba;
     else if (mode == "cmsysoper" || mode == "sysoper")
         o.Mode = TConnectMode::SysOper;
-    o.ConnectTimeoutMs = std::max(1, std::atoi(opt("ConnectionTimeout", "20").c_str())) * 1000;
-    o.CallTimeoutMs = std::max(0, std::atoi(opt("CommandTimeout", "0").c_str())) * 1000;
+    // ConnectTimeout / CallTimeout, with the older names as fallbacks.
+    const std::string connectTimeout = opt("ConnectTimeout", opt("ConnectionTimeout", "").c_str());
+    const std::string callTimeout = opt("CallTimeout", opt("CommandTimeout", "").c_str());
+    o.ConnectTimeoutMs = connectTimeout.empty() ? DefaultConnectTimeoutMs
+                                                : std::max(1, Seconds("ConnectTimeout", connectTimeout)) * 1000;
+    o.CallTimeoutMs = callTimeout.empty() ? 0 : Seconds("CallTimeout", callTimeout) * 1000;
     o.TnsNamesFile = opt("TnsNamesFile", "");
     o.Tls.CaFile = opt("SSLCAFile", "");
+    o.Tls.CertFile = opt("SSLCertFile", "");
+    o.Tls.KeyFile = opt("SSLKeyFile", "");
+    o.Tls.ServerCertDn = opt("SSLServerCertDN", "");
     o.Tls.ServerDnMatch = opt("SSLServerName", "");
     o.Tls.VerifyServer = IsTrue(opt("SSLVerify", "True"));
     return o;
@@ -358,13 +381,14 @@ public:
         FState->UseUnicode = IsTrue(opt("UseUnicode", "False"));
         FState->AutoCommit = IsTrue(opt("AutoCommit", "False"));
         FConn = std::make_shared<TOraConnection>();
+        FConn->SetWarningHandler([](const TServerWarning& w) { TLog::Global().Log(llWarn, w.Message); });
         TConnectOptions o = ConnectOptionsFrom(settings);
         try {
             FConn->Connect(o);
-        } catch (const std::exception& e) {
+        } catch (const EOraError& e) {
             // host:port:NAME names a SID; fall back to a service of that name.
             const std::string& cs = o.ConnectString;
-            if (std::string(e.what()).rfind("ORA-12505", 0) == 0 && std::count(cs.begin(), cs.end(), ':') == 2 &&
+            if (e.Code == oeUnknownSid && std::count(cs.begin(), cs.end(), ':') == 2 &&
                 cs.find('/') == std::string::npos && cs.find('(') == std::string::npos) {
                 const size_t last = cs.rfind(':');
                 o.ConnectString = cs.substr(0, last) + "/" + cs.substr(last + 1);
@@ -401,7 +425,7 @@ public:
 
 private:
     TOraConnection& Conn() {
-        if (!FConn || !FConn->Connected()) throw std::runtime_error("ORA-03114: not connected to ORACLE");
+        if (!FConn || !FConn->Connected()) throw EOraError(oeNotConnected, "ORA-03114: not connected to ORACLE", true);
         return *FConn;
     }
 

@@ -15,14 +15,20 @@
 //   UseUnicode         True: wide-string parameters go as NVARCHAR2 (UTF-16)
 //   AutoCommit         True: statements outside StartTransaction commit on
 //                      their own; default False (Commit/Rollback explicit)
-//   ConnectionTimeout  seconds for TCP connect and handshake (default 20)
-//   CommandTimeout     seconds a call may wait for the server (0 = no limit);
-//                      a timeout ends the session
+//   ConnectTimeout     seconds for the whole logon (default 15; the older
+//                      name ConnectionTimeout is read when it is absent)
+//   CallTimeout        seconds one call may take (0 = no limit; keepalive
+//                      still ends a session whose peer is gone); a timeout
+//                      ends the session (older name: CommandTimeout)
 //   TnsNamesFile       tnsnames.ora to use instead of TNS_ADMIN/ORACLE_HOME
 //   SSLCAFile          PEM file with trust anchors for TCPS
+//   SSLCertFile        client certificate (PEM) for listeners that ask for one
+//   SSLKeyFile         its private key (PEM; default: in SSLCertFile)
+//   SSLServerCertDN    subject DN the server certificate must have
 //   SSLServerName      host name the server certificate must carry
 //   SSLVerify          False switches certificate checks off (default True)
-// "Direct" and "CharLength" are accepted and have no effect.
+// "Direct" and "CharLength" are accepted and have no effect. The server's
+// warnings (for example ORA-28002 at logon) are logged at warning level.
 #pragma once
 
 #include "dal/UDAProvider.h"

@@ -1,6 +1,8 @@
 // tnsnames.ora and connect descriptor handling (see UOraTnsNames.h).
 #include "oracle/UOraTnsNames.h"
 
+#include "oracle/UOraError.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -119,7 +121,10 @@ struct TNode {
     std::vector<TNode> Children;
 };
 
-void ParseNodes(const std::string& s, size_t& i, std::vector<TNode>& out) {
+void ParseNodes(const std::string& s, size_t& i, std::vector<TNode>& out, int depth) {
+    if (depth > MaxDescriptorDepth)
+        throw std::runtime_error("Invalid connect descriptor: nested more than " + std::to_string(MaxDescriptorDepth) +
+                                 " levels deep");
     while (i < s.size()) {
         while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
         if (i >= s.size() || s[i] == ')') return;
@@ -132,7 +137,7 @@ void ParseNodes(const std::string& s, size_t& i, std::vector<TNode>& out) {
         i = eq + 1;
         while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
         if (i < s.size() && s[i] == '(') {
-            ParseNodes(s, i, node.Children);
+            ParseNodes(s, i, node.Children, depth + 1);
         } else {
             size_t j = i;
             bool quoted = false;
@@ -231,7 +236,10 @@ std::vector<std::string> DefaultTnsAliases() {
 TOraConnectTarget ParseDescriptor(const std::string& descriptor) {
     std::vector<TNode> nodes;
     size_t i = 0;
-    ParseNodes(descriptor, i, nodes);
+    if (descriptor.size() > MaxDescriptorSize)
+        throw std::runtime_error("Invalid connect descriptor: longer than " + std::to_string(MaxDescriptorSize) +
+                                 " characters");
+    ParseNodes(descriptor, i, nodes, 0);
     TOraConnectTarget t;
     for (const TNode& n : nodes) Collect(n, t);
     if (t.Addresses.empty()) throw std::runtime_error("Invalid connect descriptor (no address): " + descriptor);
@@ -242,7 +250,7 @@ TOraConnectTarget ParseDescriptor(const std::string& descriptor) {
 
 TOraConnectTarget ResolveConnectString(const std::string& serverText, const std::string& tnsNamesFile) {
     const std::string s = Trim(serverText);
-    if (s.empty()) throw std::runtime_error("ORA-12154: TNS:could not resolve the connect identifier specified (empty)");
+    if (s.empty()) throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (empty)");
     if (s[0] == '(') return ParseDescriptor(s);
     std::string rest = s;
     TOraAddress addr;
@@ -281,33 +289,34 @@ TOraConnectTarget ResolveConnectString(const std::string& serverText, const std:
                 char* end = nullptr;
                 const long p = std::strtol(portAndSid.c_str(), &end, 10);
                 if (*end || p <= 0 || p > 65535)
-                    throw std::runtime_error("ORA-12154: TNS:could not resolve the connect identifier specified (bad port in " + s + ")");
+                    throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (bad port in " + s + ")");
                 addr.Port = static_cast<int>(p);
             }
         }
         if (addr.Protocol == "tcps" && c1 == std::string::npos) addr.Port = 2484;
         t.ServiceName = service;
         if (addr.Host.empty() || (t.ServiceName.empty() && t.Sid.empty()))
-            throw std::runtime_error("ORA-12154: TNS:could not resolve the connect identifier specified (" + s + ")");
+            throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (" + s + ")");
         t.Addresses.push_back(addr);
         return t;
     }
     const std::string file = tnsNamesFile.empty() ? DefaultTnsNamesFile() : tnsNamesFile;
     if (file.empty())
-        throw std::runtime_error("ORA-12154: TNS:could not resolve the connect identifier specified (" + s +
+        throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (" + s +
                                  ": no tnsnames.ora found in TNS_ADMIN or ORACLE_HOME/network/admin)");
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string d = FindTnsDescriptor(ss.str(), s);
     if (d.empty())
-        throw std::runtime_error("ORA-12154: TNS:could not resolve the connect identifier specified (" + s +
+        throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (" + s +
                                  " not in " + file + ")");
     return ParseDescriptor(d);
 }
 
 std::string BuildConnectData(const TOraConnectTarget& t, const TOraAddress& a, const std::string& program,
-                             const std::string& hostName, const std::string& osUser) {
+                             const std::string& hostName, const std::string& osUser,
+                             const std::string& connectionId) {
     std::string d = "(DESCRIPTION=(ADDRESS=(PROTOCOL=" + Upper(a.Protocol) + ")(HOST=" + a.Host +
                     ")(PORT=" + std::to_string(a.Port) + "))(CONNECT_DATA=";
     if (!t.ServiceName.empty())
@@ -316,7 +325,9 @@ std::string BuildConnectData(const TOraConnectTarget& t, const TOraAddress& a, c
         d += "(SID=" + t.Sid + ")";
     if (!t.InstanceName.empty()) d += "(INSTANCE_NAME=" + t.InstanceName + ")";
     if (!t.Server.empty()) d += "(SERVER=" + t.Server + ")";
-    d += "(CID=(PROGRAM=" + program + ")(HOST=" + hostName + ")(USER=" + osUser + "))))";
+    d += "(CID=(PROGRAM=" + program + ")(HOST=" + hostName + ")(USER=" + osUser + "))";
+    if (!connectionId.empty()) d += "(CONNECTION_ID=" + connectionId + ")";
+    d += "))";
     return d;
 }
 

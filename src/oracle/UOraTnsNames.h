@@ -44,8 +44,14 @@ struct TOraConnectTarget {
     std::string Server;          // SERVER=dedicated/shared/pooled
 };
 
+// Bounds of a descriptor the parser accepts (from a user, a tnsnames.ora
+// file or a listener's REDIRECT).
+constexpr size_t MaxDescriptorSize = 64 * 1024;
+constexpr int MaxDescriptorDepth = 32;
+
 // Parses "(DESCRIPTION=...)"; raises "Invalid connect descriptor: ..." when
-// it has no address or no service name / SID.
+// it has no address or no service name / SID, is longer than
+// MaxDescriptorSize or nested deeper than MaxDescriptorDepth.
 TOraConnectTarget ParseDescriptor(const std::string& descriptor);
 
 // Reads a server text: "host:port:SID", "host:port/service",
@@ -54,8 +60,11 @@ TOraConnectTarget ParseDescriptor(const std::string& descriptor);
 // "ORA-12154: TNS:could not resolve the connect identifier specified (...)".
 TOraConnectTarget ResolveConnectString(const std::string& server, const std::string& tnsNamesFile = "");
 
-// The descriptor text sent in the CONNECT packet for one address.
+// The descriptor text sent in the CONNECT packet for one address;
+// connectionId (base64 of random bytes, as the drivers send it) is left out
+// when empty.
 std::string BuildConnectData(const TOraConnectTarget& target, const TOraAddress& address,
-                             const std::string& program, const std::string& hostName, const std::string& osUser);
+                             const std::string& program, const std::string& hostName, const std::string& osUser,
+                             const std::string& connectionId = "");
 
 }  // namespace ora

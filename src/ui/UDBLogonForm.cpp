@@ -5,6 +5,7 @@
 #include "db/UDBLogon.h"
 #include "db/UDBLogonOption.h"
 #include "db/USSHConnection.h"
+#include "platform/URegistry.h"
 #include "ui/UUserGuide.h"
 
 #include <QApplication>
@@ -278,6 +279,9 @@ bool TDBLogonForm::ConnectDatabase() {
             connected = false;
         } else if (connected) {
             const std::string name = DBLogonOption->GetConnectionName(*FConnection);
+            // The entry holds exactly what was entered: settings cleared
+            // since the last logon do not survive in it.
+            DeleteRegKey(DBLogonOption->GetEntryKey(name));
             DBLogonOption->SaveToRegistry(name);
             DBLogonOption->SetLastServer(name, Side);
             TLog::Global().Debug(DBLogonOption->GetDescription());

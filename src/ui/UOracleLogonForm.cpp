@@ -361,14 +361,11 @@ void TOracleLogonForm::StoreOption(TDBLogonOption& option) {
     o.SSHOption.SSHSavePassword = Control<QCheckBox>("chkSSHSavePassword")->isChecked();
 }
 
-void TOracleLogonForm::DoConnect() {
-    // The client's own settings for the options it understands; the option
-    // object names them, the connection carries them to the client.
-    if (auto* o = dynamic_cast<TOracleDBLogonOption*>(DBLogonOption); o && GetConnection()) {
-        TUniConnection& c = *GetConnection();
-        if (!o->ConnectTimeout.empty()) c.SpecificOptions["ConnectionTimeout"] = o->ConnectTimeout;
-        if (!o->CallTimeout.empty()) c.SpecificOptions["CommandTimeout"] = o->CallTimeout;
-        if (!o->SSLCAFile.empty()) c.SpecificOptions["SSLCAFile"] = o->SSLCAFile;
-    }
-    TDBLogonForm::DoConnect();
+void TOracleLogonForm::BeforeConnect() {
+    // The option object writes only the settings that are set; a setting the
+    // user cleared must not linger on the connection from an earlier logon.
+    if (TUniConnection* c = GetConnection())
+        for (const char* key : {"ConnectTimeout", "CallTimeout", "SSLCAFile", "SSLCertFile", "SSLKeyFile",
+                                "SSLServerCertDN", "ConnectionTimeout", "CommandTimeout"})
+            c->SpecificOptions.erase(key);
 }

@@ -17,7 +17,7 @@ public:
 protected:
     QWidget* CreateWidget() override;
     void InitForm() override;
-    void DoConnect() override;
+    void BeforeConnect() override;
     bool ValidateInput() override;
     std::string GetConnectErrorHint() override;
     void ShowOption(TDBLogonOption& option) override;

@@ -490,3 +490,85 @@ TEST_F(CmdLineLongRun, ServerGoneMidRunFailsWithTheCommittedCount) {
     EXPECT_EQ(Count("ORDERS_T"), committed);
     EXPECT_NE(log.find("] Total Convert Records: " + std::to_string(committed) + "\r\n"), std::string::npos) << log;
 }
+
+// A server that stops answering without closing: a stop request ends the
+// blocked wait, the connection is dropped and the log has the committed
+// count; with a call timeout the run ends by itself within that bound.
+class CmdLineStalledServer : public CmdLineLongRun {
+protected:
+    void StartStalling(const std::vector<std::string>& args) {
+        Db->Close();
+        Server.reset();
+        bmtest::OracleTestServer::Options o;
+        o.dataDir = Dir.path() / "oradata";
+        o.extraArgs = args;
+        Server = std::make_unique<bmtest::OracleTestServer>(o);
+        Db = std::make_unique<TUniConnection>();
+        bmtest::OpenOracle(*Db, *Server);
+    }
+    // True when the process ended within the given time (it is not reaped).
+    static bool EndsWithin(pid_t pid, std::chrono::seconds bound) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < until) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    int64_t CommittedInLog(const std::string& log) {
+        std::smatch m;
+        if (!std::regex_search(log, m, std::regex("([0-9]+) rows were committed"))) return -1;
+        return std::stoll(m[1].str());
+    }
+};
+
+TEST_F(CmdLineStalledServer, StopRequestEndsTheBlockedWait) {
+    // Each session stalls after this many calls: well into the rows.
+    StartStalling({"--stall-after", "100"});
+    const std::string s = Session("t.uld", TableSession("orders", "ORDERS_T", "0", {OrdersFields()}));
+    bool ended = false;
+    Run({"session=" + s, "logfile=run.log"}, nullptr, WhenRowsCommitted([&](pid_t p) {
+            // Wait until the count stops growing: the run is stalled.
+            TUniConnection watcher;
+            bmtest::OpenOracle(watcher, *Server);
+            int64_t last = -1;
+            for (int i = 0; i < 200; ++i) {
+                const int64_t now = std::stoll(bmtest::QueryRows(watcher, "select count(*) from ORDERS_T").at(0));
+                if (now == last) break;
+                last = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            watcher.Close();
+            kill(p, SIGTERM);
+            ended = EndsWithin(p, std::chrono::seconds(20));
+            if (!ended) kill(p, SIGKILL);
+        }));
+    ASSERT_TRUE(ended) << "the stop request did not end the blocked wait";
+    const std::string log = Log();
+    EXPECT_NE(log.find("ORA-01013"), std::string::npos) << log;
+    const int64_t committed = CommittedInLog(log);
+    ASSERT_GE(committed, 1000) << log;
+    EXPECT_LT(committed, 20000) << log;
+    EXPECT_EQ(Count("ORDERS_T"), committed);
+}
+
+TEST_F(CmdLineStalledServer, CallTimeoutEndsTheRunWithTheCommittedCount) {
+    StartStalling({"--stall-after", "100"});
+    std::vector<std::string> load = TableSession("orders", "ORDERS_T", "0", {OrdersFields()});
+    std::string s = Session("t.uld", load);
+    // The TargetDB section bounds each call.
+    bmtest::WriteFile(s, bmtest::ReadFile(s) + "CallTimeout=2\r\n");
+    bool ended = false;
+    Run({"session=" + s, "logfile=run.log"}, nullptr, [&](pid_t p) {
+        ended = EndsWithin(p, std::chrono::seconds(120));
+        if (!ended) kill(p, SIGKILL);
+    });
+    ASSERT_TRUE(ended) << "the stalled run did not end";
+    const std::string log = Log();
+    EXPECT_NE(log.find("ORA-12609"), std::string::npos) << log;
+    const int64_t committed = CommittedInLog(log);
+    ASSERT_GE(committed, 0) << log;
+    EXPECT_EQ(Count("ORDERS_T"), committed);
+}

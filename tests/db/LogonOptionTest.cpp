@@ -280,3 +280,48 @@ TEST(DBLogonOption, ConnectionsCarryTheTunnelSettings) {
 }
 
 }  // namespace
+
+TEST(OracleLogonOption, WaitBoundsAndTlsSettingsTravelEveryWay) {
+    const std::vector<std::string> params = {"oracle_username=u", "oracle_password=p", "oracle_database=h:1521/svc",
+                                             "oracle_connect_timeout=7", "oracle_call_timeout=60",
+                                             "oracle_ssl_ca=/etc/ca.pem", "oracle_ssl_cert=/home/u/c.pem",
+                                             "oracle_ssl_key=/home/u/c.key",
+                                             "oracle_ssl_server_dn=CN=db,O=Example"};
+    TOracleDBLogonOption o;
+    o.LoadFromParams(params);
+    EXPECT_EQ(o.ConnectTimeout, "7");
+    EXPECT_EQ(o.CallTimeout, "60");
+    EXPECT_EQ(o.SSLCAFile, "/etc/ca.pem");
+    EXPECT_EQ(o.SSLCertFile, "/home/u/c.pem");
+    EXPECT_EQ(o.SSLKeyFile, "/home/u/c.key");
+    EXPECT_EQ(o.SSLServerCertDN, "CN=db,O=Example");
+    // Into the connection, by the option names the provider reads.
+    TUniConnection c;
+    o.WriteConnection(c);
+    EXPECT_EQ(c.SpecificOption("ConnectTimeout"), "7");
+    EXPECT_EQ(c.SpecificOption("CallTimeout"), "60");
+    EXPECT_EQ(c.SpecificOption("SSLCAFile"), "/etc/ca.pem");
+    EXPECT_EQ(c.SpecificOption("SSLCertFile"), "/home/u/c.pem");
+    EXPECT_EQ(c.SpecificOption("SSLKeyFile"), "/home/u/c.key");
+    EXPECT_EQ(c.SpecificOption("SSLServerCertDN"), "CN=db,O=Example");
+    // The batch-file text carries them; without them it is as before.
+    EXPECT_NE(o.GetParamsText().find(" oracle_call_timeout=\"60\""), std::string::npos) << o.GetParamsText();
+    EXPECT_NE(o.GetParamsText().find(" oracle_ssl_server_dn=\"CN=db,O=Example\""), std::string::npos);
+    // Through a TargetDB section and back.
+    bmtest::TempDir dir;
+    const std::string ini = dir.file("s.ini");
+    o.SaveToIniFile(ini, "TargetDB");
+    TOracleDBLogonOption read;
+    read.LoadFromIniFile(ini, "TargetDB");
+    EXPECT_EQ(read.ConnectTimeout, "7");
+    EXPECT_EQ(read.CallTimeout, "60");
+    EXPECT_EQ(read.SSLCertFile, "/home/u/c.pem");
+    EXPECT_EQ(read.SSLServerCertDN, "CN=db,O=Example");
+    // A section without them leaves them empty (defaults apply).
+    TOracleDBLogonOption plain;
+    plain.LoadFromParams({"oracle_username=u"});
+    EXPECT_TRUE(plain.ConnectTimeout.empty());
+    TUniConnection c2;
+    plain.WriteConnection(c2);
+    EXPECT_EQ(c2.SpecificOption("CallTimeout", "unset"), "unset");
+}

@@ -7,8 +7,14 @@ Prints "LISTENING 127.0.0.1:PORT" and relays every connection to
   BREAKTEST  the server's answer is preceded by a BREAK marker; the answer is
              released only after the client's RESET marker, answered with a
              RESET marker (as a server interrupts a call);
-  STALLTEST  the server's answer is withheld (the client must time out).
+  RESETS<n>TEST  as BREAKTEST, but the client's RESET is answered with n
+             RESET markers (as servers without out-of-band breaks do);
+  STALLTEST  the server's answer is withheld (the client must time out);
+  DUPTEST    the server's answer is sent twice;
+  LATEBREAK  a BREAK marker follows the server's answer, while no call is
+             in flight.
 """
+import re
 import socket
 import sys
 import threading
@@ -30,7 +36,8 @@ class Relay:
     def __init__(self, client, server):
         self.client, self.server = client, server
         self.large = False
-        self.pending = None  # "break" or "stall" for the next server answer
+        self.pending = None  # "break", "stall", "dup" or "latebreak" for the next server answer
+        self.resets = 1
 
     def read_packet(self, sock):
         head = recv_exact(sock, 8)
@@ -48,12 +55,22 @@ class Relay:
                 p = self.read_packet(self.client)
                 if p[4] == MARKER:
                     if self.pending == "reset-wait":
-                        self.client.sendall(self.packet(MARKER, b"\x01\x00\x02"))
+                        for _ in range(self.resets):
+                            self.client.sendall(self.packet(MARKER, b"\x01\x00\x02"))
                         self.pending = "release"
                         self.release.set()
                     continue
+                resets = re.search(rb"RESETS(\d)TEST", p) if p[4] == 6 else None
                 if p[4] == 6 and b"BREAKTEST" in p:
                     self.pending = "break"
+                    self.resets = 1
+                elif resets:
+                    self.pending = "break"
+                    self.resets = int(resets.group(1))
+                elif p[4] == 6 and b"DUPTEST" in p:
+                    self.pending = "dup"
+                elif p[4] == 6 and b"LATEBREAK" in p:
+                    self.pending = "latebreak"
                 elif p[4] == 6 and b"STALLTEST" in p:
                     self.pending = "stall"
                 self.server.sendall(p)
@@ -81,6 +98,14 @@ class Relay:
                     self.client.sendall(self.packet(MARKER, b"\x01\x00\x01"))
                     self.release.wait(10)
                     self.pending = None
+                if self.pending == "dup":
+                    self.pending = None
+                    self.client.sendall(p + p)
+                    continue
+                if self.pending == "latebreak":
+                    self.pending = None
+                    self.client.sendall(p + self.packet(MARKER, b"\x01\x00\x01"))
+                    continue
                 self.client.sendall(p)
         except (EOFError, OSError):
             pass

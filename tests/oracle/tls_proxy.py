@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """TLS front for a plain TCP service, for client TLS tests.
 
-Usage: tls_proxy.py CERT KEY TARGET_PORT
+Usage: tls_proxy.py CERT KEY TARGET_PORT [CLIENT_CA]
 Prints "LISTENING 127.0.0.1:PORT", then accepts TLS connections and relays
-each to 127.0.0.1:TARGET_PORT until either side closes.
+each to 127.0.0.1:TARGET_PORT until either side closes. With CLIENT_CA the
+listener requires a client certificate issued by it.
 """
 import socket
 import ssl
@@ -38,6 +39,9 @@ def main():
     cert, key, target_port = sys.argv[1], sys.argv[2], int(sys.argv[3])
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(cert, key)
+    if len(sys.argv) > 4:
+        ctx.verify_mode = ssl.CERT_REQUIRED
+        ctx.load_verify_locations(sys.argv[4])
     lsock = socket.socket()
     lsock.bind(("127.0.0.1", 0))
     lsock.listen(8)

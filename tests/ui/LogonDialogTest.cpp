@@ -452,5 +452,15 @@ TEST_F(LogonDialog, TlsAndTimeoutSettingsReachTheLogonOption) {
     EXPECT_EQ(o.ConnectTimeout, "1");
     EXPECT_EQ(o.CallTimeout, "30");
     EXPECT_EQ(sides.Dest.GetConnection()->Server, "tcps://127.0.0.1:" + std::to_string(silent.Port()) + "/svc");
+    EXPECT_EQ(sides.Dest.GetConnection()->SpecificOption("SSLCAFile"), "/tmp/ca.pem");
+    EXPECT_EQ(sides.Dest.GetConnection()->SpecificOption("ConnectTimeout"), "1");
     EXPECT_FALSE(sides.Dest.IsConnected());
+
+    // Cleared settings do not linger on the connection.
+    Type(page, "edtSSLCAFile", "");
+    Type(page, "edtCallTimeout", "");
+    QTest::mouseClick(Find<QPushButton>(page, "btnConnect"), Qt::LeftButton);
+    EXPECT_EQ(sides.Dest.GetConnection()->SpecificOption("SSLCAFile"), "");
+    EXPECT_EQ(sides.Dest.GetConnection()->SpecificOption("CallTimeout"), "");
+    EXPECT_EQ(sides.Dest.GetConnection()->SpecificOption("SSLCertFile"), "/tmp/client.pem");
 }
