@@ -1,5 +1,6 @@
 #include "core/UDBImportSettings.h"
 
+#include "platform/UCodePages.h"
 #include "platform/UFolders.h"
 #include "platform/UIniFile.h"
 
@@ -22,6 +23,8 @@ void TDBImportSettings::Load(const std::string& configFile) {
     DefaultFieldType.clear();
     ReadBuffer = 50;
     PassPhrase = DefaultPassPhrase;
+    DefaultCodePage = 0;
+    SetDefaultTableCodePage(0);
     if (configFile.empty() || !FileExists(configFile)) return;
     TIniFile ini(configFile);
     PassPhrase = ini.ReadString("Logon", "PassPhrase", DefaultPassPhrase);
@@ -29,5 +32,8 @@ void TDBImportSettings::Load(const std::string& configFile) {
     DefaultFieldType = ini.ReadString("DBImport", "DefaultFieldType", "");
     long long rb = ini.ReadInteger("DBRead", "ReadBuffer", 50);
     if (rb == 50) rb = ini.ReadInteger("Unload", "ReadBuffer", 50);
+    const long long cp = ini.ReadInteger("DBF", "DefaultCodePage", 0);
+    DefaultCodePage = cp > 0 && cp < 100000 ? static_cast<int>(cp) : 0;
+    SetDefaultTableCodePage(DefaultCodePage);
     ReadBuffer = (rb < -2147483647LL || rb > 2147483647LL) ? 50 : static_cast<int>(rb);
 }

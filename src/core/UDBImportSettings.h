@@ -17,6 +17,9 @@ public:
     // readable only under the same one.
     static constexpr const char* DefaultPassPhrase = "58213";
     std::string PassPhrase = DefaultPassPhrase;
+    // "DBF"/"DefaultCodePage": the code page of DBF tables that declare none
+    // (0: the one of the user's locale, see SystemAnsiCodePage).
+    int DefaultCodePage = 0;
 
     static std::string ConfigFileName();
     void Load();

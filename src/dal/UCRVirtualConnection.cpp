@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <random>
 #include <strings.h>
 
 namespace {
@@ -15,11 +16,30 @@ std::runtime_error SqlError(sqlite3* db, const std::string& sql) {
     return std::runtime_error(sql + "\r\n" + sqlite3_errmsg(db));
 }
 
+// A value that a row source cannot read leaves the virtual table as a blob of
+// a random key of this process followed by the reason, so that one bad value
+// fails its own row instead of the whole statement. The result cursor turns
+// it back into an unreadable value. Markers that did not arrive there (taken
+// by an expression or a condition) are counted, and the statement fails.
+const std::string& UnreadableKey() {
+    static const std::string key = [] {
+        std::random_device rd;
+        std::string k = "\x00UNREADABLE";
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t r = rd();
+            k.append(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+        return k;
+    }();
+    return key;
+}
+
 // ---- the virtual-table module ----------------------------------------------
 
 struct VTab {
     sqlite3_vtab base{};
     TVirtualRowSource* Source = nullptr;
+    TCRVirtualConnection* Connection = nullptr;
 };
 
 struct VCursor {
@@ -55,6 +75,7 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
     }
     auto* vt = new VTab();
     vt->Source = source;
+    vt->Connection = conn;
     *out = &vt->base;
     return SQLITE_OK;
 }
@@ -184,8 +205,10 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
         c->Cell.Kind = vcNull;
         c->Scan->GetCell(col, c->Cell);
     } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-        return SQLITE_ERROR;
+        const std::string marker = UnreadableKey() + e.what();
+        ++reinterpret_cast<VTab*>(cur->pVtab)->Connection->UnreadableHandedOut;
+        sqlite3_result_blob(ctx, marker.data(), static_cast<int>(marker.size()), SQLITE_TRANSIENT);
+        return SQLITE_OK;
     }
     const TVirtualCell& v = c->Cell;
     switch (v.Kind) {
@@ -281,7 +304,8 @@ TDAFieldDef DefOf(sqlite3_stmt* st, int i) {
 
 class Cursor : public TDACursor {
 public:
-    Cursor(sqlite3* db, sqlite3_stmt* st, bool hasRow) : FDb(db), FSt(st), FHasRow(hasRow) {
+    Cursor(TCRVirtualConnection* conn, sqlite3* db, sqlite3_stmt* st, bool hasRow)
+        : FConn(conn), FDb(db), FSt(st), FHasRow(hasRow) {
         const int n = sqlite3_column_count(st);
         for (int i = 0; i < n; ++i) {
             TDAFieldDef d = DefOf(st, i);
@@ -315,6 +339,13 @@ public:
             } else if (type == SQLITE_BLOB) {
                 const void* p = sqlite3_column_blob(FSt, i);
                 v.Data.assign(p ? static_cast<const char*>(p) : "", sqlite3_column_bytes(FSt, i));
+                const std::string& key = UnreadableKey();
+                if (FConn && v.Data.size() >= key.size() && v.Data.compare(0, key.size(), key) == 0) {
+                    ++FConn->UnreadableRecognized;
+                    v.ReadError = v.Data.substr(key.size());
+                    v.Data.clear();
+                    v.IsNull = true;
+                }
             } else if (type == SQLITE_INTEGER) {
                 char buf[32];
                 const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(FSt, i));
@@ -330,6 +361,11 @@ public:
                 v.Data.assign(reinterpret_cast<const char*>(t), sqlite3_column_bytes(FSt, i));
             }
         }
+        if (FConn && FConn->UnreadableHandedOut > FConn->UnreadableRecognized) {
+            FConn->UnreadableRecognized = FConn->UnreadableHandedOut;
+            throw std::runtime_error(std::string(sqlite3_sql(FSt)) +
+                                     "\r\nA value that cannot be read was used by an expression or a condition");
+        }
         const int rc = sqlite3_step(FSt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SqlError(FDb, sqlite3_sql(FSt));
         FHasRow = rc == SQLITE_ROW;
@@ -337,6 +373,7 @@ public:
     }
 
 private:
+    TCRVirtualConnection* FConn;
     sqlite3* FDb;
     sqlite3_stmt* FSt;
     bool FHasRow;
@@ -345,7 +382,7 @@ private:
 
 class Statement : public TDAStatement {
 public:
-    explicit Statement(sqlite3* db) : FDb(db) {}
+    Statement(TCRVirtualConnection* conn, sqlite3* db) : FConn(conn), FDb(db) {}
     void Prepare(const std::string& sql, const std::vector<std::string>&) override {
         FSt.reset();
         sqlite3_stmt* st = nullptr;
@@ -375,12 +412,18 @@ public:
             sqlite3_reset(FSt.get());
             throw std::runtime_error(std::string(sqlite3_sql(FSt.get())) + "\r\n" + msg);
         }
-        if (sqlite3_column_count(FSt.get()) > 0) return std::make_unique<Cursor>(FDb, FSt.get(), rc == SQLITE_ROW);
+        if (sqlite3_column_count(FSt.get()) > 0) return std::make_unique<Cursor>(FConn, FDb, FSt.get(), rc == SQLITE_ROW);
+        if (FConn->UnreadableHandedOut > FConn->UnreadableRecognized) {
+            FConn->UnreadableRecognized = FConn->UnreadableHandedOut;
+            throw std::runtime_error(std::string(sqlite3_sql(FSt.get())) +
+                                     "\r\nA value that cannot be read was used by the statement");
+        }
         rowsAffected = sqlite3_changes(FDb);
         return nullptr;
     }
 
 private:
+    TCRVirtualConnection* FConn;
     sqlite3* FDb;
     TCHandle<sqlite3_stmt, sqlite3_finalize> FSt;
 };
@@ -467,5 +510,5 @@ void TCRVirtualConnection::ExecSQL(const std::string& sql) {
 
 std::unique_ptr<TDAStatement> TCRVirtualConnection::CreateStatement() {
     if (!FDb) throw std::runtime_error("Connection is not open");
-    return std::make_unique<Statement>(FDb);
+    return std::make_unique<Statement>(this, FDb);
 }

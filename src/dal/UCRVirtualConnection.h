@@ -2,12 +2,16 @@
 // sources, through the module "LiteModule". Keeps the registry of tables
 // (schema, name, row source); names compare as SQLite compares identifiers
 // (case-insensitively). Statements run with named parameters and come back
-// as forward-only cursors whose values are texts.
+// as forward-only cursors whose values are texts. A value its row source
+// cannot read arrives as an unreadable value of its own row (with the
+// reason), never as a failure of the statement, unless an expression or a
+// condition took it.
 #pragma once
 
 #include "dal/UDAProvider.h"
 #include "dal/UVirtualTable.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +46,11 @@ public:
     std::unique_ptr<TDAStatement> CreateStatement();
     void ExecSQL(const std::string& sql);
     sqlite3* Handle() const { return FDb; }
+
+    // Values a row source could not read, handed to the SQL engine as markers
+    // and recognised in result rows (see the statement cursor).
+    uint64_t UnreadableHandedOut = 0;
+    uint64_t UnreadableRecognized = 0;
 
 private:
     sqlite3* FDb = nullptr;

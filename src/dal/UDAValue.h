@@ -12,6 +12,9 @@
 struct TDAValue {
     bool IsNull = true;
     std::string Data;
+    // Why the source could not read this value (then it is null); empty for
+    // every value that was read.
+    std::string ReadError;
 
     TDAValue() = default;
     static TDAValue Null() { return {}; }

@@ -2,11 +2,14 @@
 
 #include "platform/UText.h"
 
+#include "core/ULogger.h"
+
 #include "dal/UDBFMetaData.h"
 #include "dbf/UDBFTableFactory.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -51,6 +54,14 @@ TDBFFormat ParseDBFFormatOption(const std::string& text) {
     return ParseEnum<TDBFFormat>("DBFFormat", text, kFormats, "df");
 }
 TDBFCodePage ParseDBFCodePageOption(const std::string& text) {
+    // A Windows code page number ("1251") names the option of that code page.
+    const std::string t = TrimText(text);
+    if (t.size() >= 3 && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const int number = std::atoi(t.c_str());
+        for (int i = 1; i < int(std::size(kCodePages)); ++i)
+            if (CodePageNumber(TDBFCodePage(i)) == number) return TDBFCodePage(i);
+        throw std::runtime_error("Code page " + t + " is not one of the code pages of DBF tables");
+    }
     return ParseEnum<TDBFCodePage>("CodePage", text, kCodePages, "dp");
 }
 TDBFConnectMode ParseDBFConnectModeOption(const std::string& text) {
@@ -116,10 +127,29 @@ void TDBFDirectConnector::Connect() {
     if (FOptions.Database.empty() || !fs::is_directory(FOptions.Database, ec))
         throw std::runtime_error("\"" + FOptions.Database + "\" is not a valid path");
     try {
-        for (const std::string& file : FDatabase.GetTableNames())
-            RegisterTable(fs::path(file).stem().string(), file, FOptions.DBFFormat);
+        // One table that cannot be read never keeps its folder from
+        // connecting: it is registered all the same and raises its reason
+        // when it is used.
+        for (const std::string& file : FDatabase.GetTableNames()) {
+            const std::string name = fs::path(file).stem().string();
+            if (FVirtual.FindTable(name)) {
+                TLog::GetLogger("cmdline").Info("Warning: table file " + file + " is left out: its name is taken by "
+                                                "another file of the folder (names differ only in case)");
+                continue;
+            }
+            RegisterTable(name, file, FOptions.DBFFormat);
+        }
         FVirtual.Open();
-        for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables()) FVirtual.CreateVirtualTable(e);
+        for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables()) {
+            try {
+                FVirtual.CreateVirtualTable(e);
+            } catch (const std::exception& ex) {
+                auto* data = dynamic_cast<TDBFData*>(e.Source.get());
+                if (!data) throw;
+                data->MarkBroken(ex.what());
+                FVirtual.CreateVirtualTable(e);
+            }
+        }
     } catch (...) {
         Disconnect();
         throw;

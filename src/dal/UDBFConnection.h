@@ -3,7 +3,8 @@
 // the other data statements run in an in-memory SQLite database over virtual
 // tables, while CREATE/DROP TABLE, CREATE/DROP INDEX, PACK, ZAP, REINDEX and
 // ALTER TABLE are the engine's own statements. Transactions are the tables'
-// undo journals. A failing connect leaves the connection closed.
+// undo journals. A failing connect leaves the connection closed; one table
+// that cannot be read never makes the connect fail.
 #pragma once
 
 #include "dal/UCRVirtualConnection.h"

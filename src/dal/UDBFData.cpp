@@ -1,5 +1,6 @@
 #include "dal/UDBFData.h"
 
+#include "core/ULogger.h"
 #include "dbf/UDBFTableFactory.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <strings.h>
 
 // --- column descriptions ---------------------------------------------------
 
@@ -252,22 +254,62 @@ private:
 TDBFData::TDBFData(const std::string& database, const std::string& fileName, TDBFFormat format,
                    TDBFCodePage codePage, TDBFConnectMode connectMode, TDBFIndexKind indexKind)
     : FDatabase(database), FFileName(fileName), FConnectMode(connectMode), FIndexKind(indexKind) {
-    FFile = CreateDBFTable(GetDBFFormat(database, fileName, format), database, fileName, codePage, connectMode,
-                           indexKind);
+    try {
+        FFile = CreateDBFTable(GetDBFFormat(database, fileName, format), database, fileName, codePage, connectMode,
+                               indexKind);
+    } catch (const std::exception& e) {
+        FBroken = "Table " + fileName + " cannot be read: " + e.what();
+    }
 }
 
 TDBFData::~TDBFData() = default;
 
 void TDBFData::Prepare() {
-    FFile->Prepare();
-    FFile->Open();
-    FFields.clear();
-    int nextBit = 1;
-    for (int i = 0; i < FFile->FieldCount(); ++i) {
-        TVirtualFieldDesc d;
-        FFile->DescribeField(i, nextBit, d);
-        FFields.push_back(std::move(d));
+    if (!FFile || FBrokenForGood) throw std::runtime_error(FBroken);
+    std::vector<TVirtualFieldDesc> fields;
+    std::vector<std::string> warnings;
+    try {
+        FFile->Prepare();
+        FFile->Open();
+        int nextBit = 1;
+        for (int i = 0; i < FFile->FieldCount(); ++i) {
+            TVirtualFieldDesc d;
+            FFile->DescribeField(i, nextBit, d);
+            fields.push_back(std::move(d));
+        }
+    } catch (const std::exception& e) {
+        FBroken = "Table " + FFileName + " cannot be read: " + e.what();
+        FFile->Close();
+        throw std::runtime_error(FBroken);
     }
+    // Columns need names that are there and differ (the SQL engine compares
+    // them without regard to case): as table creation names them.
+    for (size_t i = 0; i < fields.size(); ++i) {
+        std::string& name = fields[i].Name;
+        const std::string old = name;
+        if (name.empty()) name = "Field_" + std::to_string(i);
+        auto taken = [&](const std::string& n) {
+            for (size_t k = 0; k < i; ++k)
+                if (strcasecmp(fields[k].Name.c_str(), n.c_str()) == 0) return true;
+            return false;
+        };
+        if (taken(name)) {
+            int n = 2;
+            while (taken(name + "_" + std::to_string(n))) ++n;
+            name += "_" + std::to_string(n);
+        }
+        if (name != old)
+            warnings.push_back(old.empty() ? "field " + std::to_string(i + 1) + " has no name; it is read as " + name
+                                           : "field " + std::to_string(i + 1) + " repeats the name " + old +
+                                                 "; it is read as " + name);
+    }
+    for (const std::string& w : FFile->Warnings()) warnings.push_back(w);
+    if (!FWarned) {
+        for (const std::string& w : warnings) TLog::GetLogger("cmdline").Info("Warning: table " + FFileName + ": " + w);
+        FWarned = true;
+    }
+    FFields = std::move(fields);
+    FBroken.clear();
     FPrepared = true;
     FStale = false;
     LoadedRecNo = -1;
@@ -291,7 +333,15 @@ void TDBFData::EnsureOpen() {
 }
 
 std::string TDBFData::Declaration() {
-    const std::vector<TVirtualFieldDesc>& fields = Fields();
+    // A table that cannot be read gets a stand-in column; reading it raises
+    // the reason.
+    if (!FBroken.empty()) return "CREATE TABLE VT(_id WVARCHAR(24))";
+    try {
+        Fields();
+    } catch (const std::exception&) {
+        return "CREATE TABLE VT(_id WVARCHAR(24))";
+    }
+    const std::vector<TVirtualFieldDesc>& fields = FFields;
     std::vector<const TVirtualFieldDesc*> keys;
     for (const TVirtualFieldDesc& f : fields)
         if (f.IsKey) keys.push_back(&f);

@@ -8,12 +8,19 @@
 // A filter is checked permissively: a record is skipped only when a condition
 // certainly fails under the SQL engine's own comparison rules, so the engine,
 // which checks every condition again, never loses a row to the filter.
+//
+// A table that cannot be read (unrecognised, damaged structure, a declaration
+// the SQL engine refuses) still exists, with a stand-in column: every use
+// raises "Table <file> cannot be read: " and the reason. Columns get names
+// that are present and differ (as table creation names them), and what was
+// read in spite of the format is logged once as a warning.
 #pragma once
 
 #include "dal/UVirtualTable.h"
 #include "dbf/UDBFDBase.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,10 +39,25 @@ public:
              TDBFConnectMode connectMode, TDBFIndexKind indexKind);
     ~TDBFData() override;
 
+    // A table that cannot be read is still registered, so that its folder
+    // connects: every use of it raises the reason (Broken()).
     void Prepare();
     const std::vector<TVirtualFieldDesc>& Fields();
-    TDBFDBase& Table() { return *FFile; }
-    TDBFFormat Format() const { return FFile->DBFFormat(); }
+    TDBFDBase& Table() {
+        if (!FFile) throw std::runtime_error(FBroken);
+        return *FFile;
+    }
+    TDBFFormat Format() const {
+        if (!FFile) throw std::runtime_error(FBroken);
+        return FFile->DBFFormat();
+    }
+    const std::string& Broken() const { return FBroken; }
+    // The SQL engine refused the table's declaration: the table stays one
+    // that cannot be read, for good.
+    void MarkBroken(const std::string& reason) {
+        FBroken = "Table " + FFileName + " cannot be read: " + reason;
+        FBrokenForGood = true;
+    }
     const std::string& FileName() const { return FFileName; }
 
     std::string Declaration() override;
@@ -69,6 +91,9 @@ private:
     std::vector<TVirtualFieldDesc> FFields;
     bool FPrepared = false;
     bool FStale = false;
+    std::string FBroken;   // why the table cannot be read; empty when it can
+    bool FWarned = false;  // the warnings about the table were logged
+    bool FBrokenForGood = false;
 };
 
 // The cell a decoded value is handed to the SQL engine as; `scratch` holds

@@ -90,8 +90,17 @@ std::unique_ptr<TDACursor> TDBFMetaData::GetMetaData(const std::string& kindName
     if (name == "Columns") {
         for (const auto& [table, data] : FConnector.Tables()) {
             if (!r.Matches("TABLE_NAME", table)) continue;
+            // Asked for by name, a table that cannot be read raises its
+            // reason; in a listing of every table it has no columns.
+            const std::vector<TVirtualFieldDesc>* described = nullptr;
+            try {
+                described = &data->Fields();
+            } catch (const std::exception&) {
+                if (!r.Value("TABLE_NAME").empty()) throw;
+                continue;
+            }
             int position = 0;
-            for (const TVirtualFieldDesc& f : data->Fields()) {
+            for (const TVirtualFieldDesc& f : *described) {
                 ++position;
                 if (!r.Matches("COLUMN_NAME", f.Name)) continue;
                 std::vector<TDAValue> row = {V(catalog), TDAValue(), V(table), V(f.Name), N(position),

@@ -3,6 +3,7 @@
 
 #include "core/UClassRegistry.h"
 #include "db/UTableInfoMapper.h"
+#include "platform/UText.h"
 
 TCreateDestTableCommand::TCreateDestTableCommand(const std::string& destKind, TSqlExecutor* destExecutor,
                                                  TDBDictionary* sourceDictionary)
@@ -34,7 +35,21 @@ std::string TCreateDestTableCommand::CreateFromFieldList(const std::string& sche
     FTableInfo = std::make_unique<TTableInfo>(schema, FCreator->CleanTableName(table));
     for (const std::string& entry : fieldList) {
         const size_t eq = entry.find('=');
-        const std::string name = FCreator->CleanFieldName(eq == std::string::npos ? entry : entry.substr(0, eq));
+        std::string name = FCreator->CleanFieldName(eq == std::string::npos ? entry : entry.substr(0, eq));
+        // As the create-table dialog names them: "Field_" + the zero-based
+        // position for a name that cleans to nothing, "_2", "_3", ... for a
+        // repeat.
+        if (name.empty()) name = FCreator->AdjustNameCase("Field_" + std::to_string(FTableInfo->FieldNames.size()));
+        auto taken = [&](const std::string& n) {
+            for (const std::string& f : FTableInfo->FieldNames)
+                if (LowerText(f) == LowerText(n)) return true;
+            return false;
+        };
+        if (taken(name)) {
+            int k = 2;
+            while (taken(name + "_" + std::to_string(k))) ++k;
+            name += "_" + std::to_string(k);
+        }
         const std::string type = eq == std::string::npos ? "" : entry.substr(eq + 1);
         FTableInfo->FieldNames.push_back(name);
         FTableInfo->FieldTypes.Add(name, type);

@@ -1,6 +1,7 @@
 #include "db/UDBFDBLogonOption.h"
 
 #include "core/UMyIniFile.h"
+#include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBUtils.h"
 #include "platform/UFolders.h"
@@ -13,6 +14,13 @@ bool TDBFDBLogonOption::Validate() {
         ErrorText = "Please choose DBF path.";
     else if (!DirectoryExists(Database))
         ErrorText = "Path " + Database + " not exists.";
+    else if (!CodePage.empty()) {
+        try {
+            ParseDBFCodePageOption(CodePage);
+        } catch (const std::exception& e) {
+            ErrorText = e.what();
+        }
+    }
     return ErrorText.empty();
 }
 
@@ -57,17 +65,21 @@ void TDBFDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
     Password = ParamValue(params, "dbf_password");
     Database = ParamValue(params, "dbf_database");
     DBFFormat = ParamValue(params, "dbf_format");
+    CodePage = ParamValue(params, "dbf_codepage");
     UseUnicode = LowerText(ParamValue(params, "dbf_unicode"));
     if (UseUnicode.empty()) UseUnicode = "False";
 }
 
 std::string TDBFDBLogonOption::GetParamsText() const {
     return " dbf_username=\"" + Username + "\"" + " dbf_password=\"" + Password + "\"" + " dbf_database=\"" +
-           Database + "\"" + " dbf_format=\"" + DBFFormat + "\"" + " dbf_unicode=\"" + UseUnicode + "\"";
+           Database + "\"" + " dbf_format=\"" + DBFFormat + "\"" +
+           (CodePage.empty() ? std::string() : " dbf_codepage=\"" + CodePage + "\"") + " dbf_unicode=\"" +
+           UseUnicode + "\"";
 }
 
 std::string TDBFDBLogonOption::GetDescription() const {
-    return TDBLogonOption::GetDescription() + ", DBFFormat: " + DBFFormat;
+    return TDBLogonOption::GetDescription() + ", DBFFormat: " + DBFFormat +
+           (CodePage.empty() ? std::string() : ", CodePage: " + CodePage);
 }
 
 void TDBFDBLogonOption::WriteConnection(TUniConnection& c) const {
@@ -76,6 +88,7 @@ void TDBFDBLogonOption::WriteConnection(TUniConnection& c) const {
     c.Password = Password;
     c.SpecificOptions["DBFFormat"] = DBFFormat;
     c.SpecificOptions["UseUnicode"] = UseUnicode;
+    c.SpecificOptions["CodePage"] = CodePage;
     c.SpecificOptions["Direct"] = "True";
 }
 
@@ -85,4 +98,5 @@ void TDBFDBLogonOption::ReadConnection(const TUniConnection& c) {
     Database = c.Database;
     DBFFormat = c.SpecificOption("DBFFormat");
     UseUnicode = c.SpecificOption("UseUnicode");
+    CodePage = c.SpecificOption("CodePage");
 }

@@ -1,6 +1,8 @@
 // Connection settings of a DBF side: the folder of DBF files, the DBF format
-// option ("df" + format name) and a user name the engine ignores for plain
-// tables.
+// option ("df" + format name), the code page that overrides what the tables
+// declare (a Windows code page number such as "1251"; empty: each table's own
+// language driver byte, and for tables that declare none the configured
+// default) and a user name the engine ignores for plain tables.
 #pragma once
 
 #include "db/UDBLogonOption.h"
@@ -12,7 +14,6 @@ public:
     std::string Username;
     std::string Database;
     std::string DBFFormat = "dfdBaseVII";
-    // A code page number such as "1251"; empty = what the table declares.
     std::string CodePage;
 
     bool Validate() override;

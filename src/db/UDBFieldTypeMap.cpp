@@ -89,8 +89,12 @@ std::string TDBFieldTypeMap::ConvertType(const std::string& typeText) {
         if (auto g = FSourceTable->find(base); g != FSourceTable->end()) {
             if (auto d = FDestTable->find(g->second); d != FDestTable->end()) {
                 result = d->second;
-                const bool sized = ContainsText(result, "char") || result == "raw" || result == "number" ||
-                                   result == "timestamp";
+                // A DBF number's width and decimals describe how it is shown,
+                // not what the field holds (the text may carry more decimals
+                // or an exponent): a created column never rounds it.
+                const bool dbfNumber = FSourceKind == "dbf" && g->second == "numeric";
+                const bool sized = !dbfNumber && (ContainsText(result, "char") || result == "raw" ||
+                                                  result == "number" || result == "timestamp");
                 if (sized && !args.empty() && args != "(,)") result += args;
                 result = FitOracleLimits(result);
             }

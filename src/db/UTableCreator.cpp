@@ -92,6 +92,13 @@ std::string TTableCreator::GetTableName() const {
 
 void TTableCreator::BuildSql() {
     if (!TableInfo) throw std::runtime_error("TTableCreator.BuildSql Error no table description");
+    // A table needs columns, and every column a name.
+    if (TableInfo->FieldNames.empty())
+        throw std::runtime_error("Table " + TableInfo->TableName + " cannot be created: it has no columns");
+    for (size_t i = 0; i < TableInfo->FieldNames.size(); ++i)
+        if (TrimText(TableInfo->FieldNames[i]).empty())
+            throw std::runtime_error("Table " + TableInfo->TableName + " cannot be created: column " +
+                                     std::to_string(i + 1) + " has no name");
     BuildNotNulls();
     BuildTableSql();
     BuildIndexSqls();
@@ -185,7 +192,13 @@ void TTableCreator::BuildIndexSqls() {
 bool TTableCreator::Run(const std::string& sql, const char* operation) {
     if (!Executor) throw std::runtime_error(std::string("TTableCreator.") + operation + " Error no executor");
     TLog::Global().Debug(std::string("TTableCreator.") + operation + ": " + sql);
-    return Executor->Execute(sql);
+    try {
+        return Executor->Execute(sql);
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        if (message.find(sql) != std::string::npos) throw;
+        throw std::runtime_error(sql + "\r\n" + message);
+    }
 }
 
 bool TTableCreator::CreateTable() {

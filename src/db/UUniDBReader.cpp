@@ -181,15 +181,16 @@ std::string TUniDBReader::GetValue(int index) {
 }
 
 std::string TUniDBReader::ValueText(const TDAField& field, bool standardDateTimeText) {
+    if (!field.Value.ReadError.empty()) throw std::runtime_error(field.Value.ReadError);
     const TFieldType t = field.DataType();
     if (t == TFieldType::ftBytes || t == TFieldType::ftVarBytes) return field.IsNull() ? "" : HexText(field.AsString());
     const bool dateTime = t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime ||
                           t == TFieldType::ftTimeStamp || t == TFieldType::ftOraTimeStamp ||
                           t == TFieldType::ftTimeStampOffset;
-    if (!dateTime || !standardDateTimeText) return field.IsNull() ? "" : field.AsString();
-    TStampParts p;
-    if (!field.IsNull()) p = SplitStamp(field.AsString());
-    if (t == TFieldType::ftTime && !field.IsNull()) {
+    // A null date or time is an empty text: any date text would be a value.
+    if (!dateTime || !standardDateTimeText || field.IsNull()) return field.IsNull() ? "" : field.AsString();
+    TStampParts p = SplitStamp(field.AsString());
+    if (t == TFieldType::ftTime) {
         const std::string& s = field.AsString();
         p.Time = s.size() >= 8 && s[2] == ':' ? s.substr(0, 8) : p.Time;
     }
@@ -198,10 +199,8 @@ std::string TUniDBReader::ValueText(const TDAField& field, bool standardDateTime
         case TFieldType::ftTime: return p.Time;
         case TFieldType::ftDateTime: return p.Date + " " + p.Time;
         case TFieldType::ftTimeStampOffset:
-            if (field.IsNull()) return "0000-00-00 00:00:00.0 00:00";
             return p.Date + " " + p.Time + "." + p.Fraction + " " + (p.Offset.empty() ? "00:00" : p.Offset);
         default:
-            if (field.IsNull()) return "0000-00-00 00:00:00.0";
             return p.Date + " " + p.Time + "." + p.Fraction;
     }
 }

@@ -149,6 +149,8 @@ TDBFDBase::TDBFDBase(const std::string& database, const std::string& tableName, 
 
 TDBFDBase::~TDBFDBase() { Close(); }
 
+int TDBFDBase::DeclaredCodePage() const { return CodePageNumber(CodePageOfLanguageDriver(Header().langDrv)); }
+
 TDBFOpenMode TDBFDBase::OpenMode() const {
     switch (FConnectMode) {
         case cmExclusive: return TDBFOpenMode::ReadWriteExclusive;
@@ -224,10 +226,18 @@ void TDBFDBase::CheckFieldLength(int i) {
     const char t = FTypes[i];
     const int len = FLengths[i];
     bool ok = true;
+    // Sizes beyond the usual limits that still read safely: numbers longer
+    // than 32 (their text is read whole) and dates longer than 8 (blanks
+    // after the eight digits); anything else in them fails its own value.
+    const bool wideNumber = (t == 'N' || t == 'F') && len > 32;
+    const bool wideDate = t == 'D' && len > 8;
+    if (wideNumber || wideDate)
+        FWarnings.push_back("field " + FNames[i] + " of type " + t + " has the unusual size " + std::to_string(len) +
+                            "; it is read as it stands");
     switch (t) {
         case 'C': ok = len >= 1 && len <= 255; break;  // 255 is written by many tools; longer is the extended form
-        case 'N': case 'F': ok = len >= 1 && len <= 32; break;
-        case 'D': ok = len == 8; break;
+        case 'N': case 'F': ok = len >= 1; break;
+        case 'D': ok = len >= 8; break;
         case 'L': ok = len == 1; break;
         case 'M': case 'G': case 'W': case '0': ok = len > 0; break;
         case 'B': ok = len >= 1; break;
@@ -264,8 +274,8 @@ void TDBFDBase::Prepare() {
 
     int cp = 0;
     if (FCodePage != dpDefault) cp = CodePageNumber(FCodePage);
-    else cp = CodePageNumber(CodePageOfLanguageDriver(h.langDrv));
-    FEncoding = std::make_unique<TCodePageConverter>(cp ? cp : SystemAnsiCodePage());
+    else cp = DeclaredCodePage();
+    FEncoding = std::make_unique<TCodePageConverter>(cp ? cp : DefaultTableCodePage());
 
     FHasSqlTableFiles = (h.version & 0x70) != 0;
     FHasDbtMemoFiles = (h.version & 0x80) != 0 ||
@@ -302,6 +312,7 @@ void TDBFDBase::Prepare() {
     FDecimals.assign(FFieldCount, 0);
     FOffsets.assign(FFieldCount, 0);
     FNullMaskFieldIndex = -1;
+    FWarnings.clear();
     for (int i = 0; i < FFieldCount; ++i) {
         const uint8_t* d = GetField(i);
         ReadFieldName(i);
@@ -395,12 +406,15 @@ void TDBFDBase::OpenMemoFile() {
     bool hasMemoFields = false;
     for (int i = 0; i < FFieldCount; ++i)
         if (GetFieldTypeIsMemo(FTypes[i])) hasMemoFields = true;
+    FMemoMissing = false;
     if (!hasMemoFields) return;
     const std::string name = MemoFileName();
     const bool exists = FileExistsPlain(name);
     if (!exists) {
-        if (FHasDbtMemoFiles)
-            throw std::runtime_error("Memo file " + name + " of table " + FFileName + " not found");
+        // The other fields still read; memo values are null, and said so.
+        FMemoMissing = true;
+        const std::string w = "memo file " + name + " not found; memo values are read as null";
+        if (std::find(FWarnings.begin(), FWarnings.end(), w) == FWarnings.end()) FWarnings.push_back(w);
         return;
     }
     FMemo = CreateMemo(name, FStream->Writable() ? OpenMode() : TDBFOpenMode::ReadOnly);
@@ -615,8 +629,10 @@ void TDBFDBase::DecodeDate(int i, TDBFValue& v) {
         return;
     }
     int y = 0, m = 0, d = 0;
-    bool digits = b.size() == 8;
-    for (size_t k = 0; k < b.size() && digits; ++k) digits = b[k] >= '0' && b[k] <= '9';
+    // A field wider than 8 holds the eight digits and blanks after them.
+    const bool tail = b.size() > 8 && b.substr(8).find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+    bool digits = b.size() == 8 || tail;
+    for (size_t k = 0; k < 8 && digits; ++k) digits = b[k] >= '0' && b[k] <= '9';
     if (digits) {
         y = (b[0] - '0') * 1000 + (b[1] - '0') * 100 + (b[2] - '0') * 10 + (b[3] - '0');
         m = (b[4] - '0') * 10 + (b[5] - '0');
@@ -650,6 +666,10 @@ int64_t TDBFDBase::TextMemoBlock(int i) const {
 bool TDBFDBase::MemoIsText(int i) const { return FTypes[i] == 'M' && (GetFieldFlags(i) & 0x04) == 0; }
 
 void TDBFDBase::DecodeMemo(int i, int64_t block, int64_t len, TDBFValue& v) {
+    if (!FMemo && FMemoMissing) {
+        v.Clear();
+        return;
+    }
     if (!FMemo) throw std::runtime_error("Table " + FFileName + " has no memo file for memo block " + std::to_string(block));
     FMemo->Read(FMemoBlob, block, len);
     v.Int = 0;
@@ -675,7 +695,7 @@ int TDBFDBase::GetFieldDbfType(int i) const {
     switch (FTypes[i]) {
         case 'C': return 2501;
         case 'V': return 2503;
-        case 'M': return 2505;
+        case 'M': return (GetFieldFlags(i) & 0x04) ? 2523 : 2505;  // a memo marked binary holds bytes
         case '+': return 552;
         case 'L': return 2520;
         case 'I': return (FDBFFormat == dfVisualFoxPro && (GetFieldFlags(i) & 0x08)) ? 552 : 2509;
@@ -697,7 +717,9 @@ void TDBFDBase::DescribeField(int i, int& nextBit, TVirtualFieldDesc& d) {
     d.DBType = GetFieldDbfType(i);
     const char t = FTypes[i];
     d.Length = (t == 'C' || t == 'F' || t == 'N' || t == 'Q' || t == 'V') ? FLengths[i] : 0;
-    d.Scale = FDecimals[i];
+    // Text fields have no decimals: a decimals byte there is either the high
+    // byte of a long field's length (already folded into the length) or noise.
+    d.Scale = (t == 'C' || t == 'V' || t == 'Q') ? 0 : FDecimals[i];
     switch (d.DBType) {
         case 551: d.DataType = vdtCurrency; break;
         case 552: case 2509: d.DataType = vdtInt32; break;

@@ -13,7 +13,9 @@
 // corrected where the end-of-file byte 0x1A stands in place of the next
 // record; one that counts fewer (records with a valid flag follow), a record
 // cut short, or a 0x1A with records after it stop with an error. Nothing is
-// dropped silently.
+// dropped silently. What still reads safely is read and reported in
+// Warnings(): a missing memo file (memo values are null), numbers longer than
+// 32 and dates longer than 8 bytes.
 //
 // Invariants: FOffsets/FLengths describe every field inside recLen; the
 // header's record count never exceeds the records the file holds after
@@ -107,6 +109,9 @@ public:
     virtual bool GetFieldNullable(int fieldNo) const { return false; }
     virtual int GetNullableFieldCount() const { return 0; }
     virtual int GetNullFlagsLength(int nullableFieldCount) const { return 0; }
+    // The code page the file itself declares (its language driver byte); 0
+    // when it declares none.
+    virtual int DeclaredCodePage() const;
     // The column description of a field for the SQL layer. `nextBit` is the
     // running bit number of Visual FoxPro's _NullFlags (start at 1, pass it
     // from field to field); the bits themselves are assigned while preparing.
@@ -131,6 +136,10 @@ public:
     TDBFHeader Header() const;
     int RecordLength() const { return Header().recLen; }
     bool HasMemoFile() const { return FHasDbtMemoFiles; }
+    // What was read in spite of departing from the format (a field size
+    // beyond the usual limits, a missing memo file), one text per finding;
+    // refreshed by Prepare and Open.
+    const std::vector<std::string>& Warnings() const { return FWarnings; }
     // The code page that text is converted with.
     int CodePage() const { return FEncoding ? FEncoding->CodePage() : 0; }
     TIndexFileType IndexFileType() const { return FIndexFileType; }
@@ -274,6 +283,8 @@ protected:
     bool FHasDeletedFlag = true;
     bool FPrepared = false;
     std::string FMemoBlob;  // reused buffer for memo reads
+    std::vector<std::string> FWarnings;
+    bool FMemoMissing = false;  // memo fields without their memo file: values read as null
 };
 
 // Little- and big-endian helpers over raw bytes.

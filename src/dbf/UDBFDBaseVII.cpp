@@ -1,5 +1,7 @@
 #include "dbf/UDBFDBaseVII.h"
 
+#include <cctype>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,19 @@ bool TDBFDBaseVII::IsFieldTypeIndexable(char c) const {
 std::string TDBFDBaseVII::LanguageDriverName() const {
     const char* p = reinterpret_cast<const char*>(FHeader + 32);
     return std::string(p, strnlen(p, 32));
+}
+
+int TDBFDBaseVII::DeclaredCodePage() const {
+    if (const int cp = TDBFDBase::DeclaredCodePage()) return cp;
+    const std::string name = LanguageDriverName();
+    if (name.rfind("DBWIN", 0) == 0) return 1252;
+    if (name.size() >= 5 && name.compare(0, 2, "DB") == 0 && std::isdigit(static_cast<unsigned char>(name[2])) &&
+        std::isdigit(static_cast<unsigned char>(name[3])) && std::isdigit(static_cast<unsigned char>(name[4]))) {
+        const int cp = std::stoi(name.substr(2, 3));
+        for (int i = 1; i <= int(dpBalticANSI); ++i)
+            if (CodePageNumber(TDBFCodePage(i)) == cp) return cp;
+    }
+    return 0;
 }
 
 bool TDBFDBaseVII::Open() {

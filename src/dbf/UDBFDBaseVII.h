@@ -27,6 +27,9 @@ public:
     bool IsFieldTypeIndexable(char letter) const override;
     bool GetFieldTypeIsMemo(char letter) const override { return letter == 'B' || letter == 'M' || letter == 'W' || letter == 'G'; }
     bool Open() override;
+    // The language driver byte, else the driver name ("DBWINUS0": 1252,
+    // "DB437US0": 437, "DB866RU0": 866, ...).
+    int DeclaredCodePage() const override;
     const std::vector<TDBFDBase7StandardDescriptor>& Constraints() const { return FConstraints; }
     // Applies the standard properties of the field: required, default value.
     void DescribeField(int fieldNo, int& nextBit, TVirtualFieldDesc& desc) override;

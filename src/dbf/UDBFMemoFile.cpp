@@ -79,10 +79,12 @@ void TDBFMemoFile::ReadExactly(int64_t pos, char* buf, size_t n, int64_t block) 
 void TDBFMemoFile::WriteHeaderBytes(const char* p, size_t n) { FFileStream->WriteAt(0, p, n); }
 
 void TDBFMemoFile::Read(std::string& blob, int64_t startIndex, int64_t) {
-    // The value ends at 0x1A 0x1A. A single 0x1A followed by zero padding or
-    // by the end of the file also ends it (many writers put only one); any
-    // other 0x1A is part of the value. A block that starts like a dBase IV
-    // block header holds a value with a stated length.
+    // A value ends at its first 0x1A, as dBase III, Clipper and Harbour read
+    // them: writers put one or two, and the bytes after a single one may be
+    // the next value or left-overs. A block that starts like a dBase IV block
+    // header holds a value with a stated length. Binary content cannot be
+    // told apart from its own 0x1A bytes, so a value that is plainly not text
+    // is refused rather than cut short.
     FLastRecordType = 1;
     CheckStart(startIndex, 1);
     blob.clear();
@@ -100,25 +102,29 @@ void TDBFMemoFile::Read(std::string& blob, int64_t startIndex, int64_t) {
     }
     std::vector<char> buf(FBlockSize);
     int64_t pos = start;
-    while (pos < size) {
+    bool ended = false;
+    while (pos < size && !ended) {
         const size_t n = FFileStream->ReadAt(pos, buf.data(), buf.size());
         if (n == 0) break;
-        const size_t before = blob.size();
-        blob.append(buf.data(), n);
-        for (size_t i = before == 0 ? 0 : before - 1; i < blob.size(); ++i) {
-            if (blob[i] != 0x1A) continue;
-            if (i + 1 < blob.size()) {
-                if (blob[i + 1] == 0x1A || blob[i + 1] == 0) { blob.resize(i); return; }
-            } else if (pos + int64_t(n) >= size) {
-                blob.resize(i);
-                return;
-            }
-        }
+        const char* eof = static_cast<const char*>(std::memchr(buf.data(), 0x1A, n));
+        ended = eof != nullptr;
+        blob.append(buf.data(), ended ? size_t(eof - buf.data()) : n);
         pos += int64_t(n);
     }
     // No terminator before the end of the file: the value is what the file
     // holds, without the zero padding of its last block.
-    while (!blob.empty() && blob.back() == 0) blob.pop_back();
+    if (!ended)
+        while (!blob.empty() && blob.back() == 0) blob.pop_back();
+    static const char png[] = "\x89PNG\r\n";
+    bool binary = blob.size() >= 6 && blob.compare(0, 6, png, 6) == 0;
+    for (size_t i = 0; i < blob.size() && !binary; ++i) {
+        const unsigned char c = static_cast<unsigned char>(blob[i]);
+        binary = (c >= 0x01 && c <= 0x08) || (c >= 0x0E && c < 0x20 && c != 0x1B);
+    }
+    if (binary)
+        throw std::runtime_error("Memo at block " + std::to_string(startIndex) + " of " + FFileName +
+                                 " holds binary data, which a dBase III memo cannot delimit (its end is the first "
+                                 "0x1A byte)");
 }
 
 int64_t TDBFMemoFile::AppendWithHeader(std::string_view header, std::string_view bytes, std::string_view trailer) {

@@ -3,7 +3,8 @@
 // that the table's reference names; new values are always appended at the
 // next free block, which the file header records; nothing is reused.
 // Five kinds differ in header layout, block size and how a value's end is
-// found: dBase III (".DBT", terminator 0x1A 0x1A), Clipper and dBase IV
+// found: dBase III (".DBT", the value ends at its first 0x1A; binary content,
+// which that rule would cut, is refused), Clipper and dBase IV
 // (".DBT", 8-byte block header with the length), FoxPro (".FPT", big-endian
 // block header with record type and length) and HiPer-SIx (".SMT", length
 // kept in the table's reference).

@@ -1,5 +1,7 @@
 #include "platform/UCodePages.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,14 +21,50 @@ std::string IconvNameOfCodePage(int codePage) {
     }
 }
 
+namespace {
+int gDefaultTableCodePage = 0;
+
+// The Windows code page an 8-bit locale character set stands for ("CP1251",
+// "windows-1250", "ISO-8859-1", "IBM866", "KOI8-R" is not one); 0 otherwise.
+int CodePageOfCharset(std::string charset) {
+    for (char& c : charset) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string digits;
+    for (const char* prefix : {"WINDOWS-", "CP", "IBM"})
+        if (charset.rfind(prefix, 0) == 0) digits = charset.substr(std::char_traits<char>::length(prefix));
+    if (charset == "ISO-8859-1" || charset == "ISO8859-1" || charset == "ISO88591") return 28591;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const int cp = std::atoi(digits.c_str());
+    // Double-byte code pages are no 8-bit code pages.
+    if (cp == 932 || cp == 936 || cp == 949 || cp == 950 || IconvNameOfCodePage(cp).empty()) return 0;
+    return cp;
+}
+}  // namespace
+
+int LocaleCodePage(const char* locale) {
+    if (!locale) return 0;
+    std::string l = locale;
+    const size_t at = l.find('@');
+    if (at != std::string::npos) l.resize(at);
+    const size_t dot = l.find('.');
+    return dot == std::string::npos ? 0 : CodePageOfCharset(l.substr(dot + 1));
+}
+
 int SystemAnsiCodePage() {
-    const char* v = std::getenv("BRINDLEMOOR_ANSI_CODEPAGE");
-    if (v && *v) {
-        const int cp = std::atoi(v);
-        if (cp > 0 && !IconvNameOfCodePage(cp).empty()) return cp;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) {
+            const int cp = LocaleCodePage(v);
+            return cp ? cp : 1252;
+        }
     }
     return 1252;
 }
+
+void SetDefaultTableCodePage(int codePage) {
+    gDefaultTableCodePage = codePage > 0 && !IconvNameOfCodePage(codePage).empty() ? codePage : 0;
+}
+
+int DefaultTableCodePage() { return gDefaultTableCodePage ? gDefaultTableCodePage : SystemAnsiCodePage(); }
 
 void AppendUtf8CodePoint(char32_t cp, std::string& out) {
     if (cp < 0x80) {

@@ -18,9 +18,17 @@
 
 // The iconv name of a Windows code page ("CP1252", "CP932", ...), or "" when unknown.
 std::string IconvNameOfCodePage(int codePage);
-// The code page that stands for the system's ANSI code page (1252 unless the
-// environment variable BRINDLEMOOR_ANSI_CODEPAGE names another number).
+// The code page that stands for the system's ANSI code page: the one the
+// user's locale (LC_ALL, LC_CTYPE or LANG, the first that is set) names when
+// its character set is an 8-bit code page ("ru_RU.CP1251"), else 1252.
 int SystemAnsiCodePage();
+// The code page a locale name's character set stands for; 0 when none.
+int LocaleCodePage(const char* locale);
+// The code page of DBF tables that declare none: the one configured with
+// SetDefaultTableCodePage (0 or an unknown number: none), else
+// SystemAnsiCodePage().
+void SetDefaultTableCodePage(int codePage);
+int DefaultTableCodePage();
 
 class TCodePageConverter {
 public:

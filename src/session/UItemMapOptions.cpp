@@ -243,9 +243,11 @@ void TNToNItemMapOptions::ConfigItem(int index) {
     try {
         destName = DestColumnOptions->PrepareDestTable(destName);
     } catch (const std::exception& e) {
-        TLog::Global().Error(e.what());
-        // A table that could not be made keeps the stored field map.
+        // Without its table the item cannot run: it fails with the statement
+        // and the server's message, and the next item goes on.
         DestColumnOptions->TableJustCreated = false;
+        TLog::Global().Error(e.what());
+        throw std::runtime_error("Table " + destName + " could not be created: " + e.what());
     }
     DestSet->SelectItem({sourceName, destName});
     DestColumnOptions->ApplyFieldMap(sourceName);

@@ -2,6 +2,7 @@
 
 #include "core/UClassRegistry.h"
 #include "core/UDBReadSettings.h"
+#include "core/ULogger.h"
 #include "core/UDBGlobalStore.h"
 #include "db/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
@@ -229,8 +230,15 @@ void TSourceOptions::ReadSample() {
             reader.Next();
             if (!reader.HasNext()) break;
         }
+        // A row with a value that cannot be read is left out of the sample;
+        // the conversion reports it with its row and reason.
         std::vector<std::string> row;
-        for (int i = 0; i < columns; ++i) row.push_back(reader.GetValue(i));
+        try {
+            for (int i = 0; i < columns; ++i) row.push_back(reader.GetValue(i));
+        } catch (const std::exception& e) {
+            TLog::Global().Debug("TSourceOptions.ReadSample, row " + std::to_string(r + 1) + " left out: " + e.what());
+            continue;
+        }
         SampleRows.push_back(std::move(row));
     }
     reader.Close();

@@ -1,5 +1,6 @@
 #include "session/USourceSetOptions.h"
 
+#include "core/ULogger.h"
 #include "core/UMyIniFile.h"
 #include "session/UConvertSessionObjectFactory.h"
 #include "session/USourceOptions.h"
@@ -90,7 +91,13 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std
         (SetType == "SetTypeNToN" && FileText(fileName).find("MapColumns=") != std::string::npos))
         SourceOptions->LoadFromFile(fileName, section);
     SourceOptions->SetItemName(ChoiceOptions->FirstItem());
-    SourceOptions->AfterLoad();
+    // One table that cannot be read never keeps the set from loading: that
+    // item fails with its reason when it runs, the others convert.
+    try {
+        SourceOptions->AfterLoad();
+    } catch (const std::exception& e) {
+        TLog::Global().Debug("TNItemSourceSetOptions.LoadFromFile, first item: " + std::string(e.what()));
+    }
 }
 
 bool TNItemSourceSetOptions::Equals(const TDataConvertModel& other) const {

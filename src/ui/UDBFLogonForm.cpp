@@ -1,6 +1,7 @@
 #include "ui/UDBFLogonForm.h"
 
 #include "core/UDBImportSettings.h"
+#include "dal/UDBFConnection.h"
 #include "db/UDBFDBLogonOption.h"
 #include "platform/UFolders.h"
 #include "platform/UIniFile.h"
@@ -162,10 +163,14 @@ bool TDBFLogonForm::ValidateInput() {
     if (folder.empty()) return Refuse(Control<QLineEdit>("edtDbfPath"), "Please input DBF path."), false;
     if (!DirectoryExists(folder))
         return Refuse(Control<QLineEdit>("edtDbfPath"), "Path " + folder + " not exists."), false;
-    const QString cp = Control<QComboBox>("cbbCodePage")->currentText().trimmed();
-    bool number = false;
-    if (!cp.isEmpty() && (cp.toInt(&number), !number))
-        return Refuse(Control<QComboBox>("cbbCodePage"), "The code page must be a number such as 1251."), false;
+    const std::string cp = Control<QComboBox>("cbbCodePage")->currentText().trimmed().toStdString();
+    if (!cp.empty()) {
+        try {
+            ParseDBFCodePageOption(cp);
+        } catch (const std::exception& e) {
+            return Refuse(Control<QComboBox>("cbbCodePage"), e.what()), false;
+        }
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/UAppSettings.h"
 #include "core/UDBImportSettings.h"
+#include "platform/UCodePages.h"
 #include "platform/URegistry.h"
 #include "support/TestSupport.h"
 
@@ -30,6 +31,22 @@ TEST(ConfigIni, ReadBufferAndDefaultFieldType) {
     }
     s.Load(dir.file("missing.ini"));
     EXPECT_EQ(s.ReadBuffer, 50);
+}
+
+TEST(ConfigIni, DefaultCodePageOfDBFTables) {
+    bmtest::TempDir dir;
+    const std::string f = dir.file("config.ini");
+    TDBImportSettings s;
+    bmtest::WriteFile(f, "[DBF]\nDefaultCodePage=1251\n");
+    s.Load(f);
+    EXPECT_EQ(s.DefaultCodePage, 1251);
+    EXPECT_EQ(DefaultTableCodePage(), 1251);
+    bmtest::WriteFile(f, "[DBF]\nDefaultCodePage=\n");
+    s.Load(f);
+    EXPECT_EQ(s.DefaultCodePage, 0);
+    EXPECT_EQ(DefaultTableCodePage(), SystemAnsiCodePage());
+    s.Load(dir.file("missing.ini"));
+    EXPECT_EQ(DefaultTableCodePage(), SystemAnsiCodePage());
 }
 
 TEST(AppSettings, FreshSystemShowsTheStartTaskWindow) {

@@ -5,6 +5,7 @@
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
+#include "dbf/DBFRawTable.h"
 #include "dbf/JsonLite.h"
 #include "support/TestSupport.h"
 
@@ -374,10 +375,65 @@ TEST(DBFProvider, ConnectErrorsAndTableNames) {
     EXPECT_EQ(ErrorOf([&] { DBFConn c(dir.path().string(), {"DBFFormat=dfdBaseX"}); }),
               "Invalid value \"dfdBaseX\" of the option DBFFormat");
 
-    // A table file shorter than a header fails the whole connect.
+    // A table file shorter than a header never keeps the folder from
+    // connecting: the table is there and raises its reason when read.
     bmtest::WriteFile(dir.path().string() + "/short.dbf", std::string(10, '\x03'));
-    const std::string err = ErrorOf([&] { DBFConn c(dir.path().string()); });
-    EXPECT_EQ(err.rfind("Invalid header size (10): ", 0), 0u) << err;
+    DBFConn c(dir.path().string());
+    EXPECT_EQ(c.One("select count(*) from a"), "0");
+    const std::string err = ErrorOf([&] { c.Rows("select * from short"); });
+    EXPECT_NE(err.find("Table short.dbf cannot be read: Invalid header size (10): "), std::string::npos) << err;
+}
+
+TEST(DBFProvider, BadTablesValuesAndNamesStayWithinTheirOwnScope) {
+    bmtest::TempDir dir;
+    using dbftest::L;
+    using dbftest::R;
+    // An unknown type letter and fields longer than the record: the table
+    // fails when used, the folder connects.
+    dbftest::TRawTable bad;
+    bad.Fields = {{"A", 'X', 4}};
+    bad.Records = {" abcd"};
+    bmtest::WriteFile(dir.file("badtype.dbf"), bad.Bytes());
+    // Repeated and empty names are read under names that differ.
+    dbftest::TRawTable dups;
+    dups.Fields = {{"NAME", 'C', 2}, {"Name", 'C', 2}, {"", 'C', 2}, {"NAME_2", 'C', 2}};
+    dups.Records = {" aabbccdd"};
+    bmtest::WriteFile(dir.file("dups.dbf"), dups.Bytes());
+    // One unreadable value fails its own row only.
+    dbftest::TRawTable vals;
+    vals.Fields = {{"ID", 'N', 2}, {"D", 'D', 8}};
+    vals.Records = {" " + R("1", 2) + "20240101", " " + R("2", 2) + "2024x101", " " + R("3", 2) + "20240301"};
+    bmtest::WriteFile(dir.file("vals.dbf"), vals.Bytes());
+
+    DBFConn c(dir.path().string());
+    const std::string err = ErrorOf([&] { c.Rows("select * from badtype"); });
+    EXPECT_NE(err.find("Table badtype.dbf cannot be read: Type \"X\" of the field \"A\" is not allowed"), std::string::npos) << err;
+    EXPECT_EQ(c.Rows("select * from dups"), (std::vector<std::string>{"aa|bb|cc|dd"}));
+    TUniQuery q(&c.Conn);
+    q.SetSQL("select * from dups");
+    q.Open();
+    std::vector<std::string> names;
+    for (size_t i = 0; i < q.FieldCount(); ++i) names.push_back(q.Field(i).Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"NAME", "Name_2", "Field_2", "NAME_2_2"}));
+
+    TUniQuery v(&c.Conn);
+    v.SetSQL("select ID, D from vals");
+    v.Open();
+    std::vector<std::string> seen;
+    for (; !v.Eof(); v.Next()) {
+        const TDAValue& d = v.Field(1).Value;
+        seen.push_back(v.Field(0).AsString() + "|" + (d.ReadError.empty() ? d.Data : "! " + d.ReadError));
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "1|2024-01-01");
+    EXPECT_EQ(seen[1].rfind("2|! Invalid date \"2024x101\" (table ", 0), 0u) << seen[1];
+    EXPECT_NE(seen[1].find("vals.dbf, record 2, field D)"), std::string::npos) << seen[1];
+    EXPECT_EQ(seen[2], "3|2024-03-01");
+    // Taken by an expression, an unreadable value fails the statement.
+    const std::string expr = ErrorOf([&] { c.Rows("select ID, D || 'x' from vals"); });
+    EXPECT_NE(expr.find("A value that cannot be read was used by an expression or a condition"), std::string::npos)
+        << expr;
+    EXPECT_EQ(c.Rows("select ID from vals where ID <> 2"), (std::vector<std::string>{"1", "3"}));
 }
 
 TEST_F(DBFProviderPy, AutoincrementAndNullsThroughSql) {

@@ -2,6 +2,7 @@
 // names and defaults, command-line parameters, connection settings in both
 // directions, connection names, validation, and that no password is ever
 // stored in clear.
+#include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBFDBLogonOption.h"
 #include "db/UOracleDBLogonOption.h"
@@ -260,6 +261,32 @@ TEST(DBFLogonOption, ParamsConnectionValidationDescription) {
     EXPECT_EQ(back.Username, "bob");
     EXPECT_EQ(back.DBFFormat, "dfVisualFoxPro");
     EXPECT_EQ(back.UseUnicode, "true");
+    EXPECT_EQ(back.CodePage, "");
+}
+
+TEST(DBFLogonOption, CodePageFromParamsSectionAndConnection) {
+    bmtest::TempDir dir;
+    TDBFDBLogonOption o;
+    o.LoadFromParams({"dbf_database=" + dir.path().string(), "dbf_codepage=1251"});
+    EXPECT_EQ(o.CodePage, "1251");
+    EXPECT_TRUE(o.Validate()) << o.ErrorText;
+    EXPECT_NE(o.GetParamsText().find(" dbf_codepage=\"1251\""), std::string::npos);
+    EXPECT_NE(o.GetDescription().find(", CodePage: 1251"), std::string::npos);
+    TUniConnection c;
+    o.WriteConnection(c);
+    EXPECT_EQ(c.SpecificOption("CodePage"), "1251");
+    EXPECT_EQ(ParseDBFCodePageOption("1251"), dpCyrillicANSI);
+    EXPECT_EQ(ParseDBFCodePageOption("866"), dpCyrillicDOS);
+    EXPECT_EQ(ParseDBFCodePageOption("dpGreekANSI"), dpGreekANSI);
+    const std::string ini = dir.file("s.uld");
+    bmtest::WriteFile(ini, "[SourceDB]\r\nDatabase=" + dir.path().string() + "\r\nCodePage=866\r\n");
+    TDBFDBLogonOption fromIni;
+    fromIni.LoadFromIniFile(ini, "SourceDB");
+    EXPECT_EQ(fromIni.CodePage, "866");
+    // A number that is no DBF code page is refused at logon.
+    o.CodePage = "12345";
+    EXPECT_FALSE(o.Validate());
+    EXPECT_EQ(o.ErrorText, "Code page 12345 is not one of the code pages of DBF tables");
 }
 
 TEST(DBLogonOption, ConnectionsCarryTheTunnelSettings) {

@@ -602,6 +602,26 @@ TEST(CreateDestTableCommand, FromFieldListCleansNamesAndUsesTheDefaultType) {
               "\"WHEN\" date\r\n)");
 }
 
+TEST(CreateDestTableCommand, NamesThatCleanToNothingOrRepeatAreMadeUnique) {
+    RegisterClassType<TOracleTableCreator>("UOracleTableCreator");
+    TRecordingExecutor exec;
+    TCreateDestTableCommand command("Oracle", &exec, nullptr);
+    command.CreateFromFieldList("SCOTT", "T", {"()=number", "name", "NAME", "Name=date", "$#"});
+    ASSERT_EQ(exec.Seen.size(), 1u);
+    EXPECT_EQ(exec.Seen[0], "create table \"SCOTT\".\"T\" (\r\n\"FIELD_0\" number,\r\n\"NAME\" nvarchar2(255),\r\n"
+                            "\"NAME_2\" nvarchar2(255),\r\n\"NAME_3\" date,\r\n\"FIELD_4\" nvarchar2(255)\r\n)");
+    // A description without columns, or with a column without a name, is
+    // refused before anything reaches the server.
+    TTableInfo empty("SCOTT", "E");
+    TOracleTableCreator creator;
+    creator.SetExecutor(&exec);
+    creator.SetTableInfo(&empty);
+    EXPECT_EQ(bmtest::ErrorOf([&] { creator.CreateTable(); }), "Table E cannot be created: it has no columns");
+    empty.FieldNames = {"A", " "};
+    EXPECT_EQ(bmtest::ErrorOf([&] { creator.CreateTable(); }), "Table E cannot be created: column 2 has no name");
+    EXPECT_EQ(exec.Seen.size(), 1u);
+}
+
 TEST_F(TMappedFixture, CreateDestTableCommandDefersTheIndexes) {
     RegisterClassType<TOracleTableCreator>("UOracleTableCreator");
     TRecordingExecutor exec;

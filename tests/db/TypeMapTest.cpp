@@ -136,7 +136,8 @@ TEST(DBFieldTypeMap, DBFCatalogueTypesToOracle) {
     m.SetDestKind("Oracle");
     const std::pair<const char*, const char*> cases[] = {
         {"varchar(20)", "nvarchar2(20)"}, {"VARCHAR(254)", "nvarchar2(254)"}, {"varchar(3000)", "nclob"},
-        {"text", "clob"},                 {"numeric(19,2)", "number(19,2)"},  {"numeric(40,2)", "number"},
+        {"text", "clob"},                 {"numeric(19,2)", "number"},       {"numeric(40,2)", "number"},
+        {"numeric(13,11)", "number"},      {"float(20,2)", "number"},
         {"bigint", "number"},             {"integer", "number"},              {"float", "number"},
         {"money", "number"},              {"date", "date"},                   {"datetime", "date"},
         {"timestamp", "timestamp"},       {"boolean", "number(1)"},           {"varbytes(16)", "raw(16)"},
@@ -202,7 +203,7 @@ TEST(TableInfoMapper, DBFSourceToOracleMapsColumnTypes) {
     EXPECT_EQ(info->SchemaName, "SCOTT");
     EXPECT_EQ(info->TableName, "DB3_COPY");
     EXPECT_EQ(info->FieldNames, (std::vector<std::string>{"NAME", "AMOUNT", "BORN", "OK", "NOTES"}));
-    EXPECT_EQ(info->FieldTypes.Lines(), (std::vector<std::string>{"NAME=nvarchar2(20)", "AMOUNT=number(19,2)",
+    EXPECT_EQ(info->FieldTypes.Lines(), (std::vector<std::string>{"NAME=nvarchar2(20)", "AMOUNT=number",
                                                                   "BORN=date", "OK=number(1)", "NOTES=clob"}));
     EXPECT_EQ(m.SourceKindKey, "dbf");
     EXPECT_EQ(m.DestKindKey, "oracle");

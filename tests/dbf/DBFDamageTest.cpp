@@ -126,25 +126,26 @@ TEST(DBFDamage, MissingMemoFile) {
     TRawTable raw;
     raw.Fields = {{"NAME", 'C', 4}, {"NOTES", 'M', 10}};
     raw.Records = {" abcd" + R("1", 10)};
-    // The header says there is a memo file: the table cannot be opened.
-    raw.Version = 0x83;
-    bmtest::WriteFile(dir.file("memo83.dbf"), raw.Bytes());
-    std::string err = ErrorOf([&] { OpenTable(dir, "memo83.dbf"); });
-    EXPECT_NE(err.find("memo83.DBT"), std::string::npos) << err;
-    EXPECT_NE(err.find("not found"), std::string::npos) << err;
-    // The header does not say so: the table opens, and only a value that
-    // needs the memo file fails, naming file, record and field.
-    raw.Version = 0x03;
-    bmtest::WriteFile(dir.file("memo03.dbf"), raw.Bytes());
-    auto t = OpenTable(dir, "memo03.dbf");
-    t->First();
-    ASSERT_TRUE(t->ReadRecord());
-    TDBFValue v;
-    t->ReadField(0, v);
-    EXPECT_EQ(v.AsText(), "abcd");
-    err = ErrorOf([&] { t->ReadField(1, v); });
-    EXPECT_NE(err.find("has no memo file"), std::string::npos) << err;
-    EXPECT_NE(err.find("memo03.dbf, record 1, field NOTES"), std::string::npos) << err;
+    // Whether or not the header says there is a memo file: the table opens,
+    // its other fields read, memo values are null, and a warning names the
+    // missing file.
+    for (uint8_t version : {uint8_t(0x83), uint8_t(0x03)}) {
+        SCOPED_TRACE(int(version));
+        raw.Version = version;
+        const std::string name = "memo" + std::to_string(int(version)) + ".dbf";
+        bmtest::WriteFile(dir.file(name), raw.Bytes());
+        auto t = OpenTable(dir, name);
+        t->First();
+        ASSERT_TRUE(t->ReadRecord());
+        TDBFValue v;
+        t->ReadField(0, v);
+        EXPECT_EQ(v.AsText(), "abcd");
+        t->ReadField(1, v);
+        EXPECT_EQ(v.Kind, vkNull);
+        ASSERT_EQ(t->Warnings().size(), 1u);
+        EXPECT_NE(t->Warnings()[0].find(".DBT not found; memo values are read as null"), std::string::npos)
+            << t->Warnings()[0];
+    }
 }
 
 TEST(DBFDamage, EmptyMemoFileIsRefusedNamingIt) {
@@ -224,8 +225,8 @@ TEST(DBFDamage, StrayEofBytes) {
     t = OpenTable(dir, "inchar.dbf");
     EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{std::string("ro\x1A") + "1|1"}));
 
-    // Inside a dBase III memo: a single 0x1A followed by text is text; the
-    // value ends at the pair.
+    // Inside a dBase III memo: the value ends at its first 0x1A, as dBase
+    // III, Clipper and Harbour read it (what follows may be another value).
     raw = TRawTable();
     raw.Version = 0x83;
     raw.Fields = {{"NOTES", 'M', 10}};
@@ -233,7 +234,7 @@ TEST(DBFDamage, StrayEofBytes) {
     bmtest::WriteFile(dir.file("inmemo.dbf"), raw.Bytes());
     bmtest::WriteFile(dir.file("inmemo.dbt"), DBaseIIIMemo({std::string("a\x1A") + "b"}));
     t = OpenTable(dir, "inmemo.dbf");
-    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{std::string("a\x1A") + "b"}));
+    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"a"}));
 }
 
 TEST(DBFDamage, ImpossibleStructuresAreRefusedWhilePreparing) {
@@ -299,7 +300,7 @@ TEST(DBFDamage, WrongFieldSizesNameFieldTypeAndLength) {
         char type;
         int length;
     };
-    for (const TCase c : {TCase{'C', 0}, TCase{'N', 33}, TCase{'N', 0}, TCase{'D', 10}, TCase{'L', 2}, TCase{'M', 0}}) {
+    for (const TCase c : {TCase{'C', 0}, TCase{'N', 0}, TCase{'D', 7}, TCase{'L', 2}, TCase{'M', 0}}) {
         SCOPED_TRACE(std::string(1, c.type) + std::to_string(c.length));
         bmtest::TempDir dir;
         TRawTable raw;
@@ -308,6 +309,20 @@ TEST(DBFDamage, WrongFieldSizesNameFieldTypeAndLength) {
         const std::string err = ErrorOf([&] { OpenTable(dir, "size.dbf"); });
         EXPECT_EQ(err, "Field \"FIELD\" of type \"" + std::string(1, c.type) + "\" has a wrong size " +
                            std::to_string(c.length) + ".\r\n\r\n" + dir.file("size.dbf"));
+    }
+    // Numbers longer than 32 and dates longer than 8 still read safely:
+    // they are read, with a warning.
+    {
+        bmtest::TempDir wide;
+        TRawTable raw;
+        raw.Fields = {{"N", 'N', 40, 2}, {"D", 'D', 10}};
+        raw.Records = {" " + R("123456789012345678901234567890123.25", 40) + "20240229  "};
+        bmtest::WriteFile(wide.file("wide.dbf"), raw.Bytes());
+        auto t = OpenTable(wide, "wide.dbf");
+        EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"123456789012345678901234567890123.25|2024-02-29"}));
+        EXPECT_EQ(t->Warnings(),
+                  (std::vector<std::string>{"field N of type N has the unusual size 40; it is read as it stands",
+                                            "field D of type D has the unusual size 10; it is read as it stands"}));
     }
     // Character fields of 255 bytes are common in real files and read.
     bmtest::TempDir dir;

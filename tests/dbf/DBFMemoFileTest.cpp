@@ -222,6 +222,38 @@ TEST(DBFMemoFile, DBaseIIIEndRules) {
     EXPECT_NE(ErrorOf([&] { m->Read(b, 6, 0); }).find("Memo block 6 lies beyond the end of memo file"), std::string::npos);
 }
 
+TEST(DBFMemoFile, DBaseIIIValueEndsAtItsFirst1A) {
+    bmtest::TempDir dir;
+    // Harbour and Clipper end a value with a single 0x1A; what follows it may
+    // be the next value (a value that fills its blocks) or left-overs of an
+    // older, longer value. A trailing NUL before the 0x1A is part of the text.
+    std::string file(512, '\0');
+    file[0] = 6;
+    file += std::string(1023, 'h') + "\x1A";         // blocks 1-2, the next value at block 3
+    file += "next value\x1A" + std::string("left-over text of a longer memo") + "\x1A\x1A";
+    file.resize(2048, '\0');
+    file += std::string("ends with a NUL\0\x1A", 17);  // block 4
+    file.resize(2560, '\0');
+    file += std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x1A\x00\x05", 16) + "\x1A\x1A";  // block 5
+    file.resize(3072, '\0');
+    file += "\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR";  // block 6
+    file.resize(3584, '\0');
+    bmtest::WriteFile(dir.file("h.dbt"), file);
+    auto m = OpenMemo<TDBFMemoFile>(dir.file("h.dbt"));
+    std::string b;
+    m->Read(b, 1, 0);
+    EXPECT_EQ(b, std::string(1023, 'h'));
+    m->Read(b, 3, 0);
+    EXPECT_EQ(b, "next value");
+    m->Read(b, 4, 0);
+    EXPECT_EQ(b, std::string("ends with a NUL\0", 16));
+    // Binary content is refused, never cut at one of its own 0x1A bytes.
+    for (int block : {5, 6})
+        EXPECT_NE(ErrorOf([&] { m->Read(b, block, 0); }).find("Memo at block " + std::to_string(block) + " of " +
+                                                             dir.file("h.dbt") + " holds binary data"),
+                  std::string::npos);
+}
+
 TEST(DBFMemoFile, ZapCutsTheFileBackToItsHeader) {
     bmtest::TempDir dir;
     struct TCase {

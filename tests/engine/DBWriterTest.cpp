@@ -85,8 +85,8 @@ TEST(OracleWriter, AppendTurnsTextsIntoExactTypedValues) {
                      "TO_CHAR(TS,'YYYY-MM-DD HH24:MI:SS.FF2'), OK FROM T ORDER BY ID"),
               (std::vector<std::string>{
                   "1|Grüße|12345678901234.5678|9223372036854775807|2024-02-29 13:14:15|2024-01-02 03:04:05.25|1",
-                  "12|NULL|<null>|<null>|<null>|<null>|<null>",
-                  "1234567890|<null>|0.5|<null>|<null>|<null>|0"}));
+                  "12|NULL|<null>|<null>|1899-12-30 00:00:00|<null>|<null>",
+                  "1234567890|<null>|0.5|<null>|1900-01-01 00:00:00|<null>|0"}));
 }
 
 TEST(OracleWriter, ReplaceDeletesOnceAndKeepsTheDeleteWhenEveryRowFails) {
@@ -226,10 +226,12 @@ TEST(OracleWriter, DateColumnsWithAFormatConvertOnTheServer) {
               "insert into \"T\" (\"ID\",\"D\",\"DT\") \r\n  values (:p_ID_0,to_date(:p_D_0,'DD.MM.YYYY'),:p_DT_0) ");
     o.Writer.BeforeWork();
     o.Row({"1", "31.12.1999", "2024-02-29 13:14:15"});
-    o.Row({"2", "1899-12-30", "1899-12-30 00:00:00"});
+    o.Row({"2", "30.12.1899", "1899-12-30 00:00:00"});
+    o.Row({"3", "", ""});
     o.Writer.AfterWork();
     EXPECT_EQ(o.Rows("SELECT ID, TO_CHAR(D,'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(DT,'YYYY-MM-DD HH24:MI:SS') FROM T ORDER BY ID"),
-              (std::vector<std::string>{"1|1999-12-31 00:00:00|2024-02-29 13:14:15", "2|<null>|<null>"}));
+              (std::vector<std::string>{"1|1999-12-31 00:00:00|2024-02-29 13:14:15", "2|1899-12-30 00:00:00|1899-12-30 00:00:00",
+                                        "3|<null>|<null>"}));
 }
 
 TEST(OracleWriter, BytesTravelAsHexTextAndBlobsAsTheirBytes) {

@@ -133,7 +133,7 @@ TEST(UniDBReader, DBFTableValuesArriveAsExactTexts) {
     EXPECT_EQ(r.RowIndex, 3);
 }
 
-TEST(UniDBReader, DBFNullsGiveTheFixedDateTexts) {
+TEST(UniDBReader, DBFNullDatesAreEmptyTexts) {
     REQUIRE_PYTHON_DBF();
     DBFSource src;
     TUniDBReader r;
@@ -142,9 +142,9 @@ TEST(UniDBReader, DBFNullsGiveTheFixedDateTexts) {
     r.Open();
     const auto rows = ReadAll(r);
     ASSERT_EQ(rows.size(), 2u);
-    // id, name, d, l, m, n, t, y, b: null dates and date-times read as the
-    // zero day, other nulls as empty texts.
-    EXPECT_EQ(rows[0], "||1899-12-30||||1899-12-30 00:00:00||");
+    // id, name, d, l, m, n, t, y, b: every null is an empty text, dates
+    // included (a date text would be a stored value).
+    EXPECT_EQ(rows[0], "||||||||");
     EXPECT_EQ(rows[1], "7|zürich|2001-02-03|False|mémo|-12.34|2001-02-03 04:05:06|5.0001|0.5");
 }
 
@@ -304,18 +304,18 @@ TEST(UniDBReader, FieldValueTexts) {
         {ftBytes, false, std::string("\x0a\xff", 2), "0AFF"},
         {ftVarBytes, false, std::string("\x00\x10", 2), "0010"},
         {ftDate, false, "2024-02-29", "2024-02-29"},
-        {ftDate, true, "", "1899-12-30"},
+        {ftDate, true, "", ""},
         {ftTime, false, "23:59:58", "23:59:58"},
-        {ftTime, true, "", "00:00:00"},
+        {ftTime, true, "", ""},
         {ftDateTime, false, "2024-01-02 03:04:05.123", "2024-01-02 03:04:05"},
         {ftDateTime, false, "2024-01-02", "2024-01-02 00:00:00"},
-        {ftDateTime, true, "", "1899-12-30 00:00:00"},
+        {ftDateTime, true, "", ""},
         {ftTimeStamp, false, "2024-01-02 03:04:05.123456", "2024-01-02 03:04:05.123456"},
         {ftTimeStamp, false, "2024-01-02 03:04:05", "2024-01-02 03:04:05.0"},
-        {ftTimeStamp, true, "", "0000-00-00 00:00:00.0"},
+        {ftTimeStamp, true, "", ""},
         {ftTimeStampOffset, false, "2024-01-02 03:04:05.5 +05:30", "2024-01-02 03:04:05.5 05:30"},
         {ftTimeStampOffset, false, "2024-01-02 03:04:05 -08:00", "2024-01-02 03:04:05.0 -08:00"},
-        {ftTimeStampOffset, true, "", "0000-00-00 00:00:00.0 00:00"},
+        {ftTimeStampOffset, true, "", ""},
         {ftString, true, "", ""},
         {ftString, false, "  a b  ", "  a b  "},
         {ftFloat, false, "1234567890123.45", "1234567890123.45"},
@@ -390,8 +390,8 @@ TEST(UniDBReader, OracleTypesLongTextsAndNulls) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "1|Grüße|12345678901234.5678|2024-02-29 13:14:15|2024-01-02 03:04:05.25|"
                        "2024-01-02 03:04:05.5 05:30|0AFF|short");
-    EXPECT_EQ(rows[1], "2|||1899-12-30 00:00:00|0000-00-00 00:00:00.0|0000-00-00 00:00:00.0 00:00||");
-    EXPECT_TRUE(rows[2] == "3|||1899-12-30 00:00:00|0000-00-00 00:00:00.0|0000-00-00 00:00:00.0 00:00||" + big);
+    EXPECT_EQ(rows[1], "2|||||||");
+    EXPECT_TRUE(rows[2] == "3|||||||" + big);
     // The sample of a table source is limited by the Oracle dialect.
     o.Exec("INSERT INTO SRC (ID) SELECT ID + 10 FROM SRC");
     o.Exec("INSERT INTO SRC (ID) SELECT ID + 100 FROM SRC");

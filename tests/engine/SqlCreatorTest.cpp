@@ -205,7 +205,7 @@ TEST(SqlCreator, ParameterNames) {
 TEST(SqlCreator, NullDateTexts) {
     const std::pair<const char*, bool> cases[] = {
         {"", true},           {"null", true},       {"n/a", true},          {"N/A", true},
-        {"1900-01-01", true}, {"1900-01-02", false}, {"1899-12-30 00:00:00", true},
+        {"1900-01-01", false}, {"1900-01-02", false}, {"1899-12-30 00:00:00", false}, {"1899-12-30", false},
         {"0000-00-00 00:00:00.0", true}, {"00-00-0000", true}, {"0/0/0 0:0:0.0", true},
         {"NULL", false},      {"2020-01-01", false},
     };
@@ -234,7 +234,8 @@ TEST(SqlCreator, LiteralsByColumnKind) {
         {2, "", "null"},
         {2, "yes", "1"},
         {3, "2020-03-04", "to_date('2020-03-04','YYYY-MM-DD')"},
-        {3, "1900-01-01", "null"},
+        {3, "1900-01-01", "to_date('1900-01-01','YYYY-MM-DD')"},
+        {3, "", "null"},
         {3, "sysdate", "sysdate"},
     };
     for (const auto& c : cases) {

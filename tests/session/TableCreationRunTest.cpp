@@ -78,7 +78,13 @@ protected:
     std::string RunAll(TConvertSession& s) {
         std::string errors;
         for (int i = 0; i < s.ItemCount(); ++i) {
-            s.ConfigOne(i);
+            try {
+                s.ConfigOne(i);
+            } catch (const std::exception& e) {
+                errors += std::string(e.what()) + "\n";
+                Converted.push_back(-1);
+                continue;
+            }
             auto& item = dynamic_cast<TConvertItem&>(s.ConvertItem());
             TGridDataConverter conv(&item);
             conv.Status->OnError = [&](TConvertStatus& st) { errors += st.LastError + "\n"; };
@@ -155,6 +161,8 @@ TEST_F(TableCreationRun, ATableThatCannotBeMadeFailsItsItemOnly) {
     auto s = Open(TablesSession("orders,fp", "-1;orders;BAD\"NAME|-1;fp;To Be Created"));
     const std::string errors = RunAll(*s);
     EXPECT_EQ(Converted, (std::vector<int>{-1, 2})) << errors;
+    // The failure names the table, the statement and the server's reason.
+    EXPECT_NE(errors.find("Table BAD\"NAME could not be created: create table "), std::string::npos) << errors;
     EXPECT_EQ(Column("select count(*) from \"fp\"").at(0), "2");
 }
 

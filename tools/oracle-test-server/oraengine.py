@@ -2322,10 +2322,13 @@ def _convert_value(code, v, update=False):
         return None
     f = ct.family
     if f == "char" or (f == "clob" and ct.data_type != "LONG" or ct.data_type == "LONG"):
+        # Text is stored exactly as it came: a text that happens to look like
+        # the internal form of a number ("#008000") or of a date
+        # ("2006-08-21 11:07:02") is still that text.
         if isinstance(v, bytes):
             text = v.hex().upper()
-        elif isinstance(v, str) and CANON_RE.match(v):
-            text = oraformat.format_datetime(v, "DD-MON-RR") if len(v) == 19 else v
+        elif isinstance(v, str):
+            text = v
         else:
             text = as_text(v)
         if ct.data_type in ("CHAR", "NCHAR"):

@@ -1087,7 +1087,16 @@ class Connection(threading.Thread):
             return cursor.defines[i]["type"]
         return c.wire_type
 
-    def encode_value(self, kind, value, prefetch=False):
+    def encode_value(self, kind, value, prefetch=False, text=False):
+        """`text`: the column holds text, sent as stored (never read as the
+        internal form of a number)."""
+        if text and isinstance(value, str) and kind in (T_VARCHAR, T_CHAR, T_LONG, T_CLOB):
+            if kind == T_CLOB:
+                loc = self.new_locator(value, kind)
+                if prefetch:
+                    return codec.ub(len(loc)) + codec.ub(len(value)) + codec.ub(8060) + codec.bytes_wl(loc)
+                return codec.ub(len(loc)) + codec.bytes_wl(loc)
+            return codec.str_wl(value) + (b"\x00\x00" if kind == T_LONG else b"")
         if value is None:
             if kind in (T_LONG, T_LONG_RAW):
                 return b"\x00" + codec.sb(-1) + b"\x00"
@@ -1119,6 +1128,7 @@ class Connection(threading.Thread):
 
     def write_rows(self, w, cursor, n):
         kinds = [self.column_kind(cursor, i) for i in range(len(cursor.columns))]
+        texts = [getattr(getattr(c, "ctype", None), "family", None) in ("char", "clob") for c in cursor.columns]
         prefetch = [bool(cursor.defines and i < len(cursor.defines) and cursor.defines[i]["cont"] & 0x2000000)
                     for i in range(len(cursor.columns))]
         prefetch = [p or self.lob_prefetch for p in prefetch]
@@ -1144,7 +1154,7 @@ class Connection(threading.Thread):
                     w.u8(21).ub(len(sent)).raw(bytes(bits))
             w.u8(7)
             for i in sent:
-                w.raw(self.encode_value(kinds[i], row[i], prefetch[i]))
+                w.raw(self.encode_value(kinds[i], row[i], prefetch[i], texts[i]))
             prev = row
         cursor.pos = end
         self.fetched_rows = end > start

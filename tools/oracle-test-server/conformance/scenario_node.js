@@ -265,6 +265,17 @@ async function main() {
     { fetchInfo: { PIC: { type: oracledb.BUFFER } } });
   check('temporary LOB binds', r.rows[0][0] === bigText.length && Buffer.compare(r.rows[0][1], bigBin) === 0, r.rows[0][0]);
 
+  // Text that looks like the server's internal number or date forms is text.
+  await con.execute('create table conf_text (id number, v varchar2(40), n nvarchar2(40), c clob)');
+  const looksAlike = ['#008000', '2006-08-21 11:07:02', '#1e5', '2024-01-02 03:04:05.123456 +01:00', '00123'];
+  for (let i = 0; i < looksAlike.length; i++)
+    await con.execute('insert into conf_text (id, v, n, c) values (:1, :2, :3, :4)',
+      [i, looksAlike[i], looksAlike[i], looksAlike[i]]);
+  r = await con.execute('select v, n, c from conf_text order by id', [], { fetchInfo: { C: { type: oracledb.STRING } } });
+  check('text kept exactly', JSON.stringify(r.rows) === JSON.stringify(looksAlike.map(t => [t, t, t])),
+    JSON.stringify(r.rows));
+  await con.execute('drop table conf_text');
+
   await con.execute('drop table conf_lob');
   await con.execute('drop table conf_many');
   await con.close();

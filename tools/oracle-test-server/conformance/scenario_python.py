@@ -258,6 +258,20 @@ cur.execute("select dbms_lob_len, pic from (select length(note) dbms_lob_len, pi
 n, pic = cur.fetchone()
 check("temporary LOB binds", n == len(big_text) and pic.read() == big_bin, n)
 
+# Text that looks like the server's internal number or date forms is text.
+cur.execute("create table conf_text (id number, v varchar2(40), n nvarchar2(40), c clob)")
+looks_alike = ["#008000", "2006-08-21 11:07:02", "#1e5", "2024-01-02 03:04:05.123456 +01:00", "00123"]
+cur.executemany("insert into conf_text (id, v, n, c) values (:1, :2, :3, :4)",
+                [(i, t, t, t) for i, t in enumerate(looks_alike)])
+oracledb.defaults.fetch_lobs = False
+cur.execute("select v, n, c from conf_text order by id")
+got = cur.fetchall()
+oracledb.defaults.fetch_lobs = True
+check("text kept exactly", got == [(t, t, t) for t in looks_alike], got)
+cur.execute("select count(*) from conf_text where v = :1 and n = :2", ["#008000", "#008000"])
+check("text compared exactly", cur.fetchone()[0] == 1)
+cur.execute("drop table conf_text")
+
 cur.execute("drop table conf_lob")
 cur.execute("drop table conf_many")
 con.close()
