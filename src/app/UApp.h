@@ -30,6 +30,8 @@ public:
     std::string AppName;
     // The process's exit status; the command-line path sets it from its run.
     int ExitCode = 0;
+    // What standard error says about a non-zero ExitCode; empty: a generic text.
+    std::string ExitText;
 
     virtual bool IsCommandLineMode() const;
     virtual void Run();

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -35,6 +38,16 @@ bool TCmdLineProcessor::Execute(const std::vector<std::string>& args) {
     }
     Params = args;
     LogFileName = ParamValue("logfile");
+    if (!LogFileName.empty()) {
+        // A run whose log cannot be written would fail without a word.
+        std::FILE* f = std::fopen(LogFileName.c_str(), "ab");
+        if (!f) {
+            LogFileError = std::strerror(errno);
+            Fail(esUsage);
+            return false;
+        }
+        std::fclose(f);
+    }
     LogAppender = std::make_unique<TFileLogAppender>(LogFileName, llInfo);
     Logger.AddAppender(LogAppender.get());
     try {
@@ -48,6 +61,20 @@ bool TCmdLineProcessor::Execute(const std::vector<std::string>& args) {
         } catch (...) {
         }
         return false;
+    }
+}
+
+std::string TCmdLineProcessor::ExitMessage() const {
+    if (!LogFileError.empty())
+        return "the log file " + LogFileName + " cannot be written (" + LogFileError + "); nothing was run";
+    const std::string more = LogFileName.empty() ? "no log was kept (logfile=FILE keeps one)"
+                                                 : "see the log file " + LogFileName;
+    switch (ExitStatus) {
+        case esSuccess: return "";
+        case esConversionFailed: return "the run failed or converted only part of the rows; " + more;
+        case esUsage: return "an action could not be started: check the arguments (see --help); " + more;
+        case esLogonFailed: return "logon failed, nothing was run; " + more;
+        default: return "the run failed; " + more;
     }
 }
 

@@ -35,12 +35,17 @@ public:
     TLogger& Logger;
     std::unique_ptr<TFileLogAppender> LogAppender;
     int ExitStatus = esSuccess;
+    // Why the log file named by "logfile" cannot be written; then nothing runs.
+    std::string LogFileError;
 
     // The whole run; false when there are no arguments or the action failed.
     bool Execute(const std::vector<std::string>& args);
     virtual bool ProcessParams() { return false; }
     // Keeps the more serious of the current status and `status`.
     void Fail(int status);
+    // The line for standard error that goes with ExitStatus: what happened and
+    // where to read more (the log file, or that none was kept).
+    std::string ExitMessage() const;
 
     // The value of the first argument whose name (the text before the first
     // "=") matches case-insensitively, with surrounding blanks and one pair

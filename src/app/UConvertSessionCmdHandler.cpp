@@ -57,7 +57,10 @@ private:
 }  // namespace
 
 bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFile) {
-    std::unique_ptr<TConvertSession> session = SessionObjectFactory->OpenSessionFile(sessionFile);
+    SessionFileUsable = false;
+    std::unique_ptr<TConvertSession> session = SessionObjectFactory->NewSessionForFile(sessionFile);
+    SessionFileUsable = true;
+    session->LoadFromFile(sessionFile);
     auto outputer = Cast<TLogConvertOutputer>(SessionObjectFactory->NewLogOutputer(sessionFile, logFile),
                                               "TLogConvertOutputer");
     // On a terminal the same log lines are written, with a live progress line.

@@ -16,4 +16,9 @@ public:
     // False when the run failed or an item failed or was only partly
     // converted. An error opening the session leaves this operation.
     bool Run(const std::string& sessionFile, const std::string& logFile);
+
+    // True once the session file was found readable and of a known convert
+    // type: a failure after that (loading the session's tables, sampling,
+    // converting) is a failed conversion, not a wrong argument.
+    bool SessionFileUsable = false;
 };

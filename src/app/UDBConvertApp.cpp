@@ -79,6 +79,7 @@ bool TDBConvertApp::RunCommandLine() {
     processor.DestConvertObjects = DestConvertObjects.get();
     const bool done = processor.Execute(CommandLineArgs());
     ExitCode = processor.ExitStatus;
+    ExitText = processor.ExitMessage();
     return done;
 }
 

@@ -1,8 +1,9 @@
 #include "app/UDBConvertCmdLineProcessor.h"
 
 #include "app/UConvertSessionCmdHandler.h"
-#include "db/UDBObjectFactory.h"
 #include "core/ULogger.h"
+#include "dal/UScriptFileReader.h"
+#include "db/UDBObjectFactory.h"
 #include "dal/UUniConnection.h"
 #include "db/UDBLogon.h"
 #include "db/UUniSqlExecutor.h"
@@ -151,8 +152,10 @@ void TDBConvertCmdLineProcessor::RunSession() {
     try {
         succeeded = handler.Run(SessionFile, LogFileName);
     } catch (...) {
-        // The session could not be opened; Execute logs the message.
-        Fail(esUsage);
+        // Execute logs the message. Only a session file that cannot be read
+        // or names no known convert type is a wrong argument; a failure of
+        // the databases while the session loads or samples is a failed run.
+        Fail(handler.SessionFileUsable ? esConversionFailed : esUsage);
         throw;
     }
     if (!succeeded) Fail(esConversionFailed);
@@ -173,13 +176,13 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
     }
     Logger.Info("start execute sql.");
     try {
-        const std::string text = ReadScriptFile(SqlFile);
-        Logger.Info(text);
+        TScriptFileReader reader(SqlFile);
         TUniConnection* connection = objects->GetConnection();
         TUniSqlExecutor executor;
         executor.Connection = connection;
         try {
-            executor.Execute(text);
+            executor.ExecuteEach([&](TScriptStatement& st) { return reader.Next(st); },
+                                 [&](const TScriptStatement& st) { Logger.Info(st.Text); });
             // A script's changes are kept, as an interactive SQL tool does on exit.
             if (connection->ProviderName != "DBF" && connection->Connected()) connection->Commit();
         } catch (...) {

@@ -34,8 +34,9 @@ const char* const Usage =
     "\n"
     "Exit status: 0 when every action succeeded; 1 when a conversion or SQL file\n"
     "failed or converted only part of its rows; 2 when the arguments ask for no\n"
-    "action or name a session, workspace or SQL file that cannot be used;\n"
-    "3 when logging on to a database failed (then nothing is run).\n";
+    "action, name a session, workspace or SQL file that cannot be used, or name\n"
+    "a log file that cannot be written (then nothing is run); 3 when logging on\n"
+    "to a database failed (then nothing is run).\n";
 
 const char* ExitStatusText(int status) {
     switch (status) {
@@ -65,14 +66,16 @@ int main(int argc, char** argv) {
     TDBImportSettings::Instance().Load();
     InitProductClasses();
     int status = 0;
+    std::string text;
     try {
         TBrindlemoor& app = TBrindlemoor::Instance();
         app.Run();
         status = app.ExitCode;
+        text = app.ExitText;
     } catch (const EAbort&) {
         status = 1;
     }
     TBrindlemoor::FreeInstance();
-    if (status != 0) std::cerr << "brindlemoor: " << ExitStatusText(status) << "\n";
+    if (status != 0) std::cerr << "brindlemoor: " << (text.empty() ? ExitStatusText(status) : text) << "\n";
     return status;
 }

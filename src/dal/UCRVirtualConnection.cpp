@@ -1,6 +1,8 @@
 #include "dal/UCRVirtualConnection.h"
 #include "platform/UHandle.h"
 
+#include "dal/UDASqlText.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -453,14 +455,7 @@ void TCRVirtualConnection::Close() {
 namespace {
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-std::string QuoteIdent(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
+std::string QuoteIdent(const std::string& s) { return SqliteQuoteName(s); }
 }  // namespace
 
 void TCRVirtualConnection::RegisterTable(const std::string& schema, const std::string& name,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <regex>
+#include <stdexcept>
 
 namespace {
 
@@ -25,6 +26,12 @@ bool SkipQuotedOrComment(const std::string& s, size_t& i) {
             }
         }
         i = n;
+        return true;
+    }
+    if (c == '[' || c == '`') {
+        // SQLite's other identifier quotes; "]" cannot be escaped inside [].
+        const size_t end = s.find(c == '[' ? ']' : '`', i + 1);
+        i = end == std::string::npos ? n : end + 1;
         return true;
     }
     if (c == '-' && i + 1 < n && s[i + 1] == '-') {
@@ -79,6 +86,15 @@ bool IsOnlyCommentsAndBlanks(const std::string& s) {
 
 }  // namespace
 
+std::string SqliteQuoteName(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::vector<std::string> ParseParamNames(const std::string& sql) {
     std::vector<std::string> names;
     const size_t n = sql.size();
@@ -114,63 +130,153 @@ std::vector<std::string> ParseParamNames(const std::string& sql) {
     return names;
 }
 
-std::vector<TScriptStatement> SplitScript(const std::string& script) {
-    std::vector<TScriptStatement> out;
-    const size_t n = script.size();
-    size_t start = 0;
-    int line = 1, startLine = 1;
-    bool inBlock = false;
-    auto emit = [&](size_t end) {
-        std::string text = Trim(script.substr(start, end - start));
-        if (!text.empty() && !IsOnlyCommentsAndBlanks(text)) out.push_back({text, startLine});
-    };
-    auto lineIsSlash = [&](size_t pos, size_t& lineEnd) {
-        // pos is at the start of a line
-        size_t eol = script.find('\n', pos);
-        lineEnd = eol == std::string::npos ? n : eol;
-        return Trim(script.substr(pos, lineEnd - pos)) == "/";
-    };
-    size_t i = 0;
-    bool atLineStart = true;
-    while (i < n) {
-        if (atLineStart) {
-            size_t lineEnd;
-            if (lineIsSlash(i, lineEnd)) {
-                emit(i);
-                inBlock = false;
-                i = lineEnd;
-                start = i;
-                startLine = line;
-                atLineStart = false;
+// --- splitting ---------------------------------------------------------------
+
+namespace {
+
+// Where the quoted text or comment starting at i ends (one past it), or npos
+// when the buffer ends first. i must be at a quote or comment start.
+size_t EndOfQuotedOrComment(const std::string& s, size_t i, bool final) {
+    const size_t n = s.size();
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+        for (size_t j = i + 1; j < n; ++j) {
+            if (s[j] != c) continue;
+            if (j + 1 >= n) return final ? j + 1 : std::string::npos;  // a doubled quote may follow
+            if (s[j + 1] == c) {
+                ++j;
                 continue;
             }
-            atLineStart = false;
+            return j + 1;
         }
-        const size_t before = i;
-        if (SkipQuotedOrComment(script, i)) {
-            line += static_cast<int>(std::count(script.begin() + before, script.begin() + i, '\n'));
+        return std::string::npos;
+    }
+    if (c == '[' || c == '`') {
+        const size_t end = s.find(c == '[' ? ']' : '`', i + 1);
+        return end == std::string::npos ? end : end + 1;
+    }
+    if (c == '-') return s.find('\n', i);
+    const size_t end = s.find("*/", i + 2);
+    return end == std::string::npos ? end : end + 2;
+}
+
+bool StartsQuotedOrComment(const std::string& s, size_t i) {
+    const char c = s[i];
+    if (c == '\'' || c == '"' || c == '[' || c == '`') return true;
+    if (i + 1 >= s.size()) return false;
+    return (c == '-' && s[i + 1] == '-') || (c == '/' && s[i + 1] == '*');
+}
+
+}  // namespace
+
+TScriptSplitter::TScriptSplitter(size_t maxStatementBytes) : FMaxStatementBytes(maxStatementBytes) {}
+
+void TScriptSplitter::Emit(size_t end) {
+    std::string text = Trim(FBuf.substr(FStart, end - FStart));
+    if (!text.empty() && !IsOnlyCommentsAndBlanks(text)) FReady.push_back({std::move(text), FStartLine});
+}
+
+void TScriptSplitter::Feed(std::string_view text) {
+    FBuf.append(text.data(), text.size());
+    Scan(false);
+}
+
+void TScriptSplitter::Finish() {
+    Scan(true);
+    Emit(FBuf.size());
+    FBuf.clear();
+    FPos = FStart = 0;
+}
+
+bool TScriptSplitter::Next(TScriptStatement& statement) {
+    if (FReady.empty()) return false;
+    statement = std::move(FReady.front());
+    FReady.pop_front();
+    return true;
+}
+
+void TScriptSplitter::CheckSize() const {
+    if (FBuf.size() - FStart > FMaxStatementBytes)
+        throw std::runtime_error("The statement starting at line " + std::to_string(FStartLine) + " is longer than " +
+                                 std::to_string(FMaxStatementBytes) + " bytes, the longest statement a script may hold");
+}
+
+void TScriptSplitter::Scan(bool final) {
+    const std::string& s = FBuf;
+    size_t i = FPos;
+    const size_t n = s.size();
+    while (i < n) {
+        if (FAtLineStart) {
+            size_t eol = s.find('\n', i);
+            if (eol == std::string::npos && !final) break;  // the line is not complete yet
+            const size_t lineEnd = eol == std::string::npos ? n : eol;
+            if (Trim(s.substr(i, lineEnd - i)) == "/") {
+                Emit(i);
+                FInBlock = false;
+                i = lineEnd;
+                FStart = i;
+                FBlank = true;
+                FStartLine = FLine;
+                FAtLineStart = false;
+                continue;
+            }
+            FAtLineStart = false;
+        }
+        if (StartsQuotedOrComment(s, i)) {
+            const size_t end = EndOfQuotedOrComment(s, i, final);
+            if (end == std::string::npos) {
+                if (!final) break;  // wait for the rest
+                if (s[i] == '/')
+                    throw std::runtime_error("The comment \"/*\" opened at line " +
+                                             std::to_string(FLine) + " is never closed with \"*/\"");
+                i = n;  // an unterminated quote goes to the server as it is
+                break;
+            }
+            FLine += static_cast<int>(std::count(s.begin() + i, s.begin() + end, '\n'));
+            FBlank = false;
+            i = end;
             continue;
         }
-        const char c = script[i];
+        const char c = s[i];
         if (c == '\n') {
-            ++line;
-            atLineStart = true;
-            if (Trim(script.substr(start, i - start)).empty()) startLine = line;
+            ++FLine;
+            FAtLineStart = true;
+            if (FBlank) FStartLine = FLine;
             ++i;
             continue;
         }
-        if (c == ';' && !inBlock) {
-            if (StartsBlock(script.substr(start, i - start))) {
-                inBlock = true;
+        if (c == ';' && !FInBlock) {
+            if (StartsBlock(s.substr(FStart, i - FStart))) {
+                FInBlock = true;
                 ++i;
                 continue;
             }
-            emit(i);
-            start = i + 1;
-            startLine = line;
+            Emit(i);
+            FStart = i + 1;
+            FStartLine = FLine;
+            FBlank = true;
+            ++i;
+            continue;
         }
+        if (!std::isspace(static_cast<unsigned char>(c))) FBlank = false;
         ++i;
     }
-    emit(n);
+    FPos = i;
+    // Keep only the statement being read.
+    if (FStart > 0 && (FStart >= 65536 || FStart == FBuf.size())) {
+        FBuf.erase(0, FStart);
+        FPos -= FStart;
+        FStart = 0;
+    }
+    CheckSize();
+}
+
+std::vector<TScriptStatement> SplitScript(const std::string& script) {
+    TScriptSplitter splitter(std::string::npos);
+    splitter.Feed(script);
+    splitter.Finish();
+    std::vector<TScriptStatement> out;
+    TScriptStatement st;
+    while (splitter.Next(st)) out.push_back(std::move(st));
     return out;
 }

@@ -1,6 +1,7 @@
 #include "dal/UDBFData.h"
 
 #include "core/ULogger.h"
+#include "dal/UDASqlText.h"
 #include "dbf/UDBFTableFactory.h"
 
 #include <algorithm>
@@ -43,30 +44,7 @@ static std::string SqlTypeOf(const TVirtualFieldDesc& d) {
     }
 }
 
-std::string VirtualColumnName(const std::string& raw) {
-    static const char* const kReserved[] = {"ALTER", "CREATE", "PRAGMA", "TRIGGER", "DROP",  "DEFAULT",
-                                            "INDEX", "FOREIGN", "TABLE", "FIELD",   "ADD",   "UNIQUE",
-                                            "ORDER", "DATE",    "TYPE",  "CHECK",   "USER"};
-    std::string name = raw;
-    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'' || name.front() == '`') &&
-        name.back() == name.front())
-        name = name.substr(1, name.size() - 2);
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    bool plain = !name.empty();
-    for (unsigned char c : name)
-        if (!std::isalnum(c) && c != '_') plain = false;
-    if (plain && std::find_if(std::begin(kReserved), std::end(kReserved),
-                              [&](const char* w) { return upper == w; }) == std::end(kReserved))
-        return name;
-    if (name.find(']') == std::string::npos) return "[" + name + "]";
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
+std::string VirtualColumnName(const std::string& raw) { return SqliteQuoteName(raw); }
 
 // --- values ----------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "db/UDBFDBDictionary.h"
 
+#include "dal/UDASqlText.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBUtils.h"
 
@@ -23,10 +24,7 @@ std::vector<std::string> TDBFDBDictionary::GetUniqueKeyColumns(const std::string
 }
 
 std::string TDBFDBDictionary::GetDropTableSql(const std::string& schema, const std::string& table) const {
-    return "drop table " + table;
+    return "drop table " + QuoteName(table);
 }
 
-std::string TDBFDBDictionary::QuoteName(const std::string& name) const {
-    if (ContainsText(name, "[")) return name;
-    return "[" + name + "]";
-}
+std::string TDBFDBDictionary::QuoteName(const std::string& name) const { return SqliteQuoteName(name); }

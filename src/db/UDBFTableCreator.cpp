@@ -2,6 +2,7 @@
 #include "db/UDBFTableCreator.h"
 
 #include "core/ULogger.h"
+#include "dal/UDASqlText.h"
 #include "dal/UUniConnection.h"
 #include "db/UParseText.h"
 #include "db/UUniSqlExecutor.h"
@@ -14,10 +15,7 @@ void TDBFTableCreator::FillDataTypes() {
 
 void TDBFTableCreator::FillLobTypes() { LobTypes = {"General", "Memo"}; }
 
-std::string TDBFTableCreator::QuoteName(const std::string& name) const {
-    if (name.find_first_of("]\"';:-/*\r\n") == std::string::npos) return "[" + name + "]";
-    return "\"" + parsetext::ReplaceAll(name, "\"", "\"\"") + "\"";
-}
+std::string TDBFTableCreator::QuoteName(const std::string& name) const { return SqliteQuoteName(name); }
 
 std::string TDBFTableCreator::GetTableName() const { return TableInfo ? ObjectName(TableInfo->TableName) : ""; }
 

@@ -27,6 +27,21 @@ std::string TDBHelper::QuoteString(const std::string& text) const {
     return out;
 }
 
+std::string TDBHelper::TextLiteral(const std::string& text) const {
+    std::string out = "'";
+    std::string run;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F) {
+            out += QuoteString(run) + "'||" + CharFunction() + "(" + std::to_string(u) + ")||'";
+            run.clear();
+        } else {
+            run += c;
+        }
+    }
+    return out + QuoteString(run) + "'";
+}
+
 std::string TDBHelper::BuildUpsertSQL(const std::string&, const std::string&, const std::vector<std::string>&,
                                       const std::vector<std::string>&, const std::string&) const {
     throw std::runtime_error(AbstractErrorMessage);

@@ -26,6 +26,11 @@ public:
     virtual std::string QuoteName(const std::string& name) const;
     // The text with every "'" doubled; the caller adds the enclosing quotes.
     virtual std::string QuoteString(const std::string& text) const;
+    // A complete text literal that a script file can carry: QuoteString in
+    // single quotes, with control characters other than tab, CR and LF
+    // (a NUL above all) written as CharFunction(code) joined by "||".
+    std::string TextLiteral(const std::string& text) const;
+    virtual std::string CharFunction() const { return "chr"; }
     virtual bool UseTransaction() const { return true; }
     virtual int CommitInterval() const { return 1000; }
     // Raises AbstractErrorMessage in kinds without an insert-or-update statement.

@@ -422,7 +422,7 @@ std::string TSqlCreator::BindLiteral(const std::string& statement, int index, co
             literal = ShortestNumber(parsed);
         }
     } else {
-        literal = r == "null" ? std::string("null") : "'" + DBHelper->QuoteString(v) + "'";
+        literal = r == "null" ? std::string("null") : DBHelper->TextLiteral(v);
     }
     return ReplacePlaceholder(statement, search, literal);
 }

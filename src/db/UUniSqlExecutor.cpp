@@ -26,3 +26,20 @@ bool TUniSqlExecutor::Execute(const std::string& script) {
     }
     return success;
 }
+
+void TUniSqlExecutor::ExecuteEach(const std::function<bool(TScriptStatement&)>& next,
+                                  const std::function<void(const TScriptStatement&)>& before) {
+    if (!Connection) throw std::runtime_error("TUniSqlExecutor.Execute Error no connection");
+    TUniQuery query(Connection);
+    TScriptStatement statement;
+    while (next(statement)) {
+        if (before) before(statement);
+        TLog::Global().Debug(statement.Text);
+        query.SetSQL(statement.Text);
+        query.Execute();
+    }
+    if (Connection->ProviderName == "DBF" && Connection->Connected()) {
+        Connection->Close();
+        Connection->Open();
+    }
+}

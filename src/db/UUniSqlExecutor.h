@@ -4,7 +4,10 @@
 // connection is reopened so that created or dropped table files are seen.
 #pragma once
 
+#include "dal/UDASqlText.h"
 #include "db/USqlExecutor.h"
+
+#include <functional>
 
 class TUniConnection;
 
@@ -15,6 +18,11 @@ public:
     void SetConnection(TUniConnection* connection) { Connection = connection; }
     TUniConnection* GetConnection() const { return Connection; }
     bool Execute(const std::string& script) override;
+    // Runs the statements that `next` hands out, one by one, until it returns
+    // false; `before` sees each statement before it runs. The first failing
+    // statement raises its message.
+    void ExecuteEach(const std::function<bool(TScriptStatement&)>& next,
+                     const std::function<void(const TScriptStatement&)>& before);
 
     TUniConnection* Connection;
 };

@@ -1,5 +1,6 @@
 #include "dbf/UDBFDBase.h"
 
+#include "dbf/UDBFWarnings.h"
 #include "platform/UHandle.h"
 
 #include <algorithm>
@@ -152,11 +153,9 @@ TDBFDBase::~TDBFDBase() { Close(); }
 int TDBFDBase::DeclaredCodePage() const { return CodePageNumber(CodePageOfLanguageDriver(Header().langDrv)); }
 
 TDBFOpenMode TDBFDBase::OpenMode() const {
-    switch (FConnectMode) {
-        case cmExclusive: return TDBFOpenMode::ReadWriteExclusive;
-        case cmReadOnly: return TDBFOpenMode::ReadOnly;
-        default: return TDBFOpenMode::ReadWriteShared;
-    }
+    // Shared tables are read through read-only handles; the first write
+    // reopens them (RequireWritable).
+    return FConnectMode == cmExclusive ? TDBFOpenMode::ReadWriteExclusive : TDBFOpenMode::ReadOnly;
 }
 
 std::string TDBFDBase::MemoFileName() const {
@@ -198,10 +197,21 @@ void TDBFDBase::UnknownType(int fieldNo) const {
     throw std::runtime_error(std::string("Unknown type ") + FTypes[fieldNo]);
 }
 
-void TDBFDBase::RequireWritable() const {
+void TDBFDBase::RequireWritable() {
     if (!FStream) throw std::runtime_error("Table " + FFileName + " is not open");
-    if (!FStream->Writable()) throw std::runtime_error("Table " + FFileName + " is open for reading only");
+    if (FStream->Writable()) return;
+    if (FConnectMode != cmShared) throw std::runtime_error("Table " + FFileName + " is open for reading only");
+    auto stream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadWriteShared);
+    std::unique_ptr<TDBFMemoFile> memo;
+    if (FMemo) {
+        memo = CreateMemo(FMemo->FileName(), TDBFOpenMode::ReadWriteShared);
+        memo->Open();
+    }
+    FStream = std::move(stream);
+    if (memo) FMemo = std::move(memo);
 }
+
+void TDBFDBase::Warn(const std::string& text) const { DBFWarning(text); }
 
 bool TDBFDBase::IsFieldTypeAllowed(char c) const {
     return c == 'C' || c == 'N' || c == 'D' || c == 'L' || c == 'M';
@@ -257,13 +267,7 @@ void TDBFDBase::Prepare() {
     Close();
     FPrepared = false;
     FFileName = FindFileIgnoringCase(FFileName);
-    std::unique_ptr<TDBFStream> stream;
-    try {
-        stream = std::make_unique<TDBFStream>(FFileName, OpenMode());
-    } catch (const std::exception&) {
-        if (FConnectMode != cmShared) throw;
-        stream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
-    }
+    auto stream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
     std::memset(FHeader, 0, sizeof FHeader);
     const int64_t fileSize = stream->Size();
     const size_t got = stream->ReadAt(0, FHeader, size_t(FHeaderSize));
@@ -285,6 +289,7 @@ void TDBFDBase::Prepare() {
     if (h.numRecs < 0)
         throw std::runtime_error("Invalid record count (" + std::to_string(h.numRecs) + "): " + FFileName);
     FCurrentRecordBuffer.assign(h.recLen, ' ');
+    FRecordCount = h.numRecs;
 
     // Descriptors run from the header to the 0x0D terminator, or to dataOffset
     // when the terminator is missing.
@@ -366,33 +371,15 @@ void TDBFDBase::Prepare() {
 bool TDBFDBase::Open() {
     if (FStream) return true;
     if (!FPrepared) Prepare();
-    try {
-        FStream = std::make_unique<TDBFStream>(FFileName, OpenMode());
-    } catch (const std::exception&) {
-        if (FConnectMode != cmShared) throw;
-        FStream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
-    }
+    FStream = std::make_unique<TDBFStream>(FFileName, OpenMode());
     try {
         // The record count may have grown since the table was prepared
         // (another writer appended); the file's count is the current one.
         uint8_t fresh[32];
         if (FStream->ReadAt(0, fresh, sizeof fresh) == sizeof fresh) std::memcpy(FHeader + 4, fresh + 4, 4);
-        // Records after the counted ones mean the header undercounts; reading
-        // only the counted ones would drop rows without a word.
-        const TDBFHeader& h = Header();
-        if (h.numRecs < 0)
-            throw std::runtime_error("Invalid record count (" + std::to_string(h.numRecs) + "): " + FFileName);
-        const int64_t size = FStream->Size();
-        const int64_t counted = int64_t(h.dataOffset) + int64_t(h.numRecs) * h.recLen;
-        if (FHasDeletedFlag && size >= counted + h.recLen) {
-            char flag = 0;
-            FStream->ReadAt(counted, &flag, 1);
-            if (flag == ' ' || flag == '*')
-                throw std::runtime_error("Table " + FFileName + " holds more records than its header counts (" +
-                                         std::to_string(h.numRecs) + " counted, " +
-                                         std::to_string((size - h.dataOffset) / h.recLen) +
-                                         " in the file); the record count in the header is too low");
-        }
+        if (Header().numRecs < 0)
+            throw std::runtime_error("Invalid record count (" + std::to_string(Header().numRecs) + "): " + FFileName);
+        CountRecords();
         OpenMemoFile();
         OpenIndexFile();
     } catch (...) {
@@ -448,7 +435,46 @@ void TDBFDBase::Next() {
     if (!EOF_()) ++FCurrentRecNo;
 }
 
-void TDBFDBase::SetRecordCount(int count) { DBFPutLE32(FHeader + 4, uint32_t(count)); }
+void TDBFDBase::SetRecordCount(int count) {
+    DBFPutLE32(FHeader + 4, uint32_t(count));
+    FRecordCount = count;
+}
+
+void TDBFDBase::CountRecords() {
+    const TDBFHeader& h = Header();
+    const int64_t size = FStream->Size();
+    const int64_t data = std::max<int64_t>(0, size - int64_t(h.dataOffset));
+    int64_t whole = data / h.recLen;
+    int64_t rest = data % h.recLen;
+    // Records made of nothing but 0x1A bytes are end-of-file padding.
+    std::string rec(h.recLen, '\0');
+    while (whole > 0 && whole <= h.numRecs) {
+        const int64_t pos = int64_t(h.dataOffset) + (whole - 1) * h.recLen;
+        if (FStream->ReadAt(pos, rec.data(), rec.size()) != rec.size() ||
+            rec.find_first_not_of('\x1A') != std::string::npos)
+            break;
+        --whole;
+        rest = 1;
+    }
+    // Bytes after the last whole record that begin with the end-of-file
+    // byte are no record; any others are a record cut short.
+    bool cut = false;
+    if (rest > 0) {
+        char first = 0;
+        FStream->ReadAt(int64_t(h.dataOffset) + whole * h.recLen, &first, 1);
+        cut = first != 0x1A;
+    }
+    const int64_t present = whole + (cut ? 1 : 0);
+    FRecordCount = int(std::min<int64_t>(h.numRecs, present));
+    if (whole != h.numRecs) {
+        std::string text = "Table " + FFileName + ": the header counts " + std::to_string(h.numRecs) +
+                           " records, the file holds " + std::to_string(whole);
+        if (cut) text += " and a record cut short after them";
+        text += whole > h.numRecs ? "; the records beyond the header's count are not read"
+                                  : "; the records the file holds are read";
+        Warn(text);
+    }
+}
 
 TDBFHeader TDBFDBase::Header() const {
     TDBFHeader h{};
@@ -475,35 +501,23 @@ bool TDBFDBase::ReadRecord() {
     const TDBFHeader& h = Header();
     const int64_t pos = int64_t(h.dataOffset) + int64_t(FCurrentRecNo) * h.recLen;
     if (pos <= 0) throw std::runtime_error("DBFData seek error" + Context(-1));
+    if (FCurrentRecNo >= FRecordCount) return false;
     const size_t n = FStream->ReadAt(pos, FCurrentRecordBuffer.data(), h.recLen);
-    const bool endMarker = n >= 1 && FCurrentRecordBuffer[0] == 0x1A && (FHasDeletedFlag || n < h.recLen);
-    if (n == h.recLen && !endMarker) return true;
-    if (endMarker) {
-        // The header promised more records than the file holds: the end-of-
-        // file byte stands where the next record would begin. A 0x1A with
-        // records after it is damage, not the end.
-        if (n == h.recLen && RecordsFollow(pos + h.recLen))
-            throw std::runtime_error("Stray end-of-file byte 0x1A in place of the deletion flag of record " +
-                                     std::to_string(FCurrentRecNo + 1) + " of table " + FFileName +
-                                     ", with further records after it");
-        SetRecordCount(FCurrentRecNo);
-        if (FStream->Writable()) WriteHeader();
-        return false;
+    if (n == h.recLen) {
+        const char flag = FCurrentRecordBuffer[0];
+        if (FHasDeletedFlag && flag != ' ' && flag != '*' && FDamagedFlagsReported < 10) {
+            ++FDamagedFlagsReported;
+            char hex[8];
+            snprintf(hex, sizeof hex, "0x%02X", (unsigned char)flag);
+            Warn("Table " + FFileName + ", record " + std::to_string(FCurrentRecNo + 1) + ": the deletion flag holds " +
+                 hex + " (neither blank nor '*'); the record is read as a damaged record" +
+                 (FDamagedFlagsReported == 10 ? "; further damaged records of this table are not listed" : ""));
+        }
+        return true;
     }
     throw std::runtime_error("Read " + std::to_string(n) + " bytes instead of " + std::to_string(h.recLen) + " (table " +
                              FFileName + ", record " + std::to_string(FCurrentRecNo + 1) + " of " +
                              std::to_string(GetRecordCount()) + " counted in the header)");
-}
-
-bool TDBFDBase::RecordsFollow(int64_t pos) {
-    const TDBFHeader& h = Header();
-    const int64_t size = FStream->Size();
-    const int64_t end = int64_t(h.dataOffset) + int64_t(h.numRecs) * h.recLen;
-    for (; pos + h.recLen <= size && pos < end; pos += h.recLen) {
-        char flag = 0;
-        if (FStream->ReadAt(pos, &flag, 1) == 1 && (flag == ' ' || flag == '*')) return true;
-    }
-    return false;
 }
 
 // --- decoding -------------------------------------------------------------

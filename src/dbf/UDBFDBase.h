@@ -9,17 +9,22 @@
 // straight from that buffer on request (memo values are read from the memo
 // file only then). Memory does not grow with the table size.
 //
-// Damaged files: a header that counts more records than the file holds is
-// corrected where the end-of-file byte 0x1A stands in place of the next
-// record; one that counts fewer (records with a valid flag follow), a record
-// cut short, or a 0x1A with records after it stop with an error. Nothing is
-// dropped silently. What still reads safely is read and reported in
+// Reading never writes: in shared mode the files are opened for reading
+// only, and the first write (insert, edit, delete) reopens them for writing.
+//
+// Damaged files: the records read are those the header counts that the file
+// holds whole; a count that disagrees with the file either way is reported
+// as a warning naming both numbers, never corrected on disk. A counted
+// record is read whatever its flag byte holds (a flag other than blank or
+// '*' is reported as a damaged record); records beyond the header's count
+// are not read; a last record cut short is an error of that record. Nothing
+// is dropped silently. What still reads safely is read and reported in
 // Warnings(): a missing memo file (memo values are null), numbers longer than
 // 32 and dates longer than 8 bytes.
 //
-// Invariants: FOffsets/FLengths describe every field inside recLen; the
-// header's record count never exceeds the records the file holds after
-// ReadRecord has met the end-of-file marker; every error raised while
+// Invariants: FOffsets/FLengths describe every field inside recLen;
+// FRecordCount never exceeds the header's count nor the records the file
+// holds (a cut-short last one included); every error raised while
 // decoding a value names the file, the record and the field; N and F values
 // leave as the exact decimal text of the file; text (C, V and memo text) is
 // converted with the table's code page in both directions.
@@ -157,8 +162,9 @@ public:
     // Loads the current record; false before the first record or when the
     // file ends (with 0x1A) where the header said a record would be.
     bool ReadRecord();
-    int GetRecordCount() const { return Header().numRecs; }
-    int RecordCount() const { return Header().numRecs; }
+    // The records that are read: those the header counts that the file holds.
+    int GetRecordCount() const { return FRecordCount; }
+    int RecordCount() const { return FRecordCount; }
     void SetRecordCount(int count);
     // Always false for a format without a deletion flag.
     bool RecordDeleted() const { return FHasDeletedFlag && !FCurrentRecordBuffer.empty() && FCurrentRecordBuffer[0] == '*'; }
@@ -247,10 +253,13 @@ protected:
     void WriteHeader();
     void OpenMemoFile();
     void OpenIndexFile();
-    void RequireWritable() const;
-    // True when a record with a valid deletion flag starts at or after `pos`
-    // within the counted records.
-    bool RecordsFollow(int64_t pos);
+    // Reopens the files for writing when the table was opened for reading
+    // only in shared mode; raises when the mode allows no writing.
+    void RequireWritable();
+    // Compares the header's record count with the file and sets FRecordCount.
+    void CountRecords();
+    // Reports a condition of the file that is read around (see UDBFWarnings).
+    void Warn(const std::string& text) const;
 
     TDBFFormat FDBFFormat = dfdBaseIII;
     std::string FFileName;
@@ -266,6 +275,8 @@ protected:
     uint8_t FHeader[68] = {};
     int FHeaderSize = 32;
     int FCurrentRecNo = -1;
+    int FRecordCount = 0;
+    int FDamagedFlagsReported = 0;
     std::string FCurrentRecordBuffer;
     bool FHasSqlTableFiles = false;
     bool FHasDbtMemoFiles = false;

@@ -66,7 +66,8 @@ void TDBFMemoFile::PastEnd(int64_t block, int64_t stored, int64_t found) {
 
 void TDBFMemoFile::CheckStart(int64_t startIndex, int64_t minBytes) {
     const int64_t size = FFileStream->Size();
-    if (startIndex < 1 || startIndex * int64_t(FBlockSize) + minBytes > size)
+    // Compared by division first: block × block size must not overflow.
+    if (startIndex < 1 || startIndex > size / int64_t(FBlockSize) || startIndex * int64_t(FBlockSize) + minBytes > size)
         throw std::runtime_error("Memo block " + std::to_string(startIndex) + " lies beyond the end of memo file " + FFileName +
                                  " (" + std::to_string(size) + " bytes)");
 }

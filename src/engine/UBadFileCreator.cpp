@@ -22,6 +22,21 @@ bool CanWrite(const std::string& fileName) {
     return true;
 }
 
+// A bad-record file that cannot be written loses refused rows: that is said
+// at error level, on the program's log and the command-line run's log, once
+// per run of the file; repeats go to the debug level.
+void ReportFileError(bool& reported, const std::string& what, const std::string& fileName, const std::string& message) {
+    const std::string text = what + " error: " + message + " (bad-record file " + fileName +
+                             "; the refused rows are not kept in it)";
+    if (reported) {
+        TLog::Global().Debug(text);
+        return;
+    }
+    reported = true;
+    TLog::Global().Error(text);
+    TLog::GetLogger("cmdline").Error(text);
+}
+
 }  // namespace
 
 TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) { Writer->SetEncoding("UTF-8 + BOM"); }
@@ -62,7 +77,7 @@ void TBadFileCreator::WriteWith(const std::function<std::string(int)>& value) {
         try {
             Open();
         } catch (const std::exception& e) {
-            TLog::Global().Debug(std::string("Create bad file error: ") + e.what());
+            ReportFileError(ErrorReported, "Create bad file", FileName, e.what());
             return;
         }
     }
@@ -72,7 +87,7 @@ void TBadFileCreator::WriteWith(const std::function<std::string(int)>& value) {
         Writer->Write();
         HasBadRows = true;
     } catch (const std::exception& e) {
-        TLog::Global().Debug(std::string("Write bad file error: ") + e.what());
+        ReportFileError(ErrorReported, "Write bad file", FileName, e.what());
     }
 }
 
@@ -81,7 +96,7 @@ void TBadFileCreator::Finish() {
         try {
             Writer->AfterWork();
         } catch (const std::exception& e) {
-            TLog::Global().Debug(std::string("Close bad file error: ") + e.what());
+            ReportFileError(ErrorReported, "Close bad file", FileName, e.what());
         }
         IsOpen = false;
     }

@@ -22,6 +22,8 @@ public:
     std::unique_ptr<TTxtWriter> Writer;
     int ColumnCount = 0;
     bool IsOpen = false;
+    // Whether a failure of the file was logged at error level in this run.
+    bool ErrorReported = false;
 
     // Binds the item's reader: its bad-file name, header choice, column
     // names and count, and its current row.
@@ -32,7 +34,10 @@ public:
     }
     void InitWith(const std::string& fileName, bool writeHeader, const std::vector<std::string>& fieldNames,
                   int columnCount, std::function<std::string(int)> readValue);
-    void StartCreate() { HasBadRows = false; }
+    void StartCreate() {
+        HasBadRows = false;
+        ErrorReported = false;
+    }
     void WriteRow();
     // Writes a row kept earlier, one value per column.
     void WriteValues(const std::vector<std::string>& values);

@@ -1,7 +1,6 @@
 // The DBF dialect's identifier quoting.
 #include "engine/UDBFDBHelper.h"
 
-std::string TDBFDBHelper::QuoteName(const std::string& name) const {
-    if (name.find(']') == std::string::npos) return "[" + name + "]";
-    return DoubleQuotedName(name);
-}
+#include "dal/UDASqlText.h"
+
+std::string TDBFDBHelper::QuoteName(const std::string& name) const { return SqliteQuoteName(name); }

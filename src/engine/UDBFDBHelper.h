@@ -1,8 +1,7 @@
-// The DBF dialect: bracketed identifiers as the DBF engine and its SQL layer
-// read them, "General" and "Memo" as the large-object type names, no date
-// functions and no insert-or-update statement.
-// Invariant: a name containing "]" (which cannot stand inside brackets) is
-// written as a double-quoted identifier with embedded quotes doubled.
+// The DBF dialect: identifiers in double quotes as SQLite reads them (the one
+// quoting of the SQL layer), "General" and "Memo" as the large-object type
+// names, no date functions and no insert-or-update statement.
+// Invariant: every name is quoted, whatever its characters.
 #pragma once
 
 #include "db/UDBHelper.h"
@@ -12,6 +11,7 @@ public:
     BM_CLASS_NAME(TDBFDBHelper)
 
     std::string QuoteName(const std::string& name) const override;
+    std::string CharFunction() const override { return "char"; }
     bool HasStringToDateFunction() const override { return false; }
     std::string BlobTypeName() const override { return "General"; }
     std::string ClobTypeName() const override { return "Memo"; }

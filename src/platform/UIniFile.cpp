@@ -2,6 +2,7 @@
 #include "platform/UHandle.h"
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <strings.h>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 struct TIniFile::Line {
     std::string text;     // the line as stored, without its line ending
@@ -42,7 +48,89 @@ std::string Unquote(std::string v) {
 TIniFile::TIniFile(std::string fileName, size_t maxValueLength)
     : FFileName(std::move(fileName)), FMaxValueLength(maxValueLength) {}
 
-std::vector<TIniFile::Line> TIniFile::Load() const {
+namespace {
+
+// What identifies one state of a file on disk: a rewrite (which replaces the
+// file through a rename) or any change of size or time gives another.
+struct TFileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    long long mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+bool StampOf(const std::string& fileName, TFileStamp& stamp) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp.dev = st.st_dev;
+    stamp.ino = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtimeNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    return true;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+// The parsed lines of recently read files, shared by every TIniFile object of
+// the process, so that reading many keys reads the file once.
+struct TIniFile::TParsed {
+    TFileStamp stamp;
+    std::vector<Line> lines;
+    std::unordered_map<std::string, size_t> firstKey;  // lower "section\nkey" -> line
+};
+
+namespace {
+std::mutex gCacheMutex;
+std::list<std::pair<std::string, std::shared_ptr<const TIniFile::TParsed>>> gCache;  // newest first
+constexpr size_t kCachedFiles = 4;
+}  // namespace
+
+std::shared_ptr<const TIniFile::TParsed> TIniFile::Parsed() const {
+    TFileStamp stamp;
+    if (!StampOf(FFileName, stamp)) return std::make_shared<TParsed>();
+    {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        for (auto it = gCache.begin(); it != gCache.end(); ++it) {
+            if (it->first != FFileName) continue;
+            if (it->second->stamp == stamp) return it->second;
+            gCache.erase(it);
+            break;
+        }
+    }
+    auto parsed = std::make_shared<TParsed>();
+    parsed->stamp = stamp;
+    parsed->lines = ReadLines();
+    for (size_t i = 0; i < parsed->lines.size(); ++i) {
+        const Line& l = parsed->lines[i];
+        if (l.isKey) parsed->firstKey.emplace(Lower(l.section) + "\n" + Lower(l.key), i);
+    }
+    // A file that changed while it was read is read again next time; so is
+    // one changed in the last two seconds, since a second change within the
+    // file system's time granularity could keep size and times alike.
+    TFileStamp after;
+    const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    const long long settled = 2000000000LL;
+    if (StampOf(FFileName, after) && after == stamp && nowNs - stamp.mtimeNs > settled &&
+        nowNs - stamp.ctimeNs > settled) {
+        std::lock_guard<std::mutex> lock(gCacheMutex);
+        gCache.emplace_front(FFileName, parsed);
+        if (gCache.size() > kCachedFiles) gCache.pop_back();
+    }
+    return parsed;
+}
+
+std::vector<TIniFile::Line> TIniFile::Load() const { return Parsed()->lines; }
+
+std::vector<TIniFile::Line> TIniFile::ReadLines() const {
     std::vector<Line> lines;
     std::ifstream in(FFileName, std::ios::binary);
     if (!in) return lines;
@@ -110,13 +198,12 @@ std::string DetectEol(const std::string& fileName) {
 }  // namespace
 
 bool TIniFile::FindRaw(const std::string& section, const std::string& key, std::string& value) const {
-    for (const Line& l : Load()) {
-        if (l.isKey && SameName(l.section, section) && SameName(l.key, key)) {
-            value = l.text.substr(l.text.find('=') + 1);
-            return true;
-        }
-    }
-    return false;
+    const auto parsed = Parsed();
+    const auto it = parsed->firstKey.find(Lower(section) + "\n" + Lower(key));
+    if (it == parsed->firstKey.end()) return false;
+    const Line& l = parsed->lines[it->second];
+    value = l.text.substr(l.text.find('=') + 1);
+    return true;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
@@ -214,20 +301,23 @@ void TIniFile::EraseSection(const std::string& section) {
 
 std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> names;
-    for (const Line& l : Load())
+    const auto parsed = Parsed();
+    for (const Line& l : parsed->lines)
         if (l.isSection) names.push_back(l.section);
     return names;
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
     std::vector<std::string> keys;
-    for (const Line& l : Load())
+    const auto parsed = Parsed();
+    for (const Line& l : parsed->lines)
         if (l.isKey && SameName(l.section, section)) keys.push_back(l.key);
     return keys;
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-    for (const Line& l : Load())
+    const auto parsed = Parsed();
+    for (const Line& l : parsed->lines)
         if (l.isSection && SameName(l.section, section)) return true;
     return false;
 }

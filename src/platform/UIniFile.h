@@ -1,5 +1,7 @@
-// INI files read and updated key by key in place. Every operation opens the
-// file by name; nothing is cached between calls. Writing keeps every other
+// INI files read and updated key by key in place. Every operation names the
+// file; its parsed lines are kept per process while the file on disk stays
+// the same (same inode, size and times), so reading many keys reads and
+// parses the file once, and any change on disk is seen by the next call. Writing keeps every other
 // section, key, comment and line ending as it was, and replaces the file
 // atomically (temporary file + rename), so a failed write never leaves it
 // half-written. Names match case-insensitively; values lose surrounding blanks
@@ -7,6 +9,7 @@
 // MaxValueLength characters.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,9 +41,13 @@ public:
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
 
-private:
     struct Line;
+    struct TParsed;
+
+private:
+    std::shared_ptr<const TParsed> Parsed() const;
     std::vector<Line> Load() const;
+    std::vector<Line> ReadLines() const;
     void Store(const std::vector<Line>& lines, const std::string& eol) const;
     bool FindRaw(const std::string& section, const std::string& key, std::string& value) const;
 

@@ -1,12 +1,13 @@
 #include "session/UConvertSessionObjectFactory.h"
 
+#include "core/UMyIniFile.h"
+
 #include "session/USessionOptionClasses.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -72,6 +73,12 @@ bool TConvertSessionObjectFactory::IsSessionFile(const std::string& fileName) co
 }
 
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSessionFile(const std::string& fileName) {
+    std::unique_ptr<TConvertSession> session = NewSessionForFile(fileName);
+    session->LoadFromFile(fileName);
+    return session;
+}
+
+std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSessionForFile(const std::string& fileName) {
     struct stat st {};
     const bool isFile = ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     std::ifstream probe(fileName, std::ios::binary);
@@ -81,10 +88,16 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSessionFile(c
     }
     probe.close();
     std::unique_ptr<TConvertTypeOptions> convertType = TConvertTypeOptions::FromSessionFile(fileName);
-    if (!convertType) convertType = TConvertTypeOptions::FromConvertType(ConvertTypeOfExtension(ExtractFileExt(fileName)));
-    std::unique_ptr<TConvertSession> session = NewSession(*convertType);
-    session->LoadFromFile(fileName);
-    return session;
+    if (!convertType) {
+        // A file that names only its convert type gets the session of that
+        // type, so that a type this factory cannot make fails here, before
+        // anything touches a database.
+        const std::string section = TConvertTypeOptions::FindSessionSection(fileName);
+        const std::string named = section.empty() ? "" : TMyIniFile(fileName).ReadString(section, "ConvertType", "");
+        convertType = TConvertTypeOptions::FromConvertType(named.empty() ? ConvertTypeOfExtension(ExtractFileExt(fileName))
+                                                                         : named);
+    }
+    return NewSession(*convertType);
 }
 
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewExecutor() { return CreateNamed("TConvertSessionExecutor"); }

@@ -50,6 +50,10 @@ public:
     // session and loads it. An unreadable file raises "Cannot open session
     // file \"" + name + "\": " + reason.
     virtual std::unique_ptr<TConvertSession> OpenSessionFile(const std::string& fileName);
+    // The first half of OpenSessionFile, which touches no database: the file
+    // is readable and names a known convert type; the session returned is
+    // empty until LoadFromFile.
+    std::unique_ptr<TConvertSession> NewSessionForFile(const std::string& fileName);
     virtual std::unique_ptr<TObject> NewExecutor();
     virtual std::unique_ptr<TObject> NewLogOutputer(const std::string& sessionFileName, const std::string& logFileName);
 

@@ -155,6 +155,6 @@ TEST(ClassRegistry, DBHelpersOfBothKindsSpeakTheirDialect) {
     EXPECT_EQ(oracle->QualifyName("APP", "SALES"), "\"APP\".\"SALES\"");
     auto dbf = TDBObjectFactory::NewDBHelper("dbf");
     EXPECT_EQ(dbf->ClassName(), "TDBFDBHelper");
-    EXPECT_EQ(dbf->QuoteName("NAME"), "[NAME]");
+    EXPECT_EQ(dbf->QuoteName("NAME"), "\"NAME\"");
     EXPECT_EQ(dbf->ClobTypeName(), "Memo");
 }

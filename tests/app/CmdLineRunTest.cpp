@@ -6,6 +6,7 @@
 // every item the rows read equal the rows written plus the rows in the
 // bad-record file.
 #include "dal/UUniConnection.h"
+#include "dbf/DBFRawTable.h"
 #include "dal/UUniQuery.h"
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestDb.h"
@@ -354,7 +355,9 @@ TEST_F(CmdLineRun, SqlFileActions) {
     EXPECT_EQ(Count("K"), 1);
     const std::string log = Log();
     EXPECT_NE(log.find("[info]\tstart execute sql.\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("insert into K values (1);"), std::string::npos);
+    // Each statement is logged before it runs.
+    EXPECT_NE(log.find("[info]\tcreate table K (A NUMBER)\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[info]\tinsert into K values (1)\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("[info]\tend execute sql.\r\n"), std::string::npos);
 
     // The first failing statement stops the script; its uncommitted rows go.
@@ -429,6 +432,99 @@ TEST_F(CmdLineRun, UsageErrors) {
                                                   std::to_string(Server->port()) + "\r\nDatabase=ORCLPDB1\r\n");
     EXPECT_EQ(Run({"session=broken.uld", "logfile=broken.log"}), 2);
     EXPECT_NE(Log("broken.log").find("[error]\t"), std::string::npos) << Log("broken.log");
+}
+
+TEST_F(CmdLineRun, NamesWithBlanksAndKeywordsConvert) {
+    // A file name with a blank, fields named like SQL keywords.
+    dbftest::TRawTable raw;
+    raw.Fields = {{"GROUP", 'C', 4}, {"WHEN", 'C', 4}};
+    raw.Records = {" ab  cd  ", " ef  gh  "};
+    bmtest::WriteFile(DbfDir() + "/expense categories.dbf", raw.Bytes());
+    Exec("create table EXP_T (G VARCHAR2(10), W VARCHAR2(10))");
+    const std::string s =
+        Session("e.uld", TableSession("expense categories", "EXP_T", "0", {"DestFields=G;VARCHAR2;;|W;VARCHAR2;;"}));
+    EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
+    EXPECT_EQ(Rows("select G, W from EXP_T order by G"), (std::vector<std::string>{"ab|cd", "ef|gh"})) << Log();
+}
+
+TEST_F(CmdLineRun, DamagedSourceIsReadNotWrittenAndTheLogSaysWhatWasFound) {
+    // The header counts 5 records, 3 are there and the last one's flag is
+    // 0x1A: all 3 arrive, the log gives both counts and the damaged flag,
+    // and the file is byte for byte what it was.
+    dbftest::TRawTable raw;
+    raw.Fields = {{"ID", 'N', 4}, {"NAME", 'C', 6}};
+    raw.Records = {"    1first ", "    2secnd ", "\x1A   3third "};
+    raw.NumRecs = 5;
+    const std::string bytes = raw.Bytes();
+    bmtest::WriteFile(DbfDir() + "/damaged.dbf", bytes);
+    Exec("create table DMG_T (ID NUMBER(4), NAME VARCHAR2(10))");
+    const std::string s = Session("d.uld", TableSession("damaged", "DMG_T", "0", {"DestFields=ID;NUMBER;;|NAME;VARCHAR2;;"}));
+    EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
+    EXPECT_EQ(Rows("select ID, NAME from DMG_T order by ID"), (std::vector<std::string>{"1|first", "2|secnd", "3|third"}));
+    EXPECT_EQ(bmtest::ReadFile(DbfDir() + "/damaged.dbf"), bytes);
+    const std::string log = Log();
+    EXPECT_NE(log.find("[warn]\tTable "), std::string::npos) << log;
+    EXPECT_NE(log.find("the header counts 5 records, the file holds 3"), std::string::npos) << log;
+    EXPECT_NE(log.find("record 3: the deletion flag holds 0x1A"), std::string::npos) << log;
+}
+
+TEST_F(CmdLineRun, ExitStatusesSayWhatHappened) {
+    CreateOrders();
+    const std::vector<std::string> load = TableSession("orders2", "ORDERS_T", "0", {OrdersFields()});
+    const std::string s = Session("t.uld", load);
+    // A log file that cannot be written: nothing runs, and standard error says why.
+    EXPECT_EQ(Run({"session=" + s, "logfile=" + Dir.file("no/such/folder/run.log")}), 2);
+    EXPECT_EQ(Count("ORDERS_T"), 0);
+    std::string err = bmtest::ReadFile(Dir.file("stderr"));
+    EXPECT_NE(err.find("the log file " + Dir.file("no/such/folder/run.log") + " cannot be written"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("see the log file"), std::string::npos) << err;
+
+    // Without logfile=, a failure says that no log was kept.
+    EXPECT_EQ(Run({"session=" + Dir.file("missing.uld")}), 2);
+    err = bmtest::ReadFile(Dir.file("stderr"));
+    EXPECT_NE(err.find("no log was kept (logfile=FILE keeps one)"), std::string::npos) << err;
+    // With one, it names it.
+    EXPECT_EQ(Run({"session=" + Dir.file("missing.uld"), "logfile=m.log"}), 2);
+    EXPECT_NE(bmtest::ReadFile(Dir.file("stderr")).find("see the log file m.log"), std::string::npos);
+
+    // A DBF folder that does not exist is a logon failure naming it, from the
+    // arguments and from the session's logon section alike.
+    const std::string missing = Dir.file("no-such-folder");
+    EXPECT_EQ(Run({"dbf_database=" + missing, "dbf_format=dfAuto", "oracle_username=scott", "oracle_password=tiger",
+                   "oracle_database=" + Server->connectString(), "session=" + s, "logfile=args.log"}),
+              3)
+        << Log("args.log");
+    EXPECT_NE(Log("args.log").find(missing), std::string::npos) << Log("args.log");
+    std::string text = bmtest::ReadFile(s);
+    text.replace(text.find("Database=" + DbfDir()), 9 + DbfDir().size(), "Database=" + missing);
+    bmtest::WriteFile(Dir.file("nf.uld"), text);
+    EXPECT_EQ(Run({"session=" + Dir.file("nf.uld"), "logfile=ini.log"}), 3) << Log("ini.log");
+    EXPECT_NE(Log("ini.log").find(missing), std::string::npos) << Log("ini.log");
+    EXPECT_EQ(Count("ORDERS_T"), 0);
+}
+
+TEST_F(CmdLineRun, DamageInTheSampledRowsIsAFailedConversionNotAUsageError) {
+    dbftest::TRawTable raw;
+    raw.Fields = {{"ID", 'N', 4}, {"SALARY", 'N', 10}};
+    raw.Records = {"    1   1200.00", "    2  1,200.00", "    3     12.50"};
+    bmtest::WriteFile(DbfDir() + "/socios.dbf", raw.Bytes());
+    Exec("create table SOC_T (ID NUMBER(4), SALARY NUMBER(10,2))");
+    const std::string s = Session("so.uld", TableSession("socios", "SOC_T", "0", {"DestFields=ID;NUMBER;;|SALARY;NUMBER;;"}));
+    EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 1) << Log();
+    EXPECT_NE(Log().find("Invalid number \"  1,200.00\""), std::string::npos) << Log();
+    const std::string err = bmtest::ReadFile(Dir.file("stderr"));
+    EXPECT_EQ(err.find("check the arguments"), std::string::npos) << err;
+}
+
+TEST_F(CmdLineRun, SqlFilesThatCannotReplayFail) {
+    const std::string s = Session("t.uld", TableSession("orders2", "ORDERS_T", "0", {OrdersFields()}));
+    Exec("create table K (A NUMBER)");
+    // An unterminated comment is a failure, not a run of nothing.
+    bmtest::WriteFile(Dir.file("c.sql"), "/* insert into K values (1);\ninsert into K values (2);\n");
+    EXPECT_EQ(Run({"dest_sql=c.sql", "session=" + s, "logfile=c.log"}), 1) << Log("c.log");
+    EXPECT_NE(Log("c.log").find("The comment \"/*\" opened at line 1 is never closed"), std::string::npos) << Log("c.log");
+    EXPECT_EQ(Count("K"), 0);
 }
 
 // A long run: SIGTERM stops it after the current row, what was written is

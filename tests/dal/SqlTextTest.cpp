@@ -1,4 +1,5 @@
 #include "dal/UDASqlText.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,4 +49,65 @@ TEST(SqlText, EmptyAndCommentOnlyScripts) {
     EXPECT_TRUE(SplitScript("").empty());
     EXPECT_TRUE(SplitScript("  ;\n;\n-- nothing\n").empty());
     EXPECT_EQ(SplitScript("select 1").size(), 1u);
+}
+
+TEST(SqlText, BracketsAndBackticksQuoteNames) {
+    const auto st = SplitScript("select [a;b], `c;d` from [t;u];select 2");
+    ASSERT_EQ(st.size(), 2u);
+    EXPECT_EQ(st[0].Text, "select [a;b], `c;d` from [t;u]");
+    EXPECT_EQ(ParseParamNames("select [x:y] from t where a = :p"), (Names{"p"}));
+}
+
+TEST(SqlText, AnUnterminatedCommentFailsTheScript) {
+    for (const std::string script : {"select 1; /* never closed\nselect 2;", "/*", "select 1 /* x"}) {
+        const std::string err = bmtest::ErrorOf([&] { SplitScript(script); });
+        EXPECT_NE(err.find("The comment \"/*\" opened at line"), std::string::npos) << script << ": " << err;
+    }
+    // A closed one, and a "--" comment at the end, are fine.
+    EXPECT_EQ(SplitScript("select 1 /* x */").size(), 1u);
+    EXPECT_EQ(SplitScript("select 1 -- x").size(), 1u);
+}
+
+TEST(SqlText, PiecewiseSplittingGivesTheSameStatements) {
+    // Every way of cutting the script into two pieces, and byte by byte.
+    const std::string script =
+        "-- c\ncreate table a (x int);\ninsert into a values ('it''s; ok'); insert into [b;c] values (\"q\"\"\");\n"
+        "/* ; */ create or replace procedure p as\nbegin\n  null;\nend;\n/\nselect 1\n/\n  ;\ndelete from a";
+    const auto whole = SplitScript(script);
+    ASSERT_EQ(whole.size(), 6u);
+    auto same = [&](const std::vector<TScriptStatement>& got) {
+        ASSERT_EQ(got.size(), whole.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].Text, whole[i].Text);
+            EXPECT_EQ(got[i].Line, whole[i].Line);
+        }
+    };
+    for (size_t cut = 0; cut <= script.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TScriptSplitter s(1000);
+        s.Feed(script.substr(0, cut));
+        s.Feed(script.substr(cut));
+        s.Finish();
+        std::vector<TScriptStatement> got;
+        for (TScriptStatement st; s.Next(st);) got.push_back(st);
+        same(got);
+    }
+    TScriptSplitter s(1000);
+    for (char c : script) s.Feed(std::string(1, c));
+    s.Finish();
+    std::vector<TScriptStatement> got;
+    for (TScriptStatement st; s.Next(st);) got.push_back(st);
+    same(got);
+}
+
+TEST(SqlText, AStatementOverTheLimitIsRefusedWithoutReadingOn) {
+    TScriptSplitter s(100);
+    s.Feed("select 1;\n");
+    const std::string err = bmtest::ErrorOf([&] {
+        for (int i = 0; i < 1000; ++i) s.Feed(std::string(10, '\0'));
+    });
+    EXPECT_NE(err.find("The statement starting at line 2 is longer than 100 bytes"), std::string::npos) << err;
+    TScriptStatement st;
+    ASSERT_TRUE(s.Next(st));
+    EXPECT_EQ(st.Text, "select 1");
 }

@@ -269,8 +269,10 @@ TEST_F(TDBFFixture, TablesColumnsAndTypes) {
     EXPECT_EQ(info->FieldTypes.Value("born"), "date");
     EXPECT_TRUE(info->IndexColumns.Empty());
     EXPECT_EQ(Lower(Dict.GetFieldNames("", "vfp").at(5)), "cnt");
-    EXPECT_EQ(Dict.GetSelectSql("", "db3"), "select * from [db3]");
-    EXPECT_EQ(Dict.GetDropTableSql("x", "db3"), "drop table db3");
+    EXPECT_EQ(Dict.GetSelectSql("", "db3"), "select * from \"db3\"");
+    EXPECT_EQ(Dict.GetDropTableSql("x", "db3"), "drop table \"db3\"");
+    // Unquoted, "a]b" would drop the table "a".
+    EXPECT_EQ(Dict.GetDropTableSql("", "a]b"), "drop table \"a]b\"");
     EXPECT_EQ(Dict.GetConnectionName(), Dir.path().string());
 }
 

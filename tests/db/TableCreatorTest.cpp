@@ -377,16 +377,16 @@ TEST(TableCreatorSql, DBFTexts) {
     c.BuildSql();
     EXPECT_EQ(c.TableSql,
               "create table orders (\r\n"
-              "[ID] Integer not null ,\r\n"
-              "[NAME] Varchar(254),\r\n"
-              "[NOTES] Memo,\r\n"
-              "CONSTRAINT pk_orders PRIMARY KEY([ID])\r\n"
+              "\"ID\" Integer not null ,\r\n"
+              "\"NAME\" Varchar(254),\r\n"
+              "\"NOTES\" Memo,\r\n"
+              "CONSTRAINT pk_orders PRIMARY KEY(\"ID\")\r\n"
               ")");
-    EXPECT_EQ(c.IndexSqls, std::vector<std::string>{"create index NAME on orders ([NAME])"});
+    EXPECT_EQ(c.IndexSqls, std::vector<std::string>{"create index NAME on orders (\"NAME\")"});
     info.TableName = "expense categories";
     c.BuildSql();
-    EXPECT_TRUE(StartsWith(c.TableSql, "create table [expense categories] (\r\n")) << c.TableSql;
-    EXPECT_EQ(c.IndexSqls, std::vector<std::string>{"create index NAME on [expense categories] ([NAME])"});
+    EXPECT_TRUE(StartsWith(c.TableSql, "create table \"expense categories\" (\r\n")) << c.TableSql;
+    EXPECT_EQ(c.IndexSqls, std::vector<std::string>{"create index NAME on \"expense categories\" (\"NAME\")"});
 }
 
 // Every statement stays one statement with no parameter markers, whatever
@@ -472,12 +472,12 @@ TEST_F(TMappedFixture, DBFTableMappedToDBF) {
     TDBFTableCreator c;
     c.SetTableInfo(info.get());
     c.BuildSql();
-    EXPECT_TRUE(StartsWith(c.TableSql, "create table [employees copy] (\r\n")) << c.TableSql;
+    EXPECT_TRUE(StartsWith(c.TableSql, "create table \"employees copy\" (\r\n")) << c.TableSql;
     for (const std::string& name : info->FieldNames) {
         const std::string type = info->FieldTypes.Value(name).empty() ? "Varchar(254)" : info->FieldTypes.Value(name);
-        EXPECT_NE(c.TableSql.find("[" + name + "] " + type), std::string::npos) << name << "\n" << c.TableSql;
+        EXPECT_NE(c.TableSql.find("\"" + name + "\" " + type), std::string::npos) << name << "\n" << c.TableSql;
     }
-    for (const std::string& sql : c.IndexSqls) EXPECT_NE(sql.find(" on [employees copy] ("), std::string::npos) << sql;
+    for (const std::string& sql : c.IndexSqls) EXPECT_NE(sql.find(" on \"employees copy\" ("), std::string::npos) << sql;
 }
 
 // A folder that detects formats on its own is switched to Visual FoxPro for

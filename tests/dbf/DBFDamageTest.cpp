@@ -6,12 +6,15 @@
 // crashes, hangs or silently drops records.
 #include "DBFRawTable.h"
 #include "dbf/UDBFTableFactory.h"
+#include "dbf/UDBFWarnings.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dbftest;
 using bmtest::ErrorOf;
@@ -50,23 +53,73 @@ std::vector<std::string> ReadAll(TDBFDBase& t) {
 
 }  // namespace
 
-TEST(DBFDamage, CountTooHighEndingWithEofMarkerReadsWhatIsThereAndCorrectsTheHeader) {
+namespace {
+
+// Collects the engine's warnings while it lives.
+class TWarnings {
+public:
+    TWarnings() {
+        FOld = SetDBFWarningHandler([this](const std::string& t) { Texts.push_back(t); });
+    }
+    ~TWarnings() { SetDBFWarningHandler(FOld); }
+    std::string All() const {
+        std::string s;
+        for (const auto& t : Texts) s += t + "\n";
+        return s;
+    }
+    std::vector<std::string> Texts;
+
+private:
+    TDBFWarningHandler FOld;
+};
+
+}  // namespace
+
+TEST(DBFDamage, CountTooHighEndingWithEofMarkerReadsWhatIsThereAndNeverWritesTheFile) {
     bmtest::TempDir dir;
     TRawTable raw = Simple(3);
     raw.NumRecs = 5;
     for (TDBFConnectMode mode : {cmReadOnly, cmShared}) {
-        bmtest::WriteFile(dir.file("high.dbf"), raw.Bytes());
+        SCOPED_TRACE(int(mode));
+        TWarnings warnings;
+        const std::string before = raw.Bytes();
+        bmtest::WriteFile(dir.file("high.dbf"), before);
         auto t = OpenTable(dir, "high.dbf", mode);
         EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2", "row3|3"}));
         EXPECT_EQ(t->GetRecordCount(), 3);
         t.reset();
-        const std::string after = bmtest::ReadFile(dir.file("high.dbf"));
-        EXPECT_EQ(uint8_t(after[4]), mode == cmReadOnly ? 5 : 3) << "read-only opening never writes";
+        EXPECT_EQ(bmtest::ReadFile(dir.file("high.dbf")), before) << "a read never writes the source";
+        ASSERT_EQ(warnings.Texts.size(), 1u) << warnings.All();
+        EXPECT_NE(warnings.Texts[0].find("the header counts 5 records, the file holds 3"), std::string::npos)
+            << warnings.All();
+        EXPECT_NE(warnings.Texts[0].find("high.dbf"), std::string::npos) << warnings.All();
     }
+}
+
+TEST(DBFDamage, SharedTablesAreOpenedForReadingOnlyUntilAWrite) {
+    // A file without write permission reads in shared mode; the first insert
+    // reopens it for writing (and fails loudly when it cannot).
+    bmtest::TempDir dir;
+    bmtest::WriteFile(dir.file("ro.dbf"), Simple(2).Bytes());
+    ASSERT_EQ(::chmod(dir.file("ro.dbf").c_str(), 0444), 0);
+    auto t = OpenTable(dir, "ro.dbf", cmShared);
+    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2"}));
+    std::vector<TVirtualValue> v = {TVirtualValue::String("row3"), TVirtualValue::Integer(3)};
+    if (::geteuid() != 0) {
+        const std::string err = ErrorOf([&] { t->InsertRecord(v); });
+        EXPECT_NE(err.find("ro.dbf"), std::string::npos) << err;
+    }
+    ASSERT_EQ(::chmod(dir.file("ro.dbf").c_str(), 0644), 0);
+    t = OpenTable(dir, "ro.dbf", cmShared);
+    t->InsertRecord(v);
+    t.reset();
+    t = OpenTable(dir, "ro.dbf", cmReadOnly);
+    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2", "row3|3"}));
 }
 
 TEST(DBFDamage, CountTooHighWithEofMarkerAndPaddingAfterIt) {
     bmtest::TempDir dir;
+    TWarnings warnings;
     TRawTable raw = Simple(2);
     raw.NumRecs = 4;
     raw.EofMarker = false;
@@ -75,33 +128,132 @@ TEST(DBFDamage, CountTooHighWithEofMarkerAndPaddingAfterIt) {
     auto t = OpenTable(dir, "pad.dbf");
     EXPECT_EQ(ReadAll(*t).size(), 2u);
     EXPECT_EQ(t->GetRecordCount(), 2);
+    EXPECT_NE(warnings.All().find("the header counts 4 records, the file holds 2"), std::string::npos) << warnings.All();
 }
 
-TEST(DBFDamage, CountTooHighInATruncatedFileFailsNamingFileAndRecord) {
+TEST(DBFDamage, BytesAfterTheEndOfFileByteAreNoRecord) {
+    bmtest::TempDir dir;
+    TWarnings warnings;
+    TRawTable raw = Simple(3);
+    raw.NumRecs = 5;
+    bmtest::WriteFile(dir.file("junk.dbf"), raw.Bytes() + "junk");
+    auto t = OpenTable(dir, "junk.dbf");
+    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2", "row3|3"}));
+    EXPECT_NE(warnings.All().find("the header counts 5 records, the file holds 3;"), std::string::npos) << warnings.All();
+}
+
+TEST(DBFDamage, CountTooHighInATruncatedFile) {
+    // A lost last record: the others are read and the count is reported. A
+    // record cut short: it fails naming file and record, after the others.
     bmtest::TempDir dir;
     for (int cut : {0, 6}) {
         SCOPED_TRACE(cut);
+        TWarnings warnings;
         TRawTable raw = Simple(3);
         raw.EofMarker = false;
         std::string bytes = raw.Bytes();
         bytes.resize(bytes.size() - size_t(raw.RecordLength()) + size_t(cut));  // record 3 lost or cut
         bmtest::WriteFile(dir.file("cut.dbf"), bytes);
         auto t = OpenTable(dir, "cut.dbf");
-        const std::string err = ErrorOf([&] { ReadAll(*t); });
+        EXPECT_NE(warnings.All().find("the header counts 3 records, the file holds 2"), std::string::npos)
+            << warnings.All();
+        if (cut == 0) {
+            EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2"}));
+            continue;
+        }
+        EXPECT_NE(warnings.All().find("and a record cut short"), std::string::npos) << warnings.All();
+        int rows = 0;
+        const std::string err = ErrorOf([&] {
+            TDBFValue v;
+            for (t->First(); !t->EOF_(); t->Next()) {
+                if (!t->ReadRecord()) break;
+                ++rows;
+            }
+        });
+        EXPECT_EQ(rows, 2);
         EXPECT_NE(err.find("Read " + std::to_string(cut) + " bytes instead of 14"), std::string::npos) << err;
         EXPECT_NE(err.find("cut.dbf"), std::string::npos) << err;
         EXPECT_NE(err.find("record 3"), std::string::npos) << err;
     }
 }
 
-TEST(DBFDamage, CountTooLowIsRefusedInsteadOfDroppingRecords) {
+TEST(DBFDamage, CountTooLowReadsTheCountedRecordsAndSaysSo) {
     bmtest::TempDir dir;
+    TWarnings warnings;
     TRawTable raw = Simple(3);
     raw.NumRecs = 1;
-    bmtest::WriteFile(dir.file("low.dbf"), raw.Bytes());
-    const std::string err = ErrorOf([&] { OpenTable(dir, "low.dbf"); });
-    EXPECT_NE(err.find("low.dbf"), std::string::npos) << err;
-    EXPECT_NE(err.find("more records than its header counts (1 counted, 3 in the file)"), std::string::npos) << err;
+    const std::string before = raw.Bytes();
+    bmtest::WriteFile(dir.file("low.dbf"), before);
+    auto t = OpenTable(dir, "low.dbf", cmShared);
+    EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1"}));
+    t.reset();
+    EXPECT_EQ(bmtest::ReadFile(dir.file("low.dbf")), before);
+    ASSERT_EQ(warnings.Texts.size(), 1u) << warnings.All();
+    EXPECT_NE(warnings.Texts[0].find("low.dbf: the header counts 1 records, the file holds 3"), std::string::npos)
+        << warnings.All();
+    EXPECT_NE(warnings.Texts[0].find("not read"), std::string::npos) << warnings.All();
+}
+
+TEST(DBFDamage, DamagedFlagBytesAreReadAndReported) {
+    // 0x1A as the flag of the last record, or of one in the middle, or any
+    // other byte: the record is read, a warning names it, the file stays.
+    struct TCase {
+        int record;
+        char flag;
+        const char* shown;
+    };
+    for (const TCase& c : {TCase{2, '\x1A', "0x1A"}, TCase{1, '\x1A', "0x1A"}, TCase{0, 'X', "0x58"}, TCase{2, '\0', "0x00"}}) {
+        SCOPED_TRACE(c.record);
+        bmtest::TempDir dir;
+        TWarnings warnings;
+        TRawTable raw = Simple(3);
+        raw.Records[size_t(c.record)][0] = c.flag;
+        const std::string before = raw.Bytes();
+        bmtest::WriteFile(dir.file("flag.dbf"), before);
+        auto t = OpenTable(dir, "flag.dbf", cmShared);
+        EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2", "row3|3"}));
+        t.reset();
+        EXPECT_EQ(bmtest::ReadFile(dir.file("flag.dbf")), before);
+        ASSERT_EQ(warnings.Texts.size(), 1u) << warnings.All();
+        EXPECT_NE(warnings.Texts[0].find("record " + std::to_string(c.record + 1) + ": the deletion flag holds " + c.shown),
+                  std::string::npos)
+            << warnings.All();
+    }
+}
+
+TEST(DBFDamage, MemoBlockNumbersThatOverflowTheOffsetAreRefused) {
+    // block × block size wraps around to block 1 (dBase III, 512) or block 8
+    // (FoxPro, 64): the value must be refused, not taken from another record.
+    struct TCase {
+        uint8_t version;
+        std::string memoExt, memo, reference;
+    };
+    const std::vector<TCase> cases = {
+        {0x83, ".dbt", DBaseIIIMemo({"first record's memo"}), "36028797018963969"},     // 2^55 + 1
+        {0xF5, ".fpt", FoxProMemo({"first record's memo"}, 64), "288230376151711752"},  // 2^58 + 8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.version));
+        bmtest::TempDir dir;
+        TRawTable raw;
+        raw.Version = c.version;
+        raw.Flags = c.version == 0xF5 ? 0x02 : 0;
+        raw.Fields = {{"ID", 'N', 3}, {"NOTES", 'M', 20}};
+        raw.Records = {"   1" + R(c.version == 0xF5 ? "8" : "1", 20), "   2" + R(c.reference, 20)};
+        bmtest::WriteFile(dir.file("wrap.dbf"), raw.Bytes());
+        bmtest::WriteFile(dir.file("wrap" + c.memoExt), c.memo);
+        auto t = OpenTable(dir, "wrap.dbf");
+        t->First();
+        ASSERT_TRUE(t->ReadRecord());
+        TDBFValue v;
+        t->ReadField(1, v);
+        EXPECT_EQ(v.AsText(), "first record's memo");
+        t->Next();
+        ASSERT_TRUE(t->ReadRecord());
+        const std::string err = ErrorOf([&] { t->ReadField(1, v); });
+        EXPECT_NE(err.find("Memo block " + c.reference + " lies beyond the end"), std::string::npos) << err;
+        EXPECT_NE(err.find("wrap.dbf, record 2, field NOTES"), std::string::npos) << err;
+    }
 }
 
 TEST(DBFDamage, MissingTerminatorEndsTheDescriptorsAtTheDataOffset) {
@@ -207,15 +359,13 @@ TEST(DBFDamage, BadMemoReferencesFailNamingFileRecordAndField) {
 
 TEST(DBFDamage, StrayEofBytes) {
     bmtest::TempDir dir;
-    // In place of a deletion flag with records after it: an error, not the end.
+    // In place of a deletion flag with records after it: a damaged record,
+    // read and reported (DamagedFlagBytesAreReadAndReported).
     TRawTable raw = Simple(4);
     raw.Records[1][0] = '\x1A';
     bmtest::WriteFile(dir.file("stray.dbf"), raw.Bytes());
     auto t = OpenTable(dir, "stray.dbf");
-    const std::string err = ErrorOf([&] { ReadAll(*t); });
-    EXPECT_NE(err.find("Stray end-of-file byte 0x1A"), std::string::npos) << err;
-    EXPECT_NE(err.find("record 2 of table"), std::string::npos) << err;
-    EXPECT_NE(err.find("stray.dbf"), std::string::npos) << err;
+    EXPECT_EQ(ReadAll(*t).size(), 4u);
     EXPECT_EQ(t->GetRecordCount(), 4);
 
     // Inside a character field: part of the text.

@@ -148,20 +148,23 @@ TEST(DBFDBHelper, HostileNamesAndValuesKeepTheirMeaning) { CheckRoundTrip(TDBFDB
 
 TEST(DBFDBHelper, Dialect) {
     TDBFDBHelper h;
-    EXPECT_EQ(h.QuoteName("NAME"), "[NAME]");
-    EXPECT_EQ(h.QuoteName("a[b"), "[a[b]");
+    // One quoting for every name: double quotes, inner ones doubled.
+    EXPECT_EQ(h.QuoteName("NAME"), "\"NAME\"");
+    EXPECT_EQ(h.QuoteName("GROUP"), "\"GROUP\"");
+    EXPECT_EQ(h.QuoteName("expense categories"), "\"expense categories\"");
+    EXPECT_EQ(h.QuoteName("a[b"), "\"a[b\"");
     EXPECT_EQ(h.QuoteName("a]b"), "\"a]b\"");
-    EXPECT_EQ(h.QuoteName("[a]"), "\"[a]\"");
+    EXPECT_EQ(h.QuoteName("[a;b]"), "\"[a;b]\"");
     EXPECT_EQ(h.QuoteName("a]\"b"), "\"a]\"\"b\"");
-    EXPECT_EQ(h.QualifyName("S", "T"), "[S].[T]");
+    EXPECT_EQ(h.QualifyName("S", "T"), "\"S\".\"T\"");
     EXPECT_FALSE(h.HasStringToDateFunction());
     EXPECT_EQ(h.GetStringToDateFunction(TFieldType::ftDateTime), "");
     EXPECT_EQ(h.CurrentDateFunction(), "");
     EXPECT_EQ(h.BlobTypeName(), "General");
     EXPECT_EQ(h.ClobTypeName(), "Memo");
     EXPECT_EQ(h.LimitRows("select * from [T]", 5), "select * from [T]");
-    EXPECT_EQ(h.DateColumnExpr("D", "yyyy"), "[D]");
-    EXPECT_EQ(h.NumberColumnExpr("N", "999"), "[N]");
+    EXPECT_EQ(h.DateColumnExpr("D", "yyyy"), "\"D\"");
+    EXPECT_EQ(h.NumberColumnExpr("N", "999"), "\"N\"");
     EXPECT_EQ(h.QuoteString("it's"), "it''s");
 }
 
@@ -248,4 +251,16 @@ TEST(OracleDBHelper, MergeStatement) {
     // A hostile column name stays inside its quotes.
     const std::string merge = h.BuildUpsertSQL("", "T", {":p_a", ":p_b"}, {"K", "x\") ; drop table t --"}, "K");
     EXPECT_NE(merge.find("\"x\"\") ; drop table t --\"=:p_b"), std::string::npos);
+}
+
+TEST(DBHelper, TextLiteralsCarryControlCharactersAsFunctions) {
+    // A NUL or another control character inside a literal breaks a script
+    // file; they are joined in as chr()/char() so that the file replays.
+    const std::string text = std::string("a\0b'c", 5) + "\x01\x1A\x7F\td";
+    EXPECT_EQ(TOracleDBHelper().TextLiteral(text), "'a'||chr(0)||'b''c'||chr(1)||''||chr(26)||''||chr(127)||'\td'");
+    EXPECT_EQ(TOracleDBHelper().TextLiteral("plain"), "'plain'");
+    // SQLite reads the DBF dialect's form back to the same text.
+    SqliteDb db;
+    EXPECT_EQ(db.Column("select hex(" + TDBFDBHelper().TextLiteral(text) + ")"),
+              (std::vector<std::string>{"6100622763011A7F0964"}));
 }

@@ -220,7 +220,7 @@ TEST(UniDBReader, OpenFirstOnADBFTableRunsTheStatementUnchanged) {
     SetTable(r, "fp");
     r.RowIndex = 7;
     r.OpenFirst(10);
-    EXPECT_EQ(r.SQL, "select * from [fp]");
+    EXPECT_EQ(r.SQL, "select * from \"fp\"");
     EXPECT_EQ(r.RowIndex, 7);
     EXPECT_EQ(r.GetRecordCount(), 2);
     EXPECT_EQ(ReadAll(r).size(), 2u);

@@ -2,6 +2,8 @@
 // the previous file, byte-order marks and encodings, delimited lines, SQL
 // files with literal values, and the bad-record file.
 #include "core/UClassRegistry.h"
+#include "core/ULogger.h"
+#include "core/UMemoryLogAppender.h"
 #include "db/UOracleDateFormatParser.h"
 #include "engine/UBadFileCreator.h"
 #include "engine/UOracleDBHelper.h"
@@ -225,4 +227,36 @@ TEST(BadFile, UnwritablePlaceFallsBackToTheDocumentsFolder) {
     EXPECT_EQ(fs::path(bad.FileName), dir.path() / "Brindlemoor" / "t_bad.csv");
     EXPECT_EQ(bmtest::ReadFile(bad.FileName), "\xEF\xBB\xBF\"x\",\"y\"\r\n");
     EXPECT_FALSE(fs::exists(dir.file("no")));
+}
+
+TEST(BadFile, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
+    // Neither the given place nor the documents folder can take the file:
+    // the refused rows are lost, and the log says so at error level, once.
+    bmtest::TempDir dir;
+    bmtest::WriteFile(dir.file("plain"), "x");
+    const char* old = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DOCUMENTS_DIR", dir.file("plain/docs").c_str(), 1);
+    TMemoryLogAppender global(0, llInfo), cmdline(0, llInfo);
+    TLog::Global().AddAppender(&global);
+    TLog::GetLogger("cmdline").AddAppender(&cmdline);
+    FakeReader reader{dir.file("plain/t_bad.csv"), {"x", "y"}};
+    TBadFileCreator bad;
+    bad.Init(reader);
+    bad.StartCreate();
+    bad.WriteRow();
+    bad.WriteRow();
+    bad.Finish();
+    TLog::Global().RemoveAppender(&global);
+    TLog::GetLogger("cmdline").RemoveAppender(&cmdline);
+    if (old) setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_FALSE(bad.HasBadRows);
+    for (const TMemoryLogAppender* log : {&global, &cmdline}) {
+        const std::string text = log->GetText();
+        ASSERT_EQ(log->Lines.size(), 1u) << text;
+        EXPECT_NE(text.find("[error]\tCreate bad file error: "), std::string::npos) << text;
+        EXPECT_NE(text.find("t_bad.csv"), std::string::npos) << text;
+        EXPECT_NE(text.find("the refused rows are not kept"), std::string::npos) << text;
+    }
 }

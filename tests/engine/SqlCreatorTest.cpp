@@ -132,7 +132,7 @@ TEST(SqlCreator, DatePlaceholdersByFieldTypeAndFormat) {
     }
     // DBF has no date function: plain parameters.
     Fixture d("DBF", "", "T", {{"D", TFieldType::ftDate, "yyyy-mm-dd"}});
-    EXPECT_EQ(d.Creator.BuildWriteSQL(), "insert into [T] ([D]) \r\n  values (:p_D_0) ");
+    EXPECT_EQ(d.Creator.BuildWriteSQL(), "insert into \"T\" (\"D\") \r\n  values (:p_D_0) ");
     EXPECT_FALSE(d.Creator.ConvertsDateOnServer(0));
     // Only date columns convert; a date column without a format is a plain parameter.
     Fixture n("Oracle", "", "T", {{"N", TFieldType::ftString, ""}, {"D", TFieldType::ftDateTime, ""}});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 using bmtest::ReadFile;
@@ -115,4 +116,34 @@ TEST(IniFile, FailedWriteNamesTheFileAndLeavesItIntact) {
     EXPECT_THROW(TIniFile(f).WriteString("A", "b", "new"), std::runtime_error);
     chmod(dir.path().c_str(), 0700);
     EXPECT_EQ(ReadFile(f), "[A]\nb=old\n");
+}
+
+TEST(IniFile, ChangesOnDiskAreSeenAtOnceThoughTheFileIsParsedOnce) {
+    // Rewritten in place with the same size, by another program and by the
+    // class itself: every read sees the current contents.
+    bmtest::TempDir dir;
+    const std::string f = dir.file("s.ini");
+    TIniFile ini(f);
+    for (int i = 0; i < 50; ++i) {
+        const std::string v = std::to_string(i % 10);
+        {
+            std::FILE* out = std::fopen(f.c_str(), i == 0 ? "wb" : "r+b");
+            ASSERT_NE(out, nullptr);
+            const std::string text = "[Load]\r\nKey=" + v + "\r\n";
+            std::fwrite(text.data(), 1, text.size(), out);
+            std::fclose(out);
+        }
+        EXPECT_EQ(ini.ReadString("Load", "Key", ""), v);
+        EXPECT_EQ(TIniFile(f).ReadString("load", "KEY", ""), v);
+        ini.WriteString("Load", "Other", v);
+        EXPECT_EQ(ini.ReadString("Load", "Other", ""), v);
+    }
+    // Many keys of one big file, the first occurrence of a key counting.
+    std::string text = "[A]\r\n";
+    for (int k = 0; k < 20000; ++k) text += "K" + std::to_string(k) + "=" + std::to_string(k * 7) + "\r\n";
+    text += "K5=dup\r\n";
+    bmtest::WriteFile(f, text);
+    for (int k = 0; k < 20000; k += 997) EXPECT_EQ(ini.ReadInteger("A", "k" + std::to_string(k), -1), k * 7);
+    EXPECT_EQ(ini.ReadString("A", "K5", ""), "35");
+    EXPECT_EQ(ini.ReadSection("A").size(), 20001u);
 }

@@ -104,7 +104,7 @@ TEST_F(OptionsOnDatabases, TableToTable) {
 
     src.PrepareConvert();
     EXPECT_EQ(src.SelectedColumns, (std::vector<int>{0, 2}));
-    EXPECT_EQ(src.DataReader().Statement, "select [NAME],[BORN] from [db3]");
+    EXPECT_EQ(src.DataReader().Statement, "select \"NAME\",\"BORN\" from \"db3\"");
     EXPECT_EQ(src.TableStruct->FieldNames, (std::vector<std::string>{"NAME", "BORN"}));
     EXPECT_TRUE(src.TableStruct->IsDateField("BORN"));
 

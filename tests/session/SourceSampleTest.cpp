@@ -77,7 +77,7 @@ TEST_F(SourceSample, ADBFTableIsSampledByItsFirstTenRowsOnly) {
     TUniDBReader& reader = ReaderOf(src);
     // The DBF dialect leaves the statement as it is; the sample stops
     // reading after its tenth row.
-    EXPECT_EQ(reader.SQL, "select * from [big]");
+    EXPECT_EQ(reader.SQL, "select * from \"big\"");
     EXPECT_EQ(reader.Query->RecordCount(), 10);
     EXPECT_FALSE(reader.Query->Active());
 
