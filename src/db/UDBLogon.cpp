@@ -24,9 +24,7 @@ TDBLogon::~TDBLogon() {
     }
 }
 
-void TDBLogon::OpenTunnel() {
-    TSSHConnection& t = *SSHConnection;
-    TUniConnection& c = *Connection;
+void ConnectThroughTunnel(TUniConnection& c, TSSHConnection& t) {
     // A direct Oracle server text ("host:port:SID", "host:port/service")
     // carries host and port itself.
     const size_t p1 = c.Server.find(':');
@@ -53,6 +51,8 @@ void TDBLogon::OpenTunnel() {
         c.Port = t.LocalPort;
     }
 }
+
+void TDBLogon::OpenTunnel() { ConnectThroughTunnel(*Connection, *SSHConnection); }
 
 bool TDBLogon::LogonFromIniFile(const std::string& fileName, const std::string& section) {
     LogonOption->LoadFromIniFile(fileName, section);

@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+// Opens the tunnel towards the connection's server and points the
+// connection at the tunnel's local end (host and port of a direct Oracle
+// server text included).
+void ConnectThroughTunnel(TUniConnection& connection, TSSHConnection& tunnel);
+
 class TDBLogon : public TObject {
 public:
     BM_CLASS_NAME(TDBLogon)

@@ -13,7 +13,7 @@
 
 struct TDAField;
 
-// NormalizeDBKind itself lives with the class registry (app/UClassRegistry.h).
+// NormalizeDBKind itself lives with the class registry (core/UClassRegistry.h).
 std::string GetProviderName(const std::string& kindName);
 // "My" -> "Mysql", "Ora" -> "Oracle", "PG" -> "Postgres", "Sql" -> "MsSql",
 // "Mdb" -> "Access"; others unchanged.

@@ -101,6 +101,7 @@ int SSHKeyBits(ssh_key key) {
 
 std::string SSHHostKeyQuestion(ssh_key key) {
     return "The authenticity of server can not be verified.\r\nFingerprint for the key received from server: " +
-           SSHKeyFingerprint(key) + ".\r\n" + "Key length: " + std::to_string(SSHKeyBits(key)) + " bits.\r\n" +
+           SSHKeyFingerprint(key) + ".\r\n" + "Key type: " + ssh_key_type_to_char(ssh_key_type(key)) + ".\r\n" +
+           "Key length: " + std::to_string(SSHKeyBits(key)) + " bits.\r\n" +
            "Are you sure you want to continue connecting?";
 }

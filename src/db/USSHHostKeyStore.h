@@ -35,5 +35,6 @@ private:
 std::string SSHKeyFingerprint(ssh_key key);
 // Bits of the key's modulus or curve.
 int SSHKeyBits(ssh_key key);
-// The question asked before a key not in the store is accepted.
+// The question asked before a key not in the store is accepted: the
+// SHA-256 fingerprint, the key type and its length.
 std::string SSHHostKeyQuestion(ssh_key key);

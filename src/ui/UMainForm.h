@@ -1,14 +1,103 @@
-// The main window and the window system's start: a Qt application whose
-// event dispatch hands escaping exceptions to the program's handler, and the
-// error report window. RunMainWindow returns when the main window closes.
+// The main window and the window system's start. TMainForm holds the menus,
+// the tool bar, the actions and their enabled states (logged off: only
+// Logon, Exit and the help items; logged on: the rest), the left panel with
+// one object tree per side, and the tab strip of child windows (an MDI area
+// in tabbed mode). The sides' database objects belong to the application
+// object; the window only refers to them. Features that later windows bring
+// (wizards, SQL windows, sessions, batch files, scheduled tasks, data view)
+// have their actions but say "not available yet" instead of acting.
 #pragma once
 
+#include "ui/UDBFacade.h"
+#include "ui/UProductLinks.h"
+
+#include <QMainWindow>
+
 #include <functional>
+#include <memory>
 #include <string>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class TDBObjectView;
+class TDEViDILogonForm;
+class TUpdateCheck;
 
 using TExceptionHook = std::function<void(const std::string& message)>;
 
-// Shows the main window titled `title` and runs the message loop. When the
+// What the window needs from the application object.
+struct TMainFormContext {
+    // The program's version; empty: the version of this build.
+    std::string Version;
+    TDBFacade Source;
+    TDBFacade Dest;
+    std::function<std::string()> GetSourceDBInfo;
+    std::function<std::string()> GetDestDBInfo;
+    std::function<std::string()> GetSystemInfo;
+    std::string ErrorLogFileName;
+    TProductLinks Links;
+    // Run the Logon action when the window is first shown.
+    bool LogonOnFirstShow = true;
+};
+
+class TMainForm : public QMainWindow {
+public:
+    explicit TMainForm(TMainFormContext context, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TMainFormContext& Context() { return FContext; }
+    TDEViDILogonForm* LogonDialog() const { return FLogonDialog; }
+    TDBObjectView* SourceTree() const { return FSourceTree; }
+    TDBObjectView* TargetTree() const { return FTargetTree; }
+    QMdiArea* ChildArea() const { return FChildArea; }
+    bool IsLoggedOn() const { return FLoggedOn; }
+
+    // The actions of the window, by object name ("actLogon", ...).
+    QAction* Action(const char* name) const;
+
+    void Logon();
+    void Logoff();
+    void ShowDatabaseInformation();
+    void ShowLog();
+    void OpenExceptionFile();
+    void ShowAbout();
+    void CheckUpdate(bool quiet);
+    // Shows "<what> is not available yet." (features of later windows).
+    void NotAvailable(const QString& what);
+    void ViewTableData(bool source);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateLeftPanel();
+    void SetLoggedOn(bool on);
+    QAction* NewAction(const char* name, const QString& text, const QString& hint = {});
+    void EditCommand(const char* slot);
+
+    TMainFormContext FContext;
+    TDEViDILogonForm* FLogonDialog = nullptr;
+    TDBObjectView* FSourceTree = nullptr;
+    TDBObjectView* FTargetTree = nullptr;
+    QMdiArea* FChildArea = nullptr;
+    QTabWidget* FDBPages = nullptr;
+    QMenu* FOpenSessionMenu = nullptr;
+    QMenu* FSourceTreeMenu = nullptr;
+    QMenu* FTargetTreeMenu = nullptr;
+    TUpdateCheck* FUpdateCheck = nullptr;
+    bool FLoggedOn = false;
+    bool FShown = false;
+};
+
+// Shows the main window and runs the message loop; returns when the main
+// window closes. Escaping exceptions go to onException. When the
 // environment variable BRINDLEMOOR_QUIT_AFTER_MS is set (automated checks of
-// the window path), the window closes itself after that many milliseconds.
-int RunMainWindow(const std::string& title, TExceptionHook onException);
+// the window path), every window closes itself after that many milliseconds.
+int RunMainWindow(TMainFormContext context, TExceptionHook onException);
