@@ -29,7 +29,8 @@ inline std::string FolderFor(int rows) {
         const char* Name;
         char Type;
         int Len, Dec;
-    } fields[] = {{"NAME", 'C', 30, 0}, {"ID", 'N', 12, 0}, {"AMOUNT", 'N', 14, 2}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}};
+    } fields[] = {
+        {"NAME", 'C', 30, 0}, {"ID", 'N', 12, 0}, {"AMOUNT", 'N', 14, 2}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}};
     const int headerLen = 32 + 32 * 5 + 1;
     unsigned char h[32] = {0x03, 126, 1, 1};
     std::memcpy(h + 4, &rows, 4);
@@ -50,8 +51,9 @@ inline std::string FolderFor(int rows) {
     out.put('\r');
     char rec[kRecLen + 1];
     for (int i = 0; i < rows; ++i) {
-        std::snprintf(rec, sizeof rec, " %-30s%12d%14.2f%04d%02d%02d%c", ("Customer number " + std::to_string(i)).c_str(),
-                      i, i * 1.25 - 5000, 1950 + i % 70, i % 12 + 1, i % 28 + 1, i % 2 ? 'T' : 'F');
+        std::snprintf(rec, sizeof rec, " %-30s%12d%14.2f%04d%02d%02d%c",
+                      ("Customer number " + std::to_string(i)).c_str(), i, i * 1.25 - 5000, 1950 + i % 70, i % 12 + 1,
+                      i % 28 + 1, i % 2 ? 'T' : 'F');
         out.write(rec, kRecLen);
     }
     out.put('\x1A');

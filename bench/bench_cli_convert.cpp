@@ -65,10 +65,9 @@ struct TFieldSpec {
     int Len, Dec;
 };
 
-const TFieldSpec kFields[] = {{"NAME", 'C', 30, 0},  {"CITY", 'C', 20, 0}, {"CODE", 'C', 10, 0},
-                              {"ID", 'N', 10, 0},    {"AMOUNT", 'N', 14, 2}, {"QTY", 'N', 6, 0},
-                              {"RATE", 'N', 8, 4},   {"BORN", 'D', 8, 0},  {"OK", 'L', 1, 0},
-                              {"NOTES", 'M', 10, 0}};
+const TFieldSpec kFields[] = {{"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0}, {"CODE", 'C', 10, 0}, {"ID", 'N', 10, 0},
+                              {"AMOUNT", 'N', 14, 2}, {"QTY", 'N', 6, 0},   {"RATE", 'N', 8, 4},  {"BORN", 'D', 8, 0},
+                              {"OK", 'L', 1, 0},      {"NOTES", 'M', 10, 0}};
 constexpr int kFieldCount = 10;
 const char* const kCities[] = {"Zürich", "Köln", "Genève", "Málaga", "Göteborg", "Reykjavík", "Århus", "Liège"};
 
@@ -131,12 +130,9 @@ std::string TableFolder(int rows) {
             v[7] = TVirtualValue::String(buf);
             v[8] = TVirtualValue::Integer(i % 2);
             // A short memo on every fourth row, a long one on every thousandth.
-            if (i % 1000 == 0)
-                v[9] = TVirtualValue::String(std::string(600, char('a' + i % 26)));
-            else if (i % 4 == 0)
-                v[9] = TVirtualValue::String("Memo of row " + std::to_string(i) + ", crème brûlée");
-            else
-                v[9] = TVirtualValue::Null();
+            if (i % 1000 == 0) v[9] = TVirtualValue::String(std::string(600, char('a' + i % 26)));
+            else if (i % 4 == 0) v[9] = TVirtualValue::String("Memo of row " + std::to_string(i) + ", crème brûlée");
+            else v[9] = TVirtualValue::Null();
             t->InsertRecord(v);
         }
     }

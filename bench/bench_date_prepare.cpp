@@ -31,8 +31,7 @@ void PrepareColumn(benchmark::State& state, const std::string& mask) {
     TOracleDateFormatParser parser{TLocaleFormatSettings{}};
     size_t bytes = 0;
     for (auto _ : state) {
-        for (const std::string& value : column)
-            bytes += parser.PrepareDateValue(value, mask).size();
+        for (const std::string& value : column) bytes += parser.PrepareDateValue(value, mask).size();
     }
     benchmark::DoNotOptimize(bytes);
     state.SetItemsProcessed(state.iterations() * column.size());
@@ -46,8 +45,7 @@ void BM_DetectFormat(benchmark::State& state) {
     TOracleDateFormatParser parser{TLocaleFormatSettings{}};
     size_t n = 0;
     for (auto _ : state) {
-        for (const std::string& value : column)
-            n += parser.DetectFormat(value).size();
+        for (const std::string& value : column) n += parser.DetectFormat(value).size();
     }
     benchmark::DoNotOptimize(n);
     state.SetItemsProcessed(state.iterations() * column.size());

@@ -64,14 +64,25 @@ private:
 
         char h[32] = {};
         h[0] = char(0x83);
-        h[1] = 124; h[2] = 1; h[3] = 1;
+        h[1] = 124;
+        h[2] = 1;
+        h[3] = 1;
         Put32(h + 4, uint32_t(rows));
-        h[8] = char(kHeader & 0xFF); h[9] = char(kHeader >> 8);
-        h[10] = char(kRecLen & 0xFF); h[11] = char(kRecLen >> 8);
+        h[8] = char(kHeader & 0xFF);
+        h[9] = char(kHeader >> 8);
+        h[10] = char(kRecLen & 0xFF);
+        h[11] = char(kRecLen >> 8);
         h[29] = 0x03;
         std::fwrite(h, 1, 32, dbf);
-        const struct { const char* name; char type; int len, dec; } fields[] = {
-            {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 12, 2}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}};
+        const struct {
+            const char* name;
+            char type;
+            int len, dec;
+        } fields[] = {{"NAME", 'C', 20, 0},
+                      {"AMOUNT", 'N', 12, 2},
+                      {"BORN", 'D', 8, 0},
+                      {"OK", 'L', 1, 0},
+                      {"NOTES", 'M', 10, 0}};
         for (const auto& f : fields) {
             char d[32] = {};
             std::memcpy(d, f.name, std::strlen(f.name));

@@ -99,15 +99,14 @@ std::vector<TDAValue> Row(int i) {
     return r;
 }
 
-const char* const InsertSql =
-    "insert into bench (id, name, city, amount, born, changed, active, code, qty, note) "
-    "values (:id, :name, :city, :amount, :born, :changed, :active, :code, :qty, :note)";
+const char* const InsertSql = "insert into bench (id, name, city, amount, born, changed, active, code, qty, note) "
+                              "values (:id, :name, :city, :amount, :born, :changed, :active, :code, :qty, :note)";
 
 void SetTypes(TUniQuery& q) {
     const std::pair<const char*, TFieldType> types[] = {
-        {"id", TFieldType::ftInteger},   {"name", TFieldType::ftString},     {"city", TFieldType::ftString},
-        {"amount", TFieldType::ftBCD},   {"born", TFieldType::ftDate},        {"changed", TFieldType::ftDateTime},
-        {"active", TFieldType::ftBoolean}, {"code", TFieldType::ftString},   {"qty", TFieldType::ftInteger},
+        {"id", TFieldType::ftInteger},     {"name", TFieldType::ftString}, {"city", TFieldType::ftString},
+        {"amount", TFieldType::ftBCD},     {"born", TFieldType::ftDate},   {"changed", TFieldType::ftDateTime},
+        {"active", TFieldType::ftBoolean}, {"code", TFieldType::ftString}, {"qty", TFieldType::ftInteger},
         {"note", TFieldType::ftMemo}};
     for (const auto& [n, t] : types) q.ParamByName(n).DataType = t;
 }
@@ -152,10 +151,8 @@ void Insert(benchmark::State& state, int arraySize, bool untilError = false) {
                 batch.clear();
                 for (int k = 0; k < arraySize && i < rows; ++k) batch.push_back(Row(i++));
                 TDAArrayResult res;
-                if (untilError)
-                    q.ExecuteArrayUntilError(batch, res);
-                else
-                    q.ExecuteArray(batch, res);
+                if (untilError) q.ExecuteArrayUntilError(batch, res);
+                else q.ExecuteArray(batch, res);
                 if (!res.Errors.empty()) state.SkipWithError(res.Errors[0].Message.c_str());
             }
         }
@@ -170,8 +167,8 @@ void Insert(benchmark::State& state, int arraySize, bool untilError = false) {
         state.ResumeTiming();
     }
     state.counters["rows"] = rows;
-    state.counters["rows_per_s"] =
-        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(
+        static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["client_cpu_us_per_row"] = cpuSeconds * 1e6 / (static_cast<double>(rows) * state.iterations());
 }
 
@@ -185,9 +182,9 @@ void BM_InsertArrays100UntilError(benchmark::State& state) { Insert(state, 100, 
 void BM_BuildBinds1000(benchmark::State& state) {
     std::vector<TDAParam> params(10);
     const char* names[] = {"id", "name", "city", "amount", "born", "changed", "active", "code", "qty", "note"};
-    const TFieldType types[] = {TFieldType::ftInteger, TFieldType::ftString, TFieldType::ftString, TFieldType::ftBCD,
-                                TFieldType::ftDate,    TFieldType::ftDateTime, TFieldType::ftBoolean,
-                                TFieldType::ftString,  TFieldType::ftInteger, TFieldType::ftMemo};
+    const TFieldType types[] = {
+        TFieldType::ftInteger,  TFieldType::ftString,  TFieldType::ftString, TFieldType::ftBCD,     TFieldType::ftDate,
+        TFieldType::ftDateTime, TFieldType::ftBoolean, TFieldType::ftString, TFieldType::ftInteger, TFieldType::ftMemo};
     for (int j = 0; j < 10; ++j) {
         params[j].Name = names[j];
         params[j].DataType = types[j];

@@ -67,8 +67,8 @@ bool TCmdLineProcessor::Execute(const std::vector<std::string>& args) {
 std::string TCmdLineProcessor::ExitMessage() const {
     if (!LogFileError.empty())
         return "the log file " + LogFileName + " cannot be written (" + LogFileError + "); nothing was run";
-    const std::string more = LogFileName.empty() ? "no log was kept (logfile=FILE keeps one)"
-                                                 : "see the log file " + LogFileName;
+    const std::string more =
+        LogFileName.empty() ? "no log was kept (logfile=FILE keeps one)" : "see the log file " + LogFileName;
     switch (ExitStatus) {
         case esSuccess: return "";
         case esConversionFailed: return "the run failed or converted only part of the rows; " + more;

@@ -51,7 +51,8 @@ public:
     }
 
 private:
-    struct sigaction FOldInt {}, FOldTerm {};
+    struct sigaction FOldInt {
+    }, FOldTerm{};
 };
 
 }  // namespace
@@ -61,8 +62,8 @@ bool TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
     std::unique_ptr<TConvertSession> session = SessionObjectFactory->NewSessionForFile(sessionFile);
     SessionFileUsable = true;
     session->LoadFromFile(sessionFile);
-    auto outputer = Cast<TLogConvertOutputer>(SessionObjectFactory->NewLogOutputer(sessionFile, logFile),
-                                              "TLogConvertOutputer");
+    auto outputer =
+        Cast<TLogConvertOutputer>(SessionObjectFactory->NewLogOutputer(sessionFile, logFile), "TLogConvertOutputer");
     // On a terminal the same log lines are written, with a live progress line.
     if (StandardErrorIsTerminal()) {
         auto terminal = std::make_unique<TTerminalConvertOutputer>();

@@ -85,8 +85,9 @@ bool TDBConvertApp::RunCommandLine() {
 
 std::string TDBConvertApp::GetSystemInfo() const {
     std::string info = TConvertApp::GetSystemInfo();
-    for (auto [label, objects] : {std::pair{"Source DB Version: ", static_cast<TDBObjectFactory*>(SourceDBObjects.get())},
-                                  std::pair{"Dest DB Version: ", DestDBObjects}}) {
+    for (auto [label, objects] :
+         {std::pair{"Source DB Version: ", static_cast<TDBObjectFactory*>(SourceDBObjects.get())},
+          std::pair{"Dest DB Version: ", DestDBObjects}}) {
         TUniConnection* c = objects ? objects->GetConnection() : nullptr;
         if (c && c->Connected()) info += std::string("\r\n") + label + c->ServerVersion();
     }

@@ -58,8 +58,8 @@ bool TDBConvertCmdLineProcessor::ProcessParams() {
         return false;
     }
     WorkspaceFile = ParamValue("workspace");
-    for (const auto& [name, target] : {std::pair{"source_sql", "source"}, std::pair{"dest_sql", "dest"},
-                                       std::pair{"sql", "check"}}) {
+    for (const auto& [name, target] :
+         {std::pair{"source_sql", "source"}, std::pair{"dest_sql", "dest"}, std::pair{"sql", "check"}}) {
         const std::string value = ParamValue(name);
         if (value.empty()) continue;
         SqlFile = value;
@@ -69,14 +69,10 @@ bool TDBConvertCmdLineProcessor::ProcessParams() {
     // A workspace or an SQL file given with a session uses the session file
     // for the logon only: "dest_sql=cleanup.sql session=orders.uld" runs the
     // script, never the conversion.
-    if (!WorkspaceFile.empty())
-        RunWorkspace();
-    else if (!SqlFile.empty())
-        RunSqlFile();
-    else if (!SessionFile.empty())
-        RunSession();
-    else
-        Fail(esUsage);  // the arguments ask for nothing
+    if (!WorkspaceFile.empty()) RunWorkspace();
+    else if (!SqlFile.empty()) RunSqlFile();
+    else if (!SessionFile.empty()) RunSession();
+    else Fail(esUsage);  // the arguments ask for nothing
     return true;
 }
 
@@ -163,12 +159,9 @@ void TDBConvertCmdLineProcessor::RunSession() {
 
 void TDBConvertCmdLineProcessor::RunSqlFile() {
     TDBObjectFactory* objects = nullptr;
-    if (SqlTarget == "source")
-        objects = SourceDBObjects;
-    else if (SqlTarget == "dest")
-        objects = DestDBObjects;
-    else
-        objects = SourceDBObjects ? SourceDBObjects : DestDBObjects;
+    if (SqlTarget == "source") objects = SourceDBObjects;
+    else if (SqlTarget == "dest") objects = DestDBObjects;
+    else objects = SourceDBObjects ? SourceDBObjects : DestDBObjects;
     if (!objects) {
         Logger.Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
         Fail(esUsage);

@@ -41,7 +41,9 @@ std::unique_ptr<TObject> CreateComponent(const std::string& qualifiedName, TObje
     return it->second.second(owner);
 }
 
-std::unique_ptr<TObject> CreateObject(const std::string& qualifiedName) { return CreateComponent(qualifiedName, nullptr); }
+std::unique_ptr<TObject> CreateObject(const std::string& qualifiedName) {
+    return CreateComponent(qualifiedName, nullptr);
+}
 
 std::string NormalizeDBKind(const std::string& kind) {
     const std::string lower = LowerText(kind);

@@ -53,8 +53,6 @@ void ReportCapturedErrors(const std::string& message) {
 void SetErrorReportHandler(TErrorReportHandler handler) { reportHandler = std::move(handler); }
 
 void ShowErrorReport(const std::string& message, const std::string& details) {
-    if (reportHandler)
-        reportHandler(message, details);
-    else
-        std::cerr << message << "\n";
+    if (reportHandler) reportHandler(message, details);
+    else std::cerr << message << "\n";
 }

@@ -16,8 +16,9 @@ void AppendLogLine(const std::string& fileName, const std::string& text);
 
 class TFileLogAppender : public TLogAppender {
 public:
-    explicit TFileLogAppender(std::string fileName = "", unsigned threshold = llDebug)
-        : FileName(std::move(fileName)) { Threshold = threshold; }
+    explicit TFileLogAppender(std::string fileName = "", unsigned threshold = llDebug) : FileName(std::move(fileName)) {
+        Threshold = threshold;
+    }
     std::string FileName;
     void Append(const std::string& line) override { AppendLogLine(FileName, line); }
 };

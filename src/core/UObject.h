@@ -13,7 +13,7 @@ public:
 };
 
 // Declares ClassName() for a class derived from TObject.
-#define BM_CLASS_NAME(name) \
+#define BM_CLASS_NAME(name)                               \
     static constexpr const char* StaticClassName = #name; \
     std::string ClassName() const override { return #name; }
 

@@ -216,8 +216,12 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     switch (v.Kind) {
         case vcInteger: sqlite3_result_int64(ctx, v.Int); break;
         case vcFloat: sqlite3_result_double(ctx, v.Float); break;
-        case vcText: sqlite3_result_text(ctx, v.Bytes.data(), static_cast<int>(v.Bytes.size()), SQLITE_TRANSIENT); break;
-        case vcBlob: sqlite3_result_blob(ctx, v.Bytes.data(), static_cast<int>(v.Bytes.size()), SQLITE_TRANSIENT); break;
+        case vcText:
+            sqlite3_result_text(ctx, v.Bytes.data(), static_cast<int>(v.Bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case vcBlob:
+            sqlite3_result_blob(ctx, v.Bytes.data(), static_cast<int>(v.Bytes.size()), SQLITE_TRANSIENT);
+            break;
         default: sqlite3_result_null(ctx); break;
     }
     return SQLITE_OK;
@@ -268,7 +272,16 @@ sqlite3_module LiteModule = {
     xColumn,
     xRowid,
     xUpdate,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr};
 
 // ---- statements --------------------------------------------------------------
 
@@ -283,7 +296,8 @@ TDAFieldDef DefOf(sqlite3_stmt* st, int i) {
     while (!word.empty() && word.back() == ' ') word.pop_back();
     std::transform(word.begin(), word.end(), word.begin(), [](unsigned char ch) { return std::toupper(ch); });
     int n = 0, s = 0;
-    if (const size_t open = decl.find('('); open != std::string::npos) std::sscanf(decl.c_str() + open, "(%d, %d", &n, &s);
+    if (const size_t open = decl.find('('); open != std::string::npos)
+        std::sscanf(decl.c_str() + open, "(%d, %d", &n, &s);
     using enum TFieldType;
     if (word == "VARCHAR") d.DataType = ftString, d.Size = n;
     else if (word == "WVARCHAR") d.DataType = ftWideString, d.Size = n;
@@ -403,9 +417,11 @@ public:
             if (p.Value.IsNull) {
                 sqlite3_bind_null(FSt.get(), idx);
             } else if (IsBinaryBlobType(p.DataType) || p.DataType == TFieldType::ftBytes) {
-                sqlite3_bind_blob(FSt.get(), idx, p.Value.Data.data(), static_cast<int>(p.Value.Data.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob(FSt.get(), idx, p.Value.Data.data(), static_cast<int>(p.Value.Data.size()),
+                                  SQLITE_TRANSIENT);
             } else {
-                sqlite3_bind_text(FSt.get(), idx, p.Value.Data.data(), static_cast<int>(p.Value.Data.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(FSt.get(), idx, p.Value.Data.data(), static_cast<int>(p.Value.Data.size()),
+                                  SQLITE_TRANSIENT);
             }
         }
         const int rc = sqlite3_step(FSt.get());
@@ -414,7 +430,8 @@ public:
             sqlite3_reset(FSt.get());
             throw std::runtime_error(std::string(sqlite3_sql(FSt.get())) + "\r\n" + msg);
         }
-        if (sqlite3_column_count(FSt.get()) > 0) return std::make_unique<Cursor>(FConn, FDb, FSt.get(), rc == SQLITE_ROW);
+        if (sqlite3_column_count(FSt.get()) > 0)
+            return std::make_unique<Cursor>(FConn, FDb, FSt.get(), rc == SQLITE_ROW);
         if (FConn->UnreadableHandedOut > FConn->UnreadableRecognized) {
             FConn->UnreadableRecognized = FConn->UnreadableHandedOut;
             throw std::runtime_error(std::string(sqlite3_sql(FSt.get())) +
@@ -439,7 +456,8 @@ TCRVirtualConnection::~TCRVirtualConnection() { Close(); }
 void TCRVirtualConnection::Open() {
     if (FDb) return;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     FDb.reset(db);
     if (rc != SQLITE_OK) {
         const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
@@ -449,9 +467,7 @@ void TCRVirtualConnection::Open() {
     sqlite3_create_module(FDb.get(), "LiteModule", &LiteModule, this);
 }
 
-void TCRVirtualConnection::Close() {
-    FDb.reset();
-}
+void TCRVirtualConnection::Close() { FDb.reset(); }
 
 namespace {
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }

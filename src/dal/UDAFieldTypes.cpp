@@ -4,11 +4,12 @@
 
 namespace {
 const char* const Names[] = {
-    "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat", "ftCurrency", "ftBCD",
-    "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes", "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic",
-    "ftFmtMemo", "ftFixedChar", "ftWideString", "ftLargeint", "ftGuid", "ftTimeStamp", "ftFMTBcd",
-    "ftFixedWideChar", "ftWideMemo", "ftOraTimeStamp", "ftOraInterval", "ftLongWord", "ftShortint", "ftByte",
-    "ftExtended", "ftTimeStampOffset", "ftSingle", "ftOraBlob", "ftOraClob"};
+    "ftUnknown",     "ftString",   "ftSmallint",  "ftInteger", "ftWord",          "ftBoolean",         "ftFloat",
+    "ftCurrency",    "ftBCD",      "ftDate",      "ftTime",    "ftDateTime",      "ftBytes",           "ftVarBytes",
+    "ftAutoInc",     "ftBlob",     "ftMemo",      "ftGraphic", "ftFmtMemo",       "ftFixedChar",       "ftWideString",
+    "ftLargeint",    "ftGuid",     "ftTimeStamp", "ftFMTBcd",  "ftFixedWideChar", "ftWideMemo",        "ftOraTimeStamp",
+    "ftOraInterval", "ftLongWord", "ftShortint",  "ftByte",    "ftExtended",      "ftTimeStampOffset", "ftSingle",
+    "ftOraBlob",     "ftOraClob"};
 constexpr int Count = sizeof(Names) / sizeof(Names[0]);
 }  // namespace
 

@@ -100,7 +100,7 @@ std::vector<std::string> ParseParamNames(const std::string& sql) {
     const size_t n = sql.size();
     for (size_t i = 0; i < n;) {
         if (SkipQuotedOrComment(sql, i)) continue;
-        if (sql[i] == ':' ) {
+        if (sql[i] == ':') {
             if (i + 1 < n && (sql[i + 1] == ':' || sql[i + 1] == '=')) {
                 i += 2;
                 continue;
@@ -198,7 +198,8 @@ bool TScriptSplitter::Next(TScriptStatement& statement) {
 void TScriptSplitter::CheckSize() const {
     if (FBuf.size() - FStart > FMaxStatementBytes)
         throw std::runtime_error("The statement starting at line " + std::to_string(FStartLine) + " is longer than " +
-                                 std::to_string(FMaxStatementBytes) + " bytes, the longest statement a script may hold");
+                                 std::to_string(FMaxStatementBytes) +
+                                 " bytes, the longest statement a script may hold");
 }
 
 void TScriptSplitter::Scan(bool final) {
@@ -227,8 +228,8 @@ void TScriptSplitter::Scan(bool final) {
             if (end == std::string::npos) {
                 if (!final) break;  // wait for the rest
                 if (s[i] == '/')
-                    throw std::runtime_error("The comment \"/*\" opened at line " +
-                                             std::to_string(FLine) + " is never closed with \"*/\"");
+                    throw std::runtime_error("The comment \"/*\" opened at line " + std::to_string(FLine) +
+                                             " is never closed with \"*/\"");
                 i = n;  // an unterminated quote goes to the server as it is
                 break;
             }

@@ -23,7 +23,8 @@ double TDAValue::AsFloat() const {
     char* end = nullptr;
     const double v = std::strtod(Data.c_str(), &end);
     while (end && *end == ' ') ++end;
-    if (end == Data.c_str() || *end != '\0') throw std::runtime_error("'" + Data + "' is not a valid floating point value");
+    if (end == Data.c_str() || *end != '\0')
+        throw std::runtime_error("'" + Data + "' is not a valid floating point value");
     return v;
 }
 

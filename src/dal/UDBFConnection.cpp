@@ -32,14 +32,32 @@ E ParseEnum(const std::string& option, const std::string& text, const char* cons
     throw std::runtime_error("Invalid value \"" + text + "\" of the option " + option);
 }
 
-const char* const kFormats[] = {"dfAuto",         "dfdBaseIII", "dfdBaseIV",  "dfdBaseV",   "dfdBaseVII",
-                                "dfFoxPro2",      "dfVisualFoxPro", "dfHiPerSix", "dfCodebase", "dfClipper"};
-const char* const kCodePages[] = {
-    "dpDefault",          "dpUnitedStatesOEM",   "dpGreekDOS",           "dpWesternEuropeanDOS", "dpCentralEuropeanDOS",
-    "dpTurkishDOS",       "dpPortugueseDOS",     "dpIcelandicDOS",       "dpFrenchCanadianDOS",  "dpNordicDOS",
-    "dpCyrillicDOS",      "dpThai",              "dpJapanese",           "dpChineseSimplified",  "dpChineseTraditional",
-    "dpKorean",           "dpCentralEuropeanANSI", "dpCyrillicANSI",     "dpWesternEuropeanANSI", "dpGreekANSI",
-    "dpTurkishANSI",      "dpHebrewANSI",        "dpArabicANSI",         "dpBalticANSI"};
+const char* const kFormats[] = {"dfAuto",    "dfdBaseIII",     "dfdBaseIV",  "dfdBaseV",   "dfdBaseVII",
+                                "dfFoxPro2", "dfVisualFoxPro", "dfHiPerSix", "dfCodebase", "dfClipper"};
+const char* const kCodePages[] = {"dpDefault",
+                                  "dpUnitedStatesOEM",
+                                  "dpGreekDOS",
+                                  "dpWesternEuropeanDOS",
+                                  "dpCentralEuropeanDOS",
+                                  "dpTurkishDOS",
+                                  "dpPortugueseDOS",
+                                  "dpIcelandicDOS",
+                                  "dpFrenchCanadianDOS",
+                                  "dpNordicDOS",
+                                  "dpCyrillicDOS",
+                                  "dpThai",
+                                  "dpJapanese",
+                                  "dpChineseSimplified",
+                                  "dpChineseTraditional",
+                                  "dpKorean",
+                                  "dpCentralEuropeanANSI",
+                                  "dpCyrillicANSI",
+                                  "dpWesternEuropeanANSI",
+                                  "dpGreekANSI",
+                                  "dpTurkishANSI",
+                                  "dpHebrewANSI",
+                                  "dpArabicANSI",
+                                  "dpBalticANSI"};
 const char* const kConnectModes[] = {"cmShared", "cmExclusive", "cmReadOnly"};
 const char* const kIndexKinds[] = {"ikNative", "ikLocal"};
 
@@ -117,8 +135,8 @@ TDBFDirectConnector::TDBFDirectConnector(TDBFConnectOptions options)
 TDBFDirectConnector::~TDBFDirectConnector() { Disconnect(); }
 
 void TDBFDirectConnector::RegisterTable(const std::string& name, const std::string& fileName, TDBFFormat format) {
-    auto data = std::make_shared<TDBFData>(FOptions.Database, fileName, format, FOptions.CodePage,
-                                           FOptions.ConnectMode, FOptions.IndexOnReading);
+    auto data = std::make_shared<TDBFData>(FOptions.Database, fileName, format, FOptions.CodePage, FOptions.ConnectMode,
+                                           FOptions.IndexOnReading);
     FVirtual.RegisterTable("main", name, data);
 }
 
@@ -133,7 +151,8 @@ void TDBFDirectConnector::Connect() {
         for (const std::string& file : FDatabase.GetTableNames()) {
             const std::string name = fs::path(file).stem().string();
             if (FVirtual.FindTable(name)) {
-                TLog::GetLogger("cmdline").Info("Warning: table file " + file + " is left out: its name is taken by "
+                TLog::GetLogger("cmdline").Info("Warning: table file " + file +
+                                                " is left out: its name is taken by "
                                                 "another file of the folder (names differ only in case)");
                 continue;
             }
@@ -176,8 +195,8 @@ std::vector<std::pair<std::string, TDBFData*>> TDBFDirectConnector::Tables() con
 }
 
 void TDBFDirectConnector::ExecuteEngineStatement(const TDBFStatement& st) {
-    static const char* const kNames[] = {"",       "CREATE TABLE", "DROP TABLE",   "PACK",      "ZAP",
-                                         "REINDEX", "ALTER TABLE", "CREATE INDEX", "DROP INDEX"};
+    static const char* const kNames[] = {"",        "CREATE TABLE", "DROP TABLE",   "PACK",      "ZAP",
+                                         "REINDEX", "ALTER TABLE",  "CREATE INDEX", "DROP INDEX"};
     if (st.TableAction == taNone) return;
     if (st.TableAction == taCreate) {
         if (FindTable(st.TableName)) throw std::runtime_error("Table \"" + st.TableName + "\" already exists");

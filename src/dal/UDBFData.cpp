@@ -131,7 +131,8 @@ static bool ConditionFails(const TVirtualCell& field, const TVirtualCondition& c
     } else if (field.Kind == vcText && value.Kind == vcText) {
         const size_t n = std::min(field.Bytes.size(), value.Bytes.size());
         cmp = std::memcmp(field.Bytes.data(), value.Bytes.data(), n);
-        if (cmp == 0) cmp = field.Bytes.size() < value.Bytes.size() ? -1 : field.Bytes.size() > value.Bytes.size() ? 1 : 0;
+        if (cmp == 0)
+            cmp = field.Bytes.size() < value.Bytes.size() ? -1 : field.Bytes.size() > value.Bytes.size() ? 1 : 0;
         cmp = cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
     } else {
         return false;
@@ -206,7 +207,8 @@ private:
         t.SetRecno(FRecNo);
         FData->LoadedRecNo = -1;
         if (!t.ReadRecord())
-            throw std::runtime_error("Record " + std::to_string(FRecNo + 1) + " of " + t.FileName() + " cannot be read");
+            throw std::runtime_error("Record " + std::to_string(FRecNo + 1) + " of " + t.FileName() +
+                                     " cannot be read");
         FData->LoadedRecNo = FRecNo;
     }
     bool Matches() {
@@ -229,8 +231,8 @@ private:
 
 // --- table data ------------------------------------------------------------
 
-TDBFData::TDBFData(const std::string& database, const std::string& fileName, TDBFFormat format,
-                   TDBFCodePage codePage, TDBFConnectMode connectMode, TDBFIndexKind indexKind)
+TDBFData::TDBFData(const std::string& database, const std::string& fileName, TDBFFormat format, TDBFCodePage codePage,
+                   TDBFConnectMode connectMode, TDBFIndexKind indexKind)
     : FDatabase(database), FFileName(fileName), FConnectMode(connectMode), FIndexKind(indexKind) {
     try {
         FFile = CreateDBFTable(GetDBFFormat(database, fileName, format), database, fileName, codePage, connectMode,

@@ -103,9 +103,17 @@ std::unique_ptr<TDACursor> TDBFMetaData::GetMetaData(const std::string& kindName
             for (const TVirtualFieldDesc& f : *described) {
                 ++position;
                 if (!r.Matches("COLUMN_NAME", f.Name)) continue;
-                std::vector<TDAValue> row = {V(catalog), TDAValue(), V(table), V(f.Name), N(position),
-                                             V(VirtualSqlTypeWord(f)), TDAValue(), TDAValue(), TDAValue(),
-                                             N(f.Required ? 0 : 1), f.DefaultValue.IsPresent() ? V(f.DefaultValue.AsText()) : V("")};
+                std::vector<TDAValue> row = {V(catalog),
+                                             TDAValue(),
+                                             V(table),
+                                             V(f.Name),
+                                             N(position),
+                                             V(VirtualSqlTypeWord(f)),
+                                             TDAValue(),
+                                             TDAValue(),
+                                             TDAValue(),
+                                             N(f.Required ? 0 : 1),
+                                             f.DefaultValue.IsPresent() ? V(f.DefaultValue.AsText()) : V("")};
                 if (f.Scale != 0) {
                     row[7] = N(f.Length);
                     row[8] = N(f.Scale);
@@ -130,8 +138,8 @@ std::unique_ptr<TDACursor> TDBFMetaData::GetMetaData(const std::string& kindName
     if (name == "IndexColumns")
         return std::make_unique<TDAMemoryCursor>(
             std::vector<TDAFieldDef>{Str("TABLE_CATALOG"), Str("TABLE_SCHEMA"), Str("TABLE_NAME"), Str("INDEX_CATALOG"),
-                                     Str("INDEX_SCHEMA"), Str("INDEX_NAME"), Str("COLUMN_NAME"),
-                                     Int("COLUMN_POSITION"), Str("SORT_ORDER")},
+                                     Str("INDEX_SCHEMA"), Str("INDEX_NAME"), Str("COLUMN_NAME"), Int("COLUMN_POSITION"),
+                                     Str("SORT_ORDER")},
             std::move(rows));
     // Constraints and their columns.
     if (r.Value("TABLE_NAME").empty()) throw std::runtime_error("TABLE_NAME restriction must be set");

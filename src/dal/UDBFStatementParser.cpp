@@ -51,7 +51,8 @@ std::vector<Token> Tokenize(const std::string& s) {
             out.push_back({c == '\'' ? TokKind::String : TokKind::Quoted, text});
             i = j < n ? j + 1 : n;
         } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                   ((c == '-' || c == '+' || c == '.') && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+                   ((c == '-' || c == '+' || c == '.') && i + 1 < n &&
+                    std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
             size_t j = i + 1;
             while (j < n && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
             out.push_back({TokKind::Number, s.substr(i, j - i)});
@@ -353,12 +354,9 @@ TDBFStatement ParseDBFStatement(const std::string& sql, const TFieldLookup& look
         throw std::runtime_error("Unexpected token " + Describe(p.Peek()));
     }
     if (p.Accept("PACK")) {
-        if (p.Accept("MEMO"))
-            st.PackMemo = true;
-        else if (p.Accept("DBF"))
-            st.PackDbf = true;
-        else
-            st.PackMemo = st.PackDbf = true;
+        if (p.Accept("MEMO")) st.PackMemo = true;
+        else if (p.Accept("DBF")) st.PackDbf = true;
+        else st.PackMemo = st.PackDbf = true;
         requireName(st.SchemaName, st.TableName, "TableName expected");
         st.TableAction = taPack;
         return st;
@@ -377,14 +375,10 @@ TDBFStatement ParseDBFStatement(const std::string& sql, const TFieldLookup& look
         p.P += 2;
         requireName(st.SchemaName, st.TableName, "TableName expected");
         st.TableAction = taAlter;
-        if (p.Accept("ADD"))
-            st.AlterOperation = TAlterOperation::aoAddColumn;
-        else if (p.Accept("ALTER"))
-            st.AlterOperation = TAlterOperation::aoAlterColumn;
-        else if (p.Accept("DROP"))
-            st.AlterOperation = TAlterOperation::aoDropColumn;
-        else
-            throw std::runtime_error("Unexpected token " + Describe(p.Peek()));
+        if (p.Accept("ADD")) st.AlterOperation = TAlterOperation::aoAddColumn;
+        else if (p.Accept("ALTER")) st.AlterOperation = TAlterOperation::aoAlterColumn;
+        else if (p.Accept("DROP")) st.AlterOperation = TAlterOperation::aoDropColumn;
+        else throw std::runtime_error("Unexpected token " + Describe(p.Peek()));
         p.Accept("COLUMN");
         std::string fs;
         requireName(fs, st.FieldName, "FieldName expected");

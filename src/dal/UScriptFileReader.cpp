@@ -28,7 +28,9 @@ TScriptFileReader::~TScriptFileReader() = default;
 std::string TScriptFileReader::Decode(std::string bytes, bool last) {
     if (!FStarted) {
         FStarted = true;
-        auto startsWith = [&](const char* bom, size_t n) { return bytes.size() >= n && bytes.compare(0, n, bom, n) == 0; };
+        auto startsWith = [&](const char* bom, size_t n) {
+            return bytes.size() >= n && bytes.compare(0, n, bom, n) == 0;
+        };
         if (startsWith("\xEF\xBB\xBF", 3)) {
             bytes.erase(0, 3);
         } else if (startsWith("\xFF\xFE", 2)) {

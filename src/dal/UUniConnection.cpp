@@ -16,10 +16,8 @@ TUniConnection::~TUniConnection() {
 
 void TUniConnection::SetSpecificOption(const std::string& nameValue) {
     const size_t eq = nameValue.find('=');
-    if (eq == std::string::npos)
-        SpecificOptions[nameValue] = "";
-    else
-        SpecificOptions[nameValue.substr(0, eq)] = nameValue.substr(eq + 1);
+    if (eq == std::string::npos) SpecificOptions[nameValue] = "";
+    else SpecificOptions[nameValue.substr(0, eq)] = nameValue.substr(eq + 1);
 }
 
 std::string TUniConnection::SpecificOption(const std::string& name, const std::string& def) const {

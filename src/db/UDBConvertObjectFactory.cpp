@@ -14,10 +14,8 @@ std::string TDBConvertObjectFactory::GetDBKind() const {
 std::unique_ptr<TDBReader> TDBConvertObjectFactory::NewReader() const {
     const std::string kind = GetDBKind();
     std::unique_ptr<TDBReader> reader;
-    if (kind == "DB2")
-        reader = CreateKindObject<TDBReader>(kind, "Reader", "TDBReader");
-    else
-        reader = std::make_unique<TUniDBReader>();
+    if (kind == "DB2") reader = CreateKindObject<TDBReader>(kind, "Reader", "TDBReader");
+    else reader = std::make_unique<TUniDBReader>();
     reader->SetConnection(Connection);
     reader->SetFetchRows(ReaderFetchSize());
     return reader;

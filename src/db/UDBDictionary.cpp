@@ -87,8 +87,8 @@ TNameValueList TDBDictionary::GetDBFieldTypes(const std::string& schema, const s
         std::string type = LowerText(FieldText(*md, "DATA_TYPE"));
         if (type == "decimal" || type == "numeric")
             type += "(" + FieldText(*md, "DATA_PRECISION") + "," + FieldText(*md, "DATA_SCALE") + ")";
-        else if (type == "varchar" || type == "nvarchar" || type == "char" || type == "nchar" ||
-                 type == "vargraphic" || type == "varbinary")
+        else if (type == "varchar" || type == "nvarchar" || type == "char" || type == "nchar" || type == "vargraphic" ||
+                 type == "varbinary")
             type += "(" + FieldText(*md, "DATA_LENGTH") + ")";
         types.SetValue(name, type);
     }

@@ -10,10 +10,8 @@
 
 bool TDBFDBLogonOption::Validate() {
     ErrorText.clear();
-    if (Database.empty())
-        ErrorText = "Please choose DBF path.";
-    else if (!DirectoryExists(Database))
-        ErrorText = "Path " + Database + " not exists.";
+    if (Database.empty()) ErrorText = "Please choose DBF path.";
+    else if (!DirectoryExists(Database)) ErrorText = "Path " + Database + " not exists.";
     else if (!CodePage.empty()) {
         try {
             ParseDBFCodePageOption(CodePage);
@@ -71,10 +69,10 @@ void TDBFDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
 }
 
 std::string TDBFDBLogonOption::GetParamsText() const {
-    return " dbf_username=\"" + Username + "\"" + " dbf_password=\"" + Password + "\"" + " dbf_database=\"" +
-           Database + "\"" + " dbf_format=\"" + DBFFormat + "\"" +
-           (CodePage.empty() ? std::string() : " dbf_codepage=\"" + CodePage + "\"") + " dbf_unicode=\"" +
-           UseUnicode + "\"";
+    return " dbf_username=\"" + Username + "\"" + " dbf_password=\"" + Password + "\"" + " dbf_database=\"" + Database +
+           "\"" + " dbf_format=\"" + DBFFormat + "\"" +
+           (CodePage.empty() ? std::string() : " dbf_codepage=\"" + CodePage + "\"") + " dbf_unicode=\"" + UseUnicode +
+           "\"";
 }
 
 std::string TDBFDBLogonOption::GetDescription() const {

@@ -8,8 +8,8 @@
 #include "db/UUniSqlExecutor.h"
 
 void TDBFTableCreator::FillDataTypes() {
-    DataTypes = {"Varchar(254)", "Memo",     "Blob", "Numeric",  "Integer",  "Double",
-                 "Float",        "DateTime", "Date", "Currency", "Logical",  "General"};
+    DataTypes = {"Varchar(254)", "Memo",     "Blob", "Numeric",  "Integer", "Double",
+                 "Float",        "DateTime", "Date", "Currency", "Logical", "General"};
     DefaultFieldType = "Varchar(254)";
 }
 

@@ -12,11 +12,12 @@ using TTable = std::map<std::string, std::string>;
 
 const TTable& OracleToGeneric() {
     static const TTable t = {
-        {"varchar2", "string"},   {"varchar", "string"},     {"nvarchar2", "widestring"}, {"char", "fixedchar"},
-        {"nchar", "fixedwidechar"}, {"number", "numeric"},   {"integer", "integer"},      {"float", "float"},
-        {"binary_float", "float"}, {"binary_double", "float"}, {"date", "datetime"},     {"timestamp", "timestamp"},
-        {"clob", "memo"},         {"nclob", "widememo"},     {"long", "memo"},            {"blob", "blob"},
-        {"raw", "bytes"},         {"long raw", "blob"},
+        {"varchar2", "string"},     {"varchar", "string"},      {"nvarchar2", "widestring"},
+        {"char", "fixedchar"},      {"nchar", "fixedwidechar"}, {"number", "numeric"},
+        {"integer", "integer"},     {"float", "float"},         {"binary_float", "float"},
+        {"binary_double", "float"}, {"date", "datetime"},       {"timestamp", "timestamp"},
+        {"clob", "memo"},           {"nclob", "widememo"},      {"long", "memo"},
+        {"blob", "blob"},           {"raw", "bytes"},           {"long raw", "blob"},
     };
     return t;
 }
@@ -25,8 +26,8 @@ const TTable& OracleToGeneric() {
 // (character lengths, any script); a memo keeps any length.
 const TTable& DBFToGeneric() {
     static const TTable t = {
-        {"varchar", "widestring"}, {"text", "memo"},         {"bigint", "numeric"},     {"integer", "numeric"},
-        {"float", "numeric"},      {"numeric", "numeric"},   {"money", "numeric"},      {"date", "datetime"},
+        {"varchar", "widestring"}, {"text", "memo"},           {"bigint", "numeric"},  {"integer", "numeric"},
+        {"float", "numeric"},      {"numeric", "numeric"},     {"money", "numeric"},   {"date", "datetime"},
         {"datetime", "datetime"},  {"timestamp", "timestamp"}, {"boolean", "boolean"}, {"varbytes", "bytes"},
         {"blob", "blob"},
     };
@@ -35,9 +36,10 @@ const TTable& DBFToGeneric() {
 
 const TTable& GenericToOracle() {
     static const TTable t = {
-        {"string", "varchar2"},     {"widestring", "nvarchar2"}, {"fixedchar", "char"}, {"fixedwidechar", "nchar"},
-        {"numeric", "number"},      {"integer", "number"},       {"float", "float"},    {"datetime", "date"},
-        {"timestamp", "timestamp"}, {"memo", "clob"},            {"widememo", "nclob"}, {"blob", "blob"},
+        {"string", "varchar2"},     {"widestring", "nvarchar2"}, {"fixedchar", "char"},
+        {"fixedwidechar", "nchar"}, {"numeric", "number"},       {"integer", "number"},
+        {"float", "float"},         {"datetime", "date"},        {"timestamp", "timestamp"},
+        {"memo", "clob"},           {"widememo", "nclob"},       {"blob", "blob"},
         {"bytes", "raw"},           {"boolean", "number(1)"},
     };
     return t;

@@ -63,9 +63,7 @@ std::string TDBHelper::GetStringToDateFunction(TFieldType) const {
     return "";
 }
 
-std::string TDBHelper::DateColumnExpr(const std::string& column, const std::string&) const {
-    return QuoteName(column);
-}
+std::string TDBHelper::DateColumnExpr(const std::string& column, const std::string&) const { return QuoteName(column); }
 
 std::string TDBHelper::NumberColumnExpr(const std::string& column, const std::string&) const {
     return QuoteName(column);

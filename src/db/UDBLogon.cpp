@@ -110,10 +110,8 @@ bool TDBLogon::CheckConnection() {
             Connection->Close();
             Connection->Open();
         } catch (const std::exception& e) {
-            if (OnShowError)
-                OnShowError(e.what());
-            else
-                TLog::Global().Error(e.what());
+            if (OnShowError) OnShowError(e.what());
+            else TLog::Global().Error(e.what());
         }
     }
     return Connection->Connected();

@@ -54,8 +54,8 @@ std::unique_ptr<TDBLogon> TDBObjectFactory::NewLogon(const std::string& kind) {
 }
 
 std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDBDictionary(TUniConnection* connection) {
-    auto dictionary = CreateKindObject<TDBDictionary>(connection ? connection->ProviderName : "", "DBDictionary",
-                                                      "TDBDictionary");
+    auto dictionary =
+        CreateKindObject<TDBDictionary>(connection ? connection->ProviderName : "", "DBDictionary", "TDBDictionary");
     dictionary->BindConnection(connection);
     return dictionary;
 }

@@ -3,7 +3,6 @@
 #include "platform/UFolders.h"
 #include "platform/UText.h"
 
-
 std::string TDBReader::GetSourceDesc() {
     if (SourceType == "Table") {
         if (!SchemaName.empty()) return "From Table: " + SchemaName + "." + TableName;

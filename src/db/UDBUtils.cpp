@@ -102,7 +102,8 @@ std::string FieldValueAsText(const TDAField& field) {
     switch (t) {
         case ftDate: return Format("%.4d-%.2d-%.2d", s.Year, s.Month, s.Day);
         case ftTime: return Format("%.2d:%.2d:%.2d", s.Hour, s.Minute, s.Second);
-        case ftDateTime: return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", s.Year, s.Month, s.Day, s.Hour, s.Minute, s.Second);
+        case ftDateTime:
+            return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d", s.Year, s.Month, s.Day, s.Hour, s.Minute, s.Second);
         case ftTimeStampOffset:
             return Format("%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%d %.2d:%.2d", s.Year, s.Month, s.Day, s.Hour, s.Minute,
                           s.Second, s.Fraction, s.OffsetHours, s.OffsetMinutes);
@@ -116,10 +117,8 @@ std::string MakeParamName(const std::string& fieldName) {
     static const std::string special = ".-:\"\\?|`~!@#$%^&*()[]<>'";
     std::string s;
     for (char c : fieldName) {
-        if (c == ' ' || special.find(c) != std::string::npos)
-            s += '_';
-        else if (c != '\n' && c != '\r')
-            s += c;
+        if (c == ' ' || special.find(c) != std::string::npos) s += '_';
+        else if (c != '\n' && c != '\r') s += c;
     }
     if (size_t p = s.find('/'); p != std::string::npos) s.resize(p);
     s = "p_" + s;
@@ -150,7 +149,8 @@ std::string ExpandDatePlaceholders(const std::string& text, const std::tm& when)
     std::string out = text;
     for (const auto& [tag, value] : parts) {
         const std::string lowTag = tag;
-        for (size_t p = LowerText(out).find(lowTag); p != std::string::npos; p = LowerText(out).find(lowTag, p + value.size()))
+        for (size_t p = LowerText(out).find(lowTag); p != std::string::npos;
+             p = LowerText(out).find(lowTag, p + value.size()))
             out.replace(p, lowTag.size(), value);
     }
     return out;

@@ -130,22 +130,18 @@ std::string IrregularPattern(const std::string& format) {
     if (format == "yyyy.mm.dd hh24:mi:ss.fff")
         return std::string("^") + YEAR_4_REG + "." + MONTH_D_REG + "." + DAY_REG + "\\s+" + HOUR_REG + ":" +
                MINUTE_REG + ":" + SECOND_REG + "\\.(\\d{3})$";
-    if (format == "ISODate")
-        return "^ISODATE";
-    if (format == "Excel Time")
-        return EXCEL_TIME_REG;
-    if (format == "Excel Date")
-        return EXCEL_DATE_REG;
-    if (format == "Excel DateTime")
-        return EXCEL_DATETIME_REG;
+    if (format == "ISODate") return "^ISODATE";
+    if (format == "Excel Time") return EXCEL_TIME_REG;
+    if (format == "Excel Date") return EXCEL_DATE_REG;
+    if (format == "Excel DateTime") return EXCEL_DATETIME_REG;
     return "";
 }
 
 pcre2_code* Compile(const std::string& pattern) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF,
-                                     &error, &offset, nullptr);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF, &error,
+                                     &offset, nullptr);
     if (!code) {
         PCRE2_UCHAR buffer[256];
         pcre2_get_error_message(error, buffer, sizeof buffer);
@@ -180,8 +176,7 @@ struct TTable {
         ExcelTime = Compile(EXCEL_TIME_REG);
     }
     ~TTable() {
-        for (TRow& r : Rows)
-            pcre2_code_free(r.Code);
+        for (TRow& r : Rows) pcre2_code_free(r.Code);
         pcre2_code_free(ExcelDateTime);
         pcre2_code_free(ExcelDate);
         pcre2_code_free(ExcelTime);
@@ -198,8 +193,7 @@ const TTable& Table() {
 bool Matches(const pcre2_code* code, const std::string& text, pcre2_match_data* match, bool& checked) {
     int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
                          checked ? PCRE2_NO_UTF_CHECK : 0, match, nullptr);
-    if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21)
-        return false;
+    if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) return false;
     checked = true;
     return rc >= 0;
 }
@@ -208,12 +202,13 @@ bool Matches(const pcre2_code* code, const std::string& text, pcre2_match_data* 
 
 std::string TDateFormatDetector::BuildPattern(const std::string& format) {
     std::string irregular = IrregularPattern(format);
-    if (!irregular.empty())
-        return irregular;
+    if (!irregular.empty()) return irregular;
     const bool compact = IsCompactFormat(format);
     std::string p = "^";
     size_t i = 0;
-    auto at = [&](const char* element) { return format.compare(i, std::char_traits<char>::length(element), element) == 0; };
+    auto at = [&](const char* element) {
+        return format.compare(i, std::char_traits<char>::length(element), element) == 0;
+    };
     while (i < format.size()) {
         if (at("yyyy")) {
             p += YEAR_4_REG;
@@ -247,8 +242,7 @@ std::string TDateFormatDetector::BuildPattern(const std::string& format) {
             i += 2;
         } else if (format[i] == 'f') {
             size_t n = 0;
-            while (i + n < format.size() && format[i + n] == 'f')
-                ++n;
+            while (i + n < format.size() && format[i + n] == 'f') ++n;
             p += n == 1 ? "(\\d)" : "(\\d{" + std::to_string(n) + "})";
             i += n;
         } else if (at("AM")) {
@@ -264,8 +258,7 @@ std::string TDateFormatDetector::BuildPattern(const std::string& format) {
             p += "(UTC)";
             i += 3;
         } else if (format[i] == ' ') {
-            while (i < format.size() && format[i] == ' ')
-                ++i;
+            while (i < format.size() && format[i] == ' ') ++i;
             p += "\\s+";
         } else if (format[i] == '.') {
             p += "\\.";
@@ -284,16 +277,14 @@ const std::vector<std::string>& TDateFormatDetector::Formats() { return Table().
 
 std::string TDateFormatDetector::PatternOf(const std::string& format) {
     for (const TRow& r : Table().Rows)
-        if (r.Format == format)
-            return r.Pattern;
+        if (r.Format == format) return r.Pattern;
     return "";
 }
 
 TDateFormatDetector::TDateFormatDetector() {
     Table();
     FMatch = pcre2_match_data_create(1, nullptr);
-    if (!FMatch)
-        throw std::bad_alloc();
+    if (!FMatch) throw std::bad_alloc();
 }
 
 TDateFormatDetector::~TDateFormatDetector() { pcre2_match_data_free(FMatch); }
@@ -303,17 +294,12 @@ std::string TDateFormatDetector::Detect(const std::string& text) {
     std::string s = parsetext::Unquote(parsetext::Unquote(parsetext::Upper(parsetext::Trim(text)), '"'), '\'');
     bool checked = false;
     for (const TRow& r : table.Rows) {
-        if (Matches(r.Code, s, FMatch, checked))
-            return r.Format;
-        if (!checked)
-            break;
+        if (Matches(r.Code, s, FMatch, checked)) return r.Format;
+        if (!checked) break;
     }
     checked = false;
-    if (Matches(table.ExcelDateTime, text, FMatch, checked))
-        return "Excel DateTime";
-    if (checked && Matches(table.ExcelDate, text, FMatch, checked))
-        return "Excel Date";
-    if (checked && Matches(table.ExcelTime, text, FMatch, checked))
-        return "Excel Time";
+    if (Matches(table.ExcelDateTime, text, FMatch, checked)) return "Excel DateTime";
+    if (checked && Matches(table.ExcelDate, text, FMatch, checked)) return "Excel Date";
+    if (checked && Matches(table.ExcelTime, text, FMatch, checked)) return "Excel Time";
     return CannotDetect;
 }

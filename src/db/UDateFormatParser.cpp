@@ -89,12 +89,10 @@ namespace {
 // not a number.
 double ReadSerial(const std::string& value, const std::string& decimalSeparator) {
     std::string s = parsetext::Unquote(parsetext::Unquote(parsetext::Trim(value), '"'), '\'');
-    if (!decimalSeparator.empty() && decimalSeparator != ".")
-        s = parsetext::ReplaceAll(s, decimalSeparator, ".");
+    if (!decimalSeparator.empty() && decimalSeparator != ".") s = parsetext::ReplaceAll(s, decimalSeparator, ".");
     const char* first = s.data();
     const char* last = s.data() + s.size();
-    if (first != last && *first == '+')
-        ++first;
+    if (first != last && *first == '+') ++first;
     double d = 0;
     auto [end, ec] = std::from_chars(first, last, d);
     if (s.empty() || ec != std::errc() || end != last || !std::isfinite(d))
@@ -106,12 +104,10 @@ double ReadSerial(const std::string& value, const std::string& decimalSeparator)
 
 TDateFormatParser::TDateFormatParser() : TDateFormatParser(TLocaleFormatSettings::Current()) {}
 
-TDateFormatParser::TDateFormatParser(const TLocaleFormatSettings& settings)
-    : Translator(settings), Locale(settings) {}
+TDateFormatParser::TDateFormatParser(const TLocaleFormatSettings& settings) : Translator(settings), Locale(settings) {}
 
 void TDateFormatParser::EnsureTables() {
-    if (FTablesBuilt)
-        return;
+    if (FTablesBuilt) return;
     FTablesBuilt = true;
     FMaskList.push_back(AutoDetect);
     for (const std::string& format : TDateFormatDetector::Formats()) {
@@ -132,8 +128,7 @@ std::string TDateFormatParser::ConvertFormat(const std::string& format) { return
 
 std::string TDateFormatParser::DetectMask(const std::string& text) {
     std::string mask = ConvertFormat(DetectFormat(text));
-    if (parsetext::Upper(mask) == "CANNOT DETECT")
-        return GetDefaultMask();
+    if (parsetext::Upper(mask) == "CANNOT DETECT") return GetDefaultMask();
     return mask;
 }
 
@@ -151,41 +146,33 @@ namespace {
 const std::string* CellOf(const TSampleRows& rows, size_t row, size_t column) {
     return column < rows[row].size() ? &rows[row][column] : nullptr;
 }
-bool IsSampleValue(const std::string* cell) {
-    return cell && !cell->empty() && !parsetext::EqualsNoCase(*cell, "N/A");
-}
+bool IsSampleValue(const std::string* cell) { return cell && !cell->empty() && !parsetext::EqualsNoCase(*cell, "N/A"); }
 }  // namespace
 
 std::string TDateFormatParser::DetectColumnMask(const TSampleRows& rows, size_t column) {
     std::string result = GetDefaultMask();
-    if (rows.empty() || column >= rows[0].size())
-        return result;
+    if (rows.empty() || column >= rows[0].size()) return result;
     std::string last;
     for (size_t r = 0; r < rows.size(); ++r) {
         const std::string* cell = CellOf(rows, r, column);
-        if (IsSampleValue(cell))
-            last = DetectFormat(*cell);
+        if (IsSampleValue(cell)) last = DetectFormat(*cell);
     }
-    if (last.empty() || parsetext::EqualsNoCase(last, TDateFormatDetector::CannotDetect))
-        return result;
+    if (last.empty() || parsetext::EqualsNoCase(last, TDateFormatDetector::CannotDetect)) return result;
     return ConvertFormat(last);
 }
 
 std::string TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, size_t column) {
     std::string result = "CANNOT DETECT";
-    if (rows.empty() || column >= rows[0].size())
-        return result;
+    if (rows.empty() || column >= rows[0].size()) return result;
     for (size_t r = 0; r < rows.size(); ++r) {
         const std::string* cell = CellOf(rows, r, column);
-        if (IsSampleValue(cell))
-            result = DetectFormat(*cell);
+        if (IsSampleValue(cell)) result = DetectFormat(*cell);
     }
     return result;
 }
 
 std::string TDateFormatParser::GetMask(const std::string& format) {
-    if (parsetext::Contains(parsetext::Upper(format), "ISODATE"))
-        return ConvertFormat("yyyy-mm-ddThh24:mi:ss.fffTZR");
+    if (parsetext::Contains(parsetext::Upper(format), "ISODATE")) return ConvertFormat("yyyy-mm-ddThh24:mi:ss.fffTZR");
     return ConvertFormat(format);
 }
 
@@ -206,8 +193,7 @@ const std::vector<std::string>& TDateFormatParser::SpecialFormats() {
 
 std::string TDateFormatParser::FormatOfMask(const std::string& mask) {
     EnsureTables();
-    if (mask == FLastMask && !FLastMaskFormat.empty())
-        return FLastMaskFormat;
+    if (mask == FLastMask && !FLastMaskFormat.empty()) return FLastMaskFormat;
     auto it = FFormatByUpperMask.find(parsetext::Upper(mask));
     FLastMask = mask;
     FLastMaskFormat = it != FFormatByUpperMask.end() ? it->second : mask;
@@ -215,8 +201,7 @@ std::string TDateFormatParser::FormatOfMask(const std::string& mask) {
 }
 
 void TDateFormatParser::ConvertSpreadsheetValue() {
-    if (parsetext::EqualsNoCase(parsetext::Trim(FCurrentValue), "sysdate"))
-        return;
+    if (parsetext::EqualsNoCase(parsetext::Trim(FCurrentValue), "sysdate")) return;
     double serial = ReadSerial(FCurrentValue, Locale.DecimalSeparator);
     if (serial < 1) {
         serialdate::CheckRange(serial);
@@ -230,17 +215,13 @@ void TDateFormatParser::ConvertSpreadsheetValue() {
 }
 
 std::string TDateFormatParser::PrepareDateValue(const std::string& value, const std::string& mask) {
-    if (value.empty())
-        return value;
+    if (value.empty()) return value;
     EnsureTables();
     FCurrentMask = mask;
     FCurrentValue = value;
-    if (parsetext::EqualsNoCase(mask, DetectPerRecord))
-        FCurrentFormat = DetectFormat(value);
-    else
-        FCurrentFormat = FormatOfMask(mask);
-    if (FSpecialSet.count(FCurrentFormat))
-        HandleSpecialFormat();
+    if (parsetext::EqualsNoCase(mask, DetectPerRecord)) FCurrentFormat = DetectFormat(value);
+    else FCurrentFormat = FormatOfMask(mask);
+    if (FSpecialSet.count(FCurrentFormat)) HandleSpecialFormat();
     else if (FCurrentFormat == "Excel DateTime" || FCurrentFormat == "Excel Date" || FCurrentFormat == "Excel Time")
         ConvertSpreadsheetValue();
     PrepareValue();

@@ -17,24 +17,20 @@ const std::vector<std::string>& TDateLocaleTranslator::EnglishMonths() {
 
 bool TDateLocaleTranslator::HasLocalAmPm(const std::string& text) const {
     for (const std::string& d : FLocalAmPm)
-        if (!d.empty() && parsetext::Contains(text, d))
-            return true;
+        if (!d.empty() && parsetext::Contains(text, d)) return true;
     return false;
 }
 
 std::string TDateLocaleTranslator::ReplaceLocalAmPm(const std::string& text) const {
     std::string r = text;
-    if (!FLocalAmPm[0].empty())
-        r = parsetext::ReplaceFirst(r, FLocalAmPm[0], "AM");
-    if (!FLocalAmPm[1].empty())
-        r = parsetext::ReplaceFirst(r, FLocalAmPm[1], "PM");
+    if (!FLocalAmPm[0].empty()) r = parsetext::ReplaceFirst(r, FLocalAmPm[0], "AM");
+    if (!FLocalAmPm[1].empty()) r = parsetext::ReplaceFirst(r, FLocalAmPm[1], "PM");
     return r;
 }
 
 bool TDateLocaleTranslator::HasLocalMonth(const std::string& text) const {
     for (const std::string& m : FLocalMonths)
-        if (!m.empty() && parsetext::Contains(text, m))
-            return true;
+        if (!m.empty() && parsetext::Contains(text, m)) return true;
     return false;
 }
 
@@ -42,7 +38,6 @@ std::string TDateLocaleTranslator::ReplaceLocalMonths(const std::string& text) c
     std::string r = text;
     const std::vector<std::string>& english = EnglishMonths();
     for (size_t i = 0; i < FLocalMonths.size(); ++i)
-        if (!FLocalMonths[i].empty())
-            r = parsetext::ReplaceFirst(r, FLocalMonths[i], english[i]);
+        if (!FLocalMonths[i].empty()) r = parsetext::ReplaceFirst(r, FLocalMonths[i], english[i]);
     return r;
 }

@@ -9,10 +9,20 @@ using TTable = std::map<std::string, std::string>;
 
 const TTable& OracleTable() {
     static const TTable t = {
-        {"integer", "number"},    {"largeint", "number"},       {"bytes", "blob"},   {"boolean", "number(1)"},
-        {"string", "varchar2(255)"}, {"datetime", "date"},      {"date", "date"},    {"time", "date"},
-        {"float", "number"},      {"blob", "blob"},             {"widestring", "nvarchar2(255)"},
-        {"memo", "clob"},         {"timestamp", "timestamp"},   {"unknown", "varchar2(255)"},
+        {"integer", "number"},
+        {"largeint", "number"},
+        {"bytes", "blob"},
+        {"boolean", "number(1)"},
+        {"string", "varchar2(255)"},
+        {"datetime", "date"},
+        {"date", "date"},
+        {"time", "date"},
+        {"float", "number"},
+        {"blob", "blob"},
+        {"widestring", "nvarchar2(255)"},
+        {"memo", "clob"},
+        {"timestamp", "timestamp"},
+        {"unknown", "varchar2(255)"},
     };
     return t;
 }
@@ -27,13 +37,11 @@ const TTable& EmptyTable() {
 
 void TFieldKindTypeMap::SetDestKind(const std::string& kind) {
     const std::string k = LowerText(NormalizeDBKind(kind));
-    if (k == "oracle")
-        FTable = &OracleTable();
+    if (k == "oracle") FTable = &OracleTable();
     else if (k == "access" || k == "mssql" || k == "mysql" || k == "db2" || k == "postgres" || k == "sqlite" ||
              k == "dbf")
         FTable = &EmptyTable();
-    else
-        FTable = nullptr;
+    else FTable = nullptr;
 }
 
 std::string TFieldKindTypeMap::MapFieldType(const std::string& fieldTypeName) const {

@@ -73,10 +73,10 @@ std::string TFlatFileWriter::EncodeText(const std::string& text) {
     const TTextBytes bytes = BytesOf(Encoding);
     if (bytes == TTextBytes::Utf8) return text;
     if (!FConverter || FConverterEncoding != Encoding) {
-        if (bytes == TTextBytes::Ansi)
-            FConverter = std::make_unique<TCodePageConverter>(SystemAnsiCodePage());
+        if (bytes == TTextBytes::Ansi) FConverter = std::make_unique<TCodePageConverter>(SystemAnsiCodePage());
         else
-            FConverter = std::make_unique<TCodePageConverter>(std::string(bytes == TTextBytes::Utf16BE ? "UTF-16BE" : "UTF-16LE"));
+            FConverter = std::make_unique<TCodePageConverter>(
+                std::string(bytes == TTextBytes::Utf16BE ? "UTF-16BE" : "UTF-16LE"));
         FConverterEncoding = Encoding;
     }
     return FConverter->FromUtf8(text);
@@ -112,7 +112,8 @@ void TFlatFileWriter::WriteText(const std::string& text) {
 
 void TFlatFileWriter::AfterWork() {
     if (!FFile) return;
-    if (std::fclose(FFile.release()) != 0) throw std::runtime_error("Cannot close file \"" + FileName + "\". " + std::strerror(errno));
+    if (std::fclose(FFile.release()) != 0)
+        throw std::runtime_error("Cannot close file \"" + FileName + "\". " + std::strerror(errno));
 }
 
 void TTxtWriter::BeforeWork() {

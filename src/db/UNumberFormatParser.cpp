@@ -23,7 +23,8 @@ std::string NumberFormatName(TNumberFormat format) {
 
 TNumberFormatParser::TNumberFormatParser() : DecimalSeparator(TLocaleFormatSettings::Current().DecimalSeparator) {}
 
-TNumberFormatParser::TNumberFormatParser(std::string decimalSeparator) : DecimalSeparator(std::move(decimalSeparator)) {}
+TNumberFormatParser::TNumberFormatParser(std::string decimalSeparator)
+    : DecimalSeparator(std::move(decimalSeparator)) {}
 
 namespace {
 
@@ -40,20 +41,16 @@ bool IsTrueWord(const std::string& text) {
 bool IsHex(const std::string& text) {
     bool letter = false;
     for (char c : text) {
-        if (c >= 'A' && c <= 'F')
-            letter = true;
-        else if (c < '0' || c > '9')
-            return false;
+        if (c >= 'A' && c <= 'F') letter = true;
+        else if (c < '0' || c > '9') return false;
     }
     return letter;
 }
 
 std::string HexToDecimal(const std::string& text) {
     size_t i = 0;
-    while (i + 1 < text.size() && text[i] == '0')
-        ++i;
-    if (text.size() - i > 16)
-        throw std::runtime_error("'" + text + "' is not a valid integer value");
+    while (i + 1 < text.size() && text[i] == '0') ++i;
+    if (text.size() - i > 16) throw std::runtime_error("'" + text + "' is not a valid integer value");
     unsigned long long v = 0;
     for (; i < text.size(); ++i) {
         char c = text[i];
@@ -67,8 +64,7 @@ std::string Unwrap(const std::string& text, const std::string& name) {
     std::string t = Trim(text);
     size_t open = t.find(name + "(");
     std::string inner = open != std::string::npos ? t.substr(open + name.size() + 1) : t.substr(name.size());
-    if (EndsWith(inner, ")"))
-        inner.pop_back();
+    if (EndsWith(inner, ")")) inner.pop_back();
     return inner;
 }
 
@@ -81,20 +77,17 @@ std::string Unwrap(const std::string& text, const std::string& name) {
 std::string RewriteDecimalComma(const std::string& text, const std::string& decimalSeparator) {
     size_t comma = text.find(',');
     if (comma == std::string::npos) {
-        if (decimalSeparator == ",")
-            return ReplaceAll(text, ".", "");
+        if (decimalSeparator == ",") return ReplaceAll(text, ".", "");
         return text;
     }
-    if (text.find('.', comma) != std::string::npos)
-        return ReplaceAll(text, ",", "");
+    if (text.find('.', comma) != std::string::npos) return ReplaceAll(text, ",", "");
     return ReplaceAll(ReplaceAll(text, ".", ""), ",", ".");
 }
 
 }  // namespace
 
 TNumberFormat TNumberFormatParser::DetectNumberFormat(const std::string& text) const {
-    if (EndsWith(text, "-"))
-        return nfNethedland;
+    if (EndsWith(text, "-")) return nfNethedland;
     size_t comma = text.find(',');
     if (comma != std::string::npos && comma + 1 < text.size()) {
         const std::string after = text.substr(comma + 1);
@@ -102,24 +95,18 @@ TNumberFormat TNumberFormatParser::DetectNumberFormat(const std::string& text) c
         // separator (1,234.50), never as a decimal comma.
         if (!Contains(after, ".")) {
             if (after.size() == 3) {
-                if (text.substr(0, comma) == "0" || DecimalSeparator == ",")
-                    return nfNethedland;
+                if (text.substr(0, comma) == "0" || DecimalSeparator == ",") return nfNethedland;
             } else if (!Contains(after, ",")) {
                 return nfNethedland;
             }
         }
     }
-    if (IsBooleanWord(text))
-        return nfBoolean;
-    if (IsHex(text))
-        return nfHex;
+    if (IsBooleanWord(text)) return nfBoolean;
+    if (IsHex(text)) return nfHex;
     const std::string trimmed = Trim(text);
-    if (StartsWith(trimmed, "$"))
-        return nfDollar;
-    if (StartsWith(trimmed, "NumberInt"))
-        return nfNumberInt;
-    if (StartsWith(trimmed, "NumberLong"))
-        return nfNumberLong;
+    if (StartsWith(trimmed, "$")) return nfDollar;
+    if (StartsWith(trimmed, "NumberInt")) return nfNumberInt;
+    if (StartsWith(trimmed, "NumberLong")) return nfNumberLong;
     return nfNormal;
 }
 
@@ -130,39 +117,26 @@ std::string TNumberFormatParser::NormalizeNumber(const std::string& text, TNumbe
     switch (format) {
         case nfNethedland:
             if (db || DecimalSeparator != ",") {
-                if (EndsWith(r, "-"))
-                    r = "-" + r.substr(0, r.find('-'));
+                if (EndsWith(r, "-")) r = "-" + r.substr(0, r.find('-'));
                 r = RewriteDecimalComma(r, DecimalSeparator);
             }
             break;
-        case nfBoolean:
-            r = IsTrueWord(r) ? "1" : "0";
-            break;
-        case nfHex:
-            r = HexToDecimal(r);
-            break;
+        case nfBoolean: r = IsTrueWord(r) ? "1" : "0"; break;
+        case nfHex: r = HexToDecimal(r); break;
         case nfDollar: {
             size_t dollar = r.find('$');
-            if (dollar != std::string::npos)
-                r = r.substr(dollar + 1);
+            if (dollar != std::string::npos) r = r.substr(dollar + 1);
             break;
         }
-        case nfNumberInt:
-            r = Unwrap(r, "NumberInt");
-            break;
-        case nfNumberLong:
-            r = Unwrap(r, "NumberLong");
-            break;
+        case nfNumberInt: r = Unwrap(r, "NumberInt"); break;
+        case nfNumberLong: r = Unwrap(r, "NumberLong"); break;
         case nfNormal:
         case nfUndefined:
-            if (!db && DecimalSeparator == ",")
-                r = ReplaceAll(r, ".", ",");
-            else
-                r = ReplaceAll(r, ",", "");
+            if (!db && DecimalSeparator == ",") r = ReplaceAll(r, ".", ",");
+            else r = ReplaceAll(r, ",", "");
             break;
     }
-    if (!db && !DecimalSeparator.empty() && DecimalSeparator != ",")
-        r = ReplaceAll(r, ".", DecimalSeparator);
+    if (!db && !DecimalSeparator.empty() && DecimalSeparator != ",") r = ReplaceAll(r, ".", DecimalSeparator);
     r = Trim(Unquote(Unquote(Trim(r), '\''), '"'));
     return r;
 }

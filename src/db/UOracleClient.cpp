@@ -29,7 +29,9 @@ struct TToken {
 std::vector<TToken> Tokenize(const std::string& s) {
     std::vector<TToken> out;
     size_t i = 0;
-    auto identChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
+    auto identChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+    };
     while (i < s.size()) {
         const char c = s[i];
         if (std::isspace(static_cast<unsigned char>(c))) {

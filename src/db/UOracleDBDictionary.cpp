@@ -69,20 +69,17 @@ std::unique_ptr<TTableInfo> TOracleDBDictionary::GetTableInfo(const std::string&
     const std::string name = DictionaryName(table);
     {
         auto q = NewQuery();
-        q->SetSQL(
-            "SELECT COLUMN_NAME,DATA_TYPE,CHAR_LENGTH,DATA_PRECISION,DATA_SCALE, NULLABLE, DATA_DEFAULT FROM "
-            "ALL_TAB_COLUMNS WHERE TABLE_NAME=:TABLE_NAME " +
-            std::string(owner.empty() ? "" : " and OWNER=:OWNER ") + " order by COLUMN_ID");
+        q->SetSQL("SELECT COLUMN_NAME,DATA_TYPE,CHAR_LENGTH,DATA_PRECISION,DATA_SCALE, NULLABLE, DATA_DEFAULT FROM "
+                  "ALL_TAB_COLUMNS WHERE TABLE_NAME=:TABLE_NAME " +
+                  std::string(owner.empty() ? "" : " and OWNER=:OWNER ") + " order by COLUMN_ID");
         Bind(*q, "TABLE_NAME", name);
         if (!owner.empty()) Bind(*q, "OWNER", owner);
         q->Open();
         for (; !q->Eof(); q->Next()) {
             const std::string column = Text(*q, "COLUMN_NAME");
             std::string type = LowerText(Text(*q, "DATA_TYPE"));
-            if (type == "number")
-                type = "number(" + Text(*q, "DATA_PRECISION") + "," + Text(*q, "DATA_SCALE") + ")";
-            else if (ContainsText(type, "char"))
-                type += "(" + Text(*q, "CHAR_LENGTH") + ")";
+            if (type == "number") type = "number(" + Text(*q, "DATA_PRECISION") + "," + Text(*q, "DATA_SCALE") + ")";
+            else if (ContainsText(type, "char")) type += "(" + Text(*q, "CHAR_LENGTH") + ")";
             info->FieldNames.push_back(column);
             info->FieldTypes.SetValue(column, type);
             info->NotNulls.SetValue(column, BoolText(Text(*q, "NULLABLE") == "N"));
@@ -91,10 +88,9 @@ std::unique_ptr<TTableInfo> TOracleDBDictionary::GetTableInfo(const std::string&
     }
     {
         auto q = NewQuery();
-        q->SetSQL(
-            "SELECT c.column_name, i.index_name, i.uniqueness FROM user_ind_columns c, user_indexes i where "
-            "c.index_name=i.index_name and c.table_name=i.table_name and i.TABLE_NAME=:TABLE_NAME " +
-            std::string(owner.empty() ? "" : " and i.TABLE_OWNER=:OWNER "));
+        q->SetSQL("SELECT c.column_name, i.index_name, i.uniqueness FROM user_ind_columns c, user_indexes i where "
+                  "c.index_name=i.index_name and c.table_name=i.table_name and i.TABLE_NAME=:TABLE_NAME " +
+                  std::string(owner.empty() ? "" : " and i.TABLE_OWNER=:OWNER "));
         Bind(*q, "TABLE_NAME", name);
         if (!owner.empty()) Bind(*q, "OWNER", owner);
         q->Open();

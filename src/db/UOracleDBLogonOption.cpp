@@ -31,12 +31,9 @@ const TOptionalSetting OptionalSettings[] = {
 
 bool TOracleDBLogonOption::Validate() {
     ErrorText.clear();
-    if (Username.empty())
-        ErrorText = "Please enter Username.";
-    else if (Password.empty())
-        ErrorText = "Please enter Password.";
-    else if (Database.empty())
-        ErrorText = "Please enter Database.";
+    if (Username.empty()) ErrorText = "Please enter Username.";
+    else if (Password.empty()) ErrorText = "Please enter Password.";
+    else if (Database.empty()) ErrorText = "Please enter Database.";
     return ErrorText.empty();
 }
 
@@ -106,9 +103,9 @@ void TOracleDBLogonOption::LoadFromParams(const std::vector<std::string>& params
 }
 
 std::string TOracleDBLogonOption::GetParamsText() const {
-    return " oracle_username=\"" + Username + "\"" + " oracle_password=\"" + Password + "\"" +
-           " oracle_database=\"" + ComposeServer() + "\"" + " oracle_mode=\"" + Mode + "\"" +
-           " oracle_unicode=\"" + UseUnicode + "\"" + OptionalParamsText();
+    return " oracle_username=\"" + Username + "\"" + " oracle_password=\"" + Password + "\"" + " oracle_database=\"" +
+           ComposeServer() + "\"" + " oracle_mode=\"" + Mode + "\"" + " oracle_unicode=\"" + UseUnicode + "\"" +
+           OptionalParamsText();
 }
 
 std::string TOracleDBLogonOption::OptionalParamsText() const {

@@ -18,15 +18,12 @@ void TOracleDateFormatParser::HandleSpecialFormat() {
     // fraction digits (or none) and zones not set off by a blank stay as
     // they are, so that no second or zone is lost.
     size_t dot = FCurrentValue.find('.');
-    if (dot == std::string::npos)
-        return;
+    if (dot == std::string::npos) return;
     if (FCurrentFormat == "yyyy-mm-dd hh24:mi:ss.fffffff") {
-        if (FCurrentValue.size() - dot - 1 > 6)
-            FCurrentValue.pop_back();
+        if (FCurrentValue.size() - dot - 1 > 6) FCurrentValue.pop_back();
     } else if (FCurrentFormat == "yyyy-mm-dd hh24:mi:ss.fffffff TZR") {
         size_t blank = FCurrentValue.find(' ', dot);
-        if (blank == std::string::npos || blank - dot - 1 <= 6)
-            return;
+        if (blank == std::string::npos || blank - dot - 1 <= 6) return;
         FCurrentValue = FCurrentValue.substr(0, dot) + "." + FCurrentValue.substr(dot + 1, 6) + " " +
                         FCurrentValue.substr(blank + 1);
     }
@@ -59,15 +56,13 @@ void TOracleDateFormatParser::PrepareValue() {
         if (open != std::string::npos) {
             size_t start = open + 9;
             size_t close = FCurrentValue.find("\")", start);
-            if (close != std::string::npos)
-                FCurrentValue = FCurrentValue.substr(start, close - start);
+            if (close != std::string::npos) FCurrentValue = FCurrentValue.substr(start, close - start);
         }
         // The mask reads the zone with TZH:TZM, which takes no "Z".
         if (!FCurrentValue.empty() && (FCurrentValue.back() == 'Z' || FCurrentValue.back() == 'z'))
             FCurrentValue = FCurrentValue.substr(0, FCurrentValue.size() - 1) + "+00:00";
     }
-    if (Contains(Upper(GetMask(FCurrentFormat)), "TZH:TZM"))
-        FCurrentValue = ColonInZoneOffset(FCurrentValue);
+    if (Contains(Upper(GetMask(FCurrentFormat)), "TZH:TZM")) FCurrentValue = ColonInZoneOffset(FCurrentValue);
     if (EqualsNoCase(Trim(FCurrentValue), "sysdate")) {
         const bool spreadsheet = ContainsNoCase(FCurrentMask, "EXCEL");
         FCurrentValue = FormatSysdate(spreadsheet ? SqlMask(FCurrentMask) : FCurrentMask, std::time(nullptr));
@@ -76,8 +71,7 @@ void TOracleDateFormatParser::PrepareValue() {
 
 std::string TOracleDateFormatParser::ConvertFormat(const std::string& format) {
     std::string r = ReplaceAll(format, "TZR", "TZH:TZM");
-    for (int n = 12; n >= 1; --n)
-        r = ReplaceAll(r, std::string(n, 'f'), "FF" + std::to_string(n));
+    for (int n = 12; n >= 1; --n) r = ReplaceAll(r, std::string(n, 'f'), "FF" + std::to_string(n));
     r = ReplaceAll(r, "TZ", "tz");
     r = ReplaceAll(r, "Time", "time");
     if (format != "CANNOT DETECT") {
@@ -91,15 +85,13 @@ std::string TOracleDateFormatParser::ConvertFormat(const std::string& format) {
         for (const char* literal : {"\"\"GMT\"\"", "\"\"UTC\"\"", "\"\"_\"\""})
             r = ReplaceAll(r, literal, std::string(literal + 1, std::strlen(literal) - 2));
     }
-    if (EndsWith(r, "Z"))
-        r = ReplaceAll(r, "Z", "\"Z\"");
+    if (EndsWith(r, "Z")) r = ReplaceAll(r, "Z", "\"Z\"");
     return Upper(r);
 }
 
 std::string TOracleDateFormatParser::SqlMask(const std::string& mask) {
     std::string m = mask;
-    if (!Contains(Upper(m), "EXCEL"))
-        m = GetMask(m);
+    if (!Contains(Upper(m), "EXCEL")) m = GetMask(m);
     m = ReplaceAllNoCase(m, "EXCEL DATETIME", "YYYY-MM-DD HH24:MI:SS");
     m = ReplaceAllNoCase(m, "EXCEL DATE", "YYYY-MM-DD");
     return ReplaceAllNoCase(m, "EXCEL TIME", "HH24:MI:SS");
@@ -114,18 +106,15 @@ std::string TOracleDateFormatParser::ToSqlExpression(const std::string& mask, TD
             return "TO_DATE(to_char(TO_TIMESTAMP(ParamName,'" + m + "'),'" + dateMask + "'),'" + dateMask + "')";
         return m;
     }
-    if (fieldType == dftTimeStampOffset)
-        return m;
+    if (fieldType == dftTimeStampOffset) return m;
     if (fieldType == dftTimeStamp)
-        return "TO_TIMESTAMP(to_char(TO_TIMESTAMP_TZ(ParamName,'" + m + "'),'" + stampMask + "'),'" + stampMask +
-               "')";
+        return "TO_TIMESTAMP(to_char(TO_TIMESTAMP_TZ(ParamName,'" + m + "'),'" + stampMask + "'),'" + stampMask + "')";
     return "TO_DATE(to_char(TO_TIMESTAMP_TZ(ParamName,'" + m + "'),'" + dateMask + "'),'" + dateMask + "')";
 }
 
 namespace {
 
-const char* const MonthNames[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const char* const MonthNames[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 const char* const DayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
 std::string Pad(long value, int width) {
@@ -153,12 +142,13 @@ std::string TOracleDateFormatParser::FormatSysdate(const std::string& mask, std:
     const bool twelveHour = Contains(upper, "AM") || Contains(upper, "PM");
     std::string r;
     size_t i = 0;
-    auto at = [&](const char* element) { return upper.compare(i, std::char_traits<char>::length(element), element) == 0; };
+    auto at = [&](const char* element) {
+        return upper.compare(i, std::char_traits<char>::length(element), element) == 0;
+    };
     while (i < m.size()) {
         if (m[i] == '"') {
             size_t close = m.find('"', i + 1);
-            if (close == std::string::npos)
-                close = m.size();
+            if (close == std::string::npos) close = m.size();
             r += m.substr(i + 1, close - i - 1);
             i = close + 1;
         } else if (at("YYYY")) {
@@ -198,7 +188,8 @@ std::string TOracleDateFormatParser::FormatSysdate(const std::string& mask, std:
         } else if (at("TZH") || at("TZM")) {
             long offset = t.tm_gmtoff;
             long absOffset = offset < 0 ? -offset : offset;
-            r += at("TZH") ? std::string(offset < 0 ? "-" : "+") + Pad(absOffset / 3600, 2) : Pad(absOffset / 60 % 60, 2);
+            r += at("TZH") ? std::string(offset < 0 ? "-" : "+") + Pad(absOffset / 3600, 2)
+                           : Pad(absOffset / 60 % 60, 2);
             i += 3;
         } else {
             r += m[i];

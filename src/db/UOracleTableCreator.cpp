@@ -16,9 +16,22 @@ bool IsPlainNumber(const std::string& text) {
 }  // namespace
 
 void TOracleTableCreator::FillDataTypes() {
-    DataTypes = {"binary_double", "binary_float", "blob", "clob", "char(255)", "date", "long", "long raw", "nclob",
-                 "number", "nvarchar2(255)", "raw(2000)", "timestamp", "timestamp with local time zone",
-                 "timestamp with time zone", "varchar2(255)"};
+    DataTypes = {"binary_double",
+                 "binary_float",
+                 "blob",
+                 "clob",
+                 "char(255)",
+                 "date",
+                 "long",
+                 "long raw",
+                 "nclob",
+                 "number",
+                 "nvarchar2(255)",
+                 "raw(2000)",
+                 "timestamp",
+                 "timestamp with local time zone",
+                 "timestamp with time zone",
+                 "varchar2(255)"};
     DefaultFieldType = "nvarchar2(255)";
 }
 

@@ -80,16 +80,16 @@ void TSSHConnection::VerifyHostKey(TSSHHostKeyStore& store, const std::string& h
     switch (store.Check(host, port, key)) {
         case TSSHHostKeyState::hkKnown: return;
         case TSSHHostKeyState::hkChanged:
-            throw std::runtime_error("The host key of " + name + " differs from the one stored in " +
-                                     store.FileName() + "; the connection is refused.");
+            throw std::runtime_error("The host key of " + name + " differs from the one stored in " + store.FileName() +
+                                     "; the connection is refused.");
         case TSSHHostKeyState::hkUnknown: break;
     }
     if (!confirm)
         throw std::runtime_error("The host key of " + name + " (" + SSHKeyFingerprint(key) +
                                  ") is not known; the connection is refused. Connect once from the window to "
-                                 "accept it, or add it to " + store.FileName() + ".");
-    if (!confirm(SSHHostKeyQuestion(key)))
-        throw std::runtime_error("The host key of " + name + " was not accepted.");
+                                 "accept it, or add it to " +
+                                 store.FileName() + ".");
+    if (!confirm(SSHHostKeyQuestion(key))) throw std::runtime_error("The host key of " + name + " was not accepted.");
     store.Add(host, port, key);
 }
 
@@ -112,7 +112,8 @@ void TSSHConnection::Authenticate() {
         rc = ssh_userauth_publickey_auto(FSession.get(), nullptr, Password.empty() ? nullptr : Password.c_str());
     }
     if (rc != SSH_AUTH_SUCCESS)
-        throw std::runtime_error("SSH authentication of " + User + "@" + Host + " failed: " + SessionError(FSession.get()));
+        throw std::runtime_error("SSH authentication of " + User + "@" + Host +
+                                 " failed: " + SessionError(FSession.get()));
 }
 
 void TSSHConnection::Connect() {
@@ -130,8 +131,8 @@ void TSSHConnection::Connect() {
         if (!User.empty()) ssh_options_set(FSession.get(), SSH_OPTIONS_USER, User.c_str());
         ssh_options_set(FSession.get(), SSH_OPTIONS_TIMEOUT, &timeout);
         if (ssh_connect(FSession.get()) != SSH_OK)
-            throw std::runtime_error("SSH connect to " + Host + ":" + std::to_string(Port) + " failed: " +
-                                     SessionError(FSession.get()));
+            throw std::runtime_error("SSH connect to " + Host + ":" + std::to_string(Port) +
+                                     " failed: " + SessionError(FSession.get()));
         ssh_key received = nullptr;
         if (ssh_get_server_publickey(FSession.get(), &received) != SSH_OK)
             throw std::runtime_error("SSH server key unavailable: " + SessionError(FSession.get()));
@@ -142,8 +143,8 @@ void TSSHConnection::Connect() {
         ::fcntl(FListenFd.get(), F_SETFL, ::fcntl(FListenFd.get(), F_GETFL) | O_NONBLOCK);
         FActive = true;
         FThread = std::thread([this] { Pump(); });
-        TLog::Global().Debug("TSSHConnection.Connect: 127.0.0.1:" + std::to_string(LocalPort) + " => " + Host +
-                             " => " + (DestHost.empty() ? Host : DestHost) + ":" + std::to_string(DestPort));
+        TLog::Global().Debug("TSSHConnection.Connect: 127.0.0.1:" + std::to_string(LocalPort) + " => " + Host + " => " +
+                             (DestHost.empty() ? Host : DestHost) + ":" + std::to_string(DestPort));
     } catch (...) {
         Disconnect();
         throw;
@@ -197,9 +198,11 @@ void TSSHConnection::Pump() {
         for (TForward& f : forwards) {
             if (!f.Channel) continue;
             int n;
-            while ((n = ssh_channel_read_nonblocking(f.Channel.get(), buf.data(), static_cast<uint32_t>(buf.size()), 0)) > 0)
+            while ((n = ssh_channel_read_nonblocking(f.Channel.get(), buf.data(), static_cast<uint32_t>(buf.size()),
+                                                     0)) > 0)
                 if (!SendAll(f.Fd.get(), buf.data(), static_cast<size_t>(n))) break;
-            if (n == SSH_ERROR || ssh_channel_is_eof(f.Channel.get()) || ssh_channel_is_closed(f.Channel.get())) CloseForward(f);
+            if (n == SSH_ERROR || ssh_channel_is_eof(f.Channel.get()) || ssh_channel_is_closed(f.Channel.get()))
+                CloseForward(f);
         }
         std::erase_if(forwards, [](const TForward& f) { return !f.Fd; });
     }

@@ -78,8 +78,8 @@ int SSHKeyBits(ssh_key key) {
     // number of the key blob.
     const std::string b64 = KeyBase64(key);
     std::vector<unsigned char> blob(b64.size());
-    const int n = EVP_DecodeBlock(blob.data(), reinterpret_cast<const unsigned char*>(b64.data()),
-                                  static_cast<int>(b64.size()));
+    const int n =
+        EVP_DecodeBlock(blob.data(), reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
     if (n <= 0) return 0;
     blob.resize(n);
     std::vector<std::pair<size_t, uint32_t>> fields;

@@ -72,7 +72,8 @@ std::string ReplacePlaceholder(const std::string& statement, const std::string& 
     size_t i = 0;
     const bool identEnd = IsNameChar(from.back());
     while (i < statement.size()) {
-        if (statement.compare(i, from.size(), from) == 0 && (i == 0 || !IsNameChar(statement[i - 1]) || !IsNameChar(from[0])) &&
+        if (statement.compare(i, from.size(), from) == 0 &&
+            (i == 0 || !IsNameChar(statement[i - 1]) || !IsNameChar(from[0])) &&
             (!identEnd || i + from.size() >= statement.size() || !IsNameChar(statement[i + from.size()]))) {
             out += to;
             i += from.size();
@@ -129,14 +130,15 @@ const TDBTableStruct& TSqlCreator::Struct() const {
     return *TableStruct;
 }
 
-const std::string& TSqlCreator::FieldNameAt(int index) const { return Struct().FieldNames.at(static_cast<size_t>(index)); }
+const std::string& TSqlCreator::FieldNameAt(int index) const {
+    return Struct().FieldNames.at(static_cast<size_t>(index));
+}
 
 void TSqlCreator::SetTableStruct(TDBTableStruct* tableStruct) {
     TableStruct = tableStruct;
     if (tableStruct && !tableStruct->DBType.empty())
         DBHelper = CreateKindObject<TDBHelper>(tableStruct->DBType, "DBHelper", "TDBHelper");
-    else
-        DBHelper = std::make_unique<TDBHelper>();
+    else DBHelper = std::make_unique<TDBHelper>();
 }
 
 void TSqlCreator::SetTypedNumberColumns(const std::map<std::string, TFieldType, TNoCaseLess>& fieldTypes) {
@@ -258,8 +260,8 @@ std::string TSqlCreator::DatePlaceholder(int index) const {
     const size_t at = f.find("ParamName");
     // The parser writes the mask into its expression as it is.
     if (at != std::string::npos && s.DateFormats.Value(n).find('\'') != std::string::npos)
-        throw std::runtime_error("TSqlCreator, the date format of " + n + " must not contain a quote: " +
-                                 s.DateFormats.Value(n));
+        throw std::runtime_error("TSqlCreator, the date format of " + n +
+                                 " must not contain a quote: " + s.DateFormats.Value(n));
     if (at == std::string::npos)
         return DBHelper->GetStringToDateFunction(ft) + "(:" + p + ",'" + DBHelper->QuoteString(f) + "')";
     return f.substr(0, at) + ":" + p + f.substr(at + 9);
@@ -307,8 +309,8 @@ std::string TSqlCreator::BuildUpdateSQL() const {
     }
     // Without its key an update would change every row of the table.
     if (key < 0)
-        throw std::runtime_error("TSqlCreator.BuildUpdateSQL, the update key " + s.UpdateKey +
-                                 " is not a column of " + s.TableName);
+        throw std::runtime_error("TSqlCreator.BuildUpdateSQL, the update key " + s.UpdateKey + " is not a column of " +
+                                 s.TableName);
     return "update " + QualifiedTableName() + " set " + set + "\r\nwhere " + QuoteColumn(s.FieldNames[key]) + "=" +
            Placeholders.at(static_cast<size_t>(key)) + " ";
 }

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-
 // "-1"/"0" as the readers write booleans.
 std::string BoolText(bool value);
 bool TextToBool(const std::string& text, bool def = false);

@@ -35,8 +35,7 @@ bool IsWholeNumber(const std::string& v) {
     std::strtod(begin, &end);
     if (end == begin || *end != '\0') return false;
     for (char c : v)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' || c == 'e' ||
-              c == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
             return false;
     return true;
 }
@@ -72,10 +71,8 @@ void TTableStruct::Clear() {
 void TTableStruct::SetDBType(const std::string& kind) {
     if (kind == DBType && DateFormatParser) return;
     DBType = kind;
-    if (kind.empty())
-        DateFormatParser = std::make_unique<TDateFormatParser>();
-    else
-        DateFormatParser = CreateKindObject<TDateFormatParser>(kind, "DateFormatParser", "TDateFormatParser");
+    if (kind.empty()) DateFormatParser = std::make_unique<TDateFormatParser>();
+    else DateFormatParser = CreateKindObject<TDateFormatParser>(kind, "DateFormatParser", "TDateFormatParser");
 }
 
 void TTableStruct::SetFieldNames(const std::vector<std::string>& names) { FieldNames = names; }

@@ -156,9 +156,8 @@ void TUniDBReader::CalcRecordCount() {
 }
 
 void TUniDBReader::GotoIndex(int index) {
-    TLog::Global().Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(index) +
-                         ", self index: " + std::to_string(RowIndex) +
-                         ", RecNo: " + std::to_string(Query ? Query->RecordCount() : 0));
+    TLog::Global().Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(index) + ", self index: " +
+                         std::to_string(RowIndex) + ", RecNo: " + std::to_string(Query ? Query->RecordCount() : 0));
     if (index == 1 && RowIndex != 1) {
         if (!Query) throw std::runtime_error("Query is nil");
         if (!Query->Active()) throw std::runtime_error("Query is not active");
@@ -200,7 +199,6 @@ std::string TUniDBReader::ValueText(const TDAField& field, bool standardDateTime
         case TFieldType::ftDateTime: return p.Date + " " + p.Time;
         case TFieldType::ftTimeStampOffset:
             return p.Date + " " + p.Time + "." + p.Fraction + " " + (p.Offset.empty() ? "00:00" : p.Offset);
-        default:
-            return p.Date + " " + p.Time + "." + p.Fraction;
+        default: return p.Date + " " + p.Time + "." + p.Fraction;
     }
 }

@@ -32,7 +32,6 @@ std::string Unbracket(const std::string& v) {
     return v.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
 
-
 std::string CrLfLines(const std::string& sql) {
     std::string out;
     size_t start = 0;
@@ -288,7 +287,8 @@ void TUniDBWriter::DeferRow() {
 bool TUniDBWriter::DeferredRowFailed(std::vector<TDeferredRow>& rows, size_t k, const std::string& message) {
     const TDeferredRow& row = rows[k];
     const bool transaction = DBHelper->UseTransaction();
-    if (row.RowNo <= 20 && !row.DateLog.empty()) TLog::Global().Error("In TUniDBWriter.Write, All Date: " + row.DateLog);
+    if (row.RowNo <= 20 && !row.DateLog.empty())
+        TLog::Global().Error("In TUniDBWriter.Write, All Date: " + row.DateLog);
     LostDeferredRow = static_cast<int64_t>(k);
     if (transaction && !Connection->Ping()) RaiseTransactionLost("The connection was lost", message);
     if (CommitPoint(row.RowNo) && Connection->InTransaction()) {
@@ -352,10 +352,8 @@ void TUniDBWriter::SettleRows() {
             }
         }
         const auto done = static_cast<int64_t>(failed - i);
-        if (transaction)
-            Pending += done;
-        else
-            Committed += done;
+        if (transaction) Pending += done;
+        else Committed += done;
         if (failed == end) {
             if (CommitPoint(rows[end - 1].RowNo)) {
                 LostDeferredRow = static_cast<int64_t>(end - 1);

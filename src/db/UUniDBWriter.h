@@ -56,7 +56,7 @@ public:
     int64_t Pending = 0;    // rows executed since the last commit
 
     int64_t CommittedRows() const override { return Committed; }
-    int ArraySize = 100;  // rows per array execution; 1 executes each row in Write
+    int ArraySize = 100;     // rows per array execution; 1 executes each row in Write
     int64_t Executions = 0;  // executions of the write statement in this work; an array counts once
 
     bool DefersRows() override { return FDefer && OnRowFailed && ArraySize > 1; }

@@ -16,8 +16,8 @@
 
 namespace {
 
-const char* const kFormatNames[] = {"dfAuto",         "dfdBaseIII", "dfdBaseIV",  "dfdBaseV",   "dfdBaseVII",
-                                    "dfFoxPro2",      "dfVisualFoxPro", "dfHiPerSix", "dfCodebase", "dfClipper"};
+const char* const kFormatNames[] = {"dfAuto",    "dfdBaseIII",     "dfdBaseIV",  "dfdBaseV",   "dfdBaseVII",
+                                    "dfFoxPro2", "dfVisualFoxPro", "dfHiPerSix", "dfCodebase", "dfClipper"};
 
 struct TCodePageRow {
     int codePage;
@@ -62,7 +62,10 @@ bool RoundDigits(std::string& digits, size_t keep) {
     if (!up) return false;
     for (size_t i = keep; i-- > 0;) {
         if (digits[i] == '9') digits[i] = '0';
-        else { ++digits[i]; return false; }
+        else {
+            ++digits[i];
+            return false;
+        }
     }
     digits.insert(digits.begin(), '1');
     return true;
@@ -87,25 +90,60 @@ uint8_t LanguageDriverOf(TDBFCodePage cp) {
 
 TDBFCodePage CodePageOfLanguageDriver(uint8_t b) {
     switch (b) {
-        case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19: case 0x1B:
-            return dpUnitedStatesOEM;
-        case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A: case 0x1D: case 0x25:
-        case 0x37:
-            return dpWesternEuropeanDOS;
-        case 0x03: case 0x57: case 0x58: case 0x59: return dpWesternEuropeanANSI;
-        case 0x08: case 0x17: case 0x66: return dpNordicDOS;
-        case 0x13: case 0x7B: return dpJapanese;
-        case 0x1C: case 0x6C: return dpFrenchCanadianDOS;
-        case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87: return dpCentralEuropeanDOS;
+        case 0x01:
+        case 0x09:
+        case 0x0B:
+        case 0x0D:
+        case 0x0F:
+        case 0x11:
+        case 0x15:
+        case 0x18:
+        case 0x19:
+        case 0x1B: return dpUnitedStatesOEM;
+        case 0x02:
+        case 0x0A:
+        case 0x0E:
+        case 0x10:
+        case 0x12:
+        case 0x14:
+        case 0x16:
+        case 0x1A:
+        case 0x1D:
+        case 0x25:
+        case 0x37: return dpWesternEuropeanDOS;
+        case 0x03:
+        case 0x57:
+        case 0x58:
+        case 0x59: return dpWesternEuropeanANSI;
+        case 0x08:
+        case 0x17:
+        case 0x66: return dpNordicDOS;
+        case 0x13:
+        case 0x7B: return dpJapanese;
+        case 0x1C:
+        case 0x6C: return dpFrenchCanadianDOS;
+        case 0x1F:
+        case 0x22:
+        case 0x23:
+        case 0x40:
+        case 0x64:
+        case 0x87: return dpCentralEuropeanDOS;
         case 0x24: return dpPortugueseDOS;
-        case 0x26: case 0x65: return dpCyrillicDOS;
-        case 0x4D: case 0x7A: return dpChineseSimplified;
-        case 0x4E: case 0x79: return dpKorean;
-        case 0x4F: case 0x78: return dpChineseTraditional;
-        case 0x50: case 0x7C: return dpThai;
+        case 0x26:
+        case 0x65: return dpCyrillicDOS;
+        case 0x4D:
+        case 0x7A: return dpChineseSimplified;
+        case 0x4E:
+        case 0x79: return dpKorean;
+        case 0x4F:
+        case 0x78: return dpChineseTraditional;
+        case 0x50:
+        case 0x7C: return dpThai;
         case 0x67: return dpIcelandicDOS;
-        case 0x6A: case 0x86: return dpGreekDOS;
-        case 0x6B: case 0x88: return dpTurkishDOS;
+        case 0x6A:
+        case 0x86: return dpGreekDOS;
+        case 0x6B:
+        case 0x88: return dpTurkishDOS;
         case 0x7D: return dpHebrewANSI;
         case 0x7E: return dpArabicANSI;
         case 0xC8: return dpCentralEuropeanANSI;
@@ -213,9 +251,7 @@ void TDBFDBase::RequireWritable() {
 
 void TDBFDBase::Warn(const std::string& text) const { DBFWarning(text); }
 
-bool TDBFDBase::IsFieldTypeAllowed(char c) const {
-    return c == 'C' || c == 'N' || c == 'D' || c == 'L' || c == 'M';
-}
+bool TDBFDBase::IsFieldTypeAllowed(char c) const { return c == 'C' || c == 'N' || c == 'D' || c == 'L' || c == 'M'; }
 
 bool TDBFDBase::IsFieldTypeIndexable(char c) const { return c == 'C' || c == 'D' || c == 'N'; }
 
@@ -246,21 +282,29 @@ void TDBFDBase::CheckFieldLength(int i) {
                             "; it is read as it stands");
     switch (t) {
         case 'C': ok = len >= 1 && len <= 255; break;  // 255 is written by many tools; longer is the extended form
-        case 'N': case 'F': ok = len >= 1; break;
+        case 'N':
+        case 'F': ok = len >= 1; break;
         case 'D': ok = len >= 8; break;
         case 'L': ok = len == 1; break;
-        case 'M': case 'G': case 'W': case '0': ok = len > 0; break;
+        case 'M':
+        case 'G':
+        case 'W':
+        case '0': ok = len > 0; break;
         case 'B': ok = len >= 1; break;
         case 'O': ok = len > 0; break;
-        case 'I': case '+': ok = len == 4; break;
-        case '@': case 'T': case 'Y': ok = len == 8; break;
-        case 'V': case 'Q': ok = len >= 1 && len <= 254; break;
+        case 'I':
+        case '+': ok = len == 4; break;
+        case '@':
+        case 'T':
+        case 'Y': ok = len == 8; break;
+        case 'V':
+        case 'Q': ok = len >= 1 && len <= 254; break;
         case 'P': throw std::runtime_error("Type P not implemented yet\r\n" + FFileName);
         default: throw std::runtime_error(std::string("Unknown type ") + t + "\r\n" + FFileName);
     }
     if (!ok)
-        throw std::runtime_error("Field \"" + FNames[i] + "\" of type \"" + t + "\" has a wrong size " + std::to_string(len) +
-                                 ".\r\n\r\n" + FFileName);
+        throw std::runtime_error("Field \"" + FNames[i] + "\" of type \"" + t + "\" has a wrong size " +
+                                 std::to_string(len) + ".\r\n\r\n" + FFileName);
 }
 
 void TDBFDBase::Prepare() {
@@ -272,8 +316,8 @@ void TDBFDBase::Prepare() {
     const int64_t fileSize = stream->Size();
     const size_t got = stream->ReadAt(0, FHeader, size_t(FHeaderSize));
     if (got < size_t(FHeaderSize))
-        throw std::runtime_error("Error reading file header: " + FFileName + "\r\nFile size: " + std::to_string(fileSize) +
-                                 ", readed: " + std::to_string(got));
+        throw std::runtime_error("Error reading file header: " + FFileName +
+                                 "\r\nFile size: " + std::to_string(fileSize) + ", readed: " + std::to_string(got));
     const TDBFHeader& h = Header();
 
     int cp = 0;
@@ -299,7 +343,10 @@ void TDBFDBase::Prepare() {
     FDescriptorEnd = pos;
     while (pos + FFieldSize <= h.dataOffset) {
         const size_t n = stream->ReadAt(pos, block.data(), block.size());
-        if (n >= 1 && block[0] == 0x0D) { pos += 1; break; }
+        if (n >= 1 && block[0] == 0x0D) {
+            pos += 1;
+            break;
+        }
         if (n < block.size()) throw std::runtime_error("error: readed " + std::to_string(n) + "\r\n" + FFileName);
         FFields.insert(FFields.end(), block.begin(), block.end());
         pos += FFieldSize;
@@ -310,7 +357,8 @@ void TDBFDBase::Prepare() {
     // records without descriptors mean the data offset is damaged.
     if (FFieldCount == 0 && h.recLen > (FHasDeletedFlag ? 1 : 0))
         throw std::runtime_error("Table " + FFileName + " has no field descriptors before its data offset " +
-                                 std::to_string(h.dataOffset) + ", yet records of " + std::to_string(h.recLen) + " bytes");
+                                 std::to_string(h.dataOffset) + ", yet records of " + std::to_string(h.recLen) +
+                                 " bytes");
     FTypes.assign(FFieldCount, ' ');
     FNames.assign(FFieldCount, std::string());
     FLengths.assign(FFieldCount, 0);
@@ -359,7 +407,8 @@ void TDBFDBase::Prepare() {
         offset += FLengths[i];
         if (offset > h.recLen)
             throw std::runtime_error("Field \"" + FNames[i] + "\" ends at byte " + std::to_string(offset) +
-                                     ", beyond the record length " + std::to_string(h.recLen) + ".\r\n\r\n" + FFileName);
+                                     ", beyond the record length " + std::to_string(h.recLen) + ".\r\n\r\n" +
+                                     FFileName);
     }
     FKeyFields.assign(FFieldCount, false);
     FFieldNoToFieldMaskIndex.assign(FFieldCount, 0);
@@ -515,8 +564,8 @@ bool TDBFDBase::ReadRecord() {
         }
         return true;
     }
-    throw std::runtime_error("Read " + std::to_string(n) + " bytes instead of " + std::to_string(h.recLen) + " (table " +
-                             FFileName + ", record " + std::to_string(FCurrentRecNo + 1) + " of " +
+    throw std::runtime_error("Read " + std::to_string(n) + " bytes instead of " + std::to_string(h.recLen) +
+                             " (table " + FFileName + ", record " + std::to_string(FCurrentRecNo + 1) + " of " +
                              std::to_string(GetRecordCount()) + " counted in the header)");
 }
 
@@ -565,9 +614,13 @@ bool TDBFDBase::DecodeNull(int i) {
         case 'D': return b.find_first_not_of(std::string_view(" 0\0", 3)) == std::string_view::npos;
         case 'L': return b[0] == ' ' || b[0] == '?' || b[0] == 0;
         // Blank, or filled with '*' (how shape-file writers store a null number).
-        case 'N': case 'F': return b.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos ||
-                                   b.find_first_not_of(std::string_view(" *", 2)) == std::string_view::npos;
-        case 'M': case 'G': case 'B': return TextMemoBlock(i) <= 0;
+        case 'N':
+        case 'F':
+            return b.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos ||
+                   b.find_first_not_of(std::string_view(" *", 2)) == std::string_view::npos;
+        case 'M':
+        case 'G':
+        case 'B': return TextMemoBlock(i) <= 0;
         default: UnknownType(i);
     }
 }
@@ -575,10 +628,13 @@ bool TDBFDBase::DecodeNull(int i) {
 void TDBFDBase::DecodeValue(int i, TDBFValue& v) {
     switch (FTypes[i]) {
         case 'C': DecodeText(i, v); return;
-        case 'N': case 'F': DecodeNumeric(i, v); return;
+        case 'N':
+        case 'F': DecodeNumeric(i, v); return;
         case 'D': DecodeDate(i, v); return;
         case 'L': DecodeLogical(i, v); return;
-        case 'M': case 'G': case 'B': DecodeMemoField(i, v); return;
+        case 'M':
+        case 'G':
+        case 'B': DecodeMemoField(i, v); return;
         default: UnknownType(i);
     }
 }
@@ -622,14 +678,14 @@ void TDBFDBase::DecodeNumeric(int i, TDBFValue& v) {
         std::string t = v.Bytes;
         const size_t comma = t.find(',');
         if (comma != std::string::npos && t.find('.') == std::string::npos) t[comma] = '.';
-        if (!IsDecimalText(t))
-            throw std::runtime_error("Invalid number \"" + Printable(std::string_view(b)) + "\"");
+        if (!IsDecimalText(t)) throw std::runtime_error("Invalid number \"" + Printable(std::string_view(b)) + "\"");
         v.Bytes = t;
     }
     // The exact text of the file is the value; only a bare leading or
     // trailing point gets its zero.
     if (v.Bytes[0] == '.') v.Bytes.insert(0, "0");
-    else if ((v.Bytes[0] == '-' || v.Bytes[0] == '+') && v.Bytes.size() > 1 && v.Bytes[1] == '.') v.Bytes.insert(1, "0");
+    else if ((v.Bytes[0] == '-' || v.Bytes[0] == '+') && v.Bytes.size() > 1 && v.Bytes[1] == '.')
+        v.Bytes.insert(1, "0");
     if (v.Bytes[0] == '+') v.Bytes.erase(0, 1);
     if (v.Bytes.back() == '.') v.Bytes.pop_back();
     v.Kind = vkNumeric;
@@ -644,7 +700,8 @@ void TDBFDBase::DecodeDate(int i, TDBFValue& v) {
     }
     int y = 0, m = 0, d = 0;
     // A field wider than 8 holds the eight digits and blanks after them.
-    const bool tail = b.size() > 8 && b.substr(8).find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+    const bool tail =
+        b.size() > 8 && b.substr(8).find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
     bool digits = b.size() == 8 || tail;
     for (size_t k = 0; k < 8 && digits; ++k) digits = b[k] >= '0' && b[k] <= '9';
     if (digits) {
@@ -661,8 +718,20 @@ void TDBFDBase::DecodeDate(int i, TDBFValue& v) {
 void TDBFDBase::DecodeLogical(int i, TDBFValue& v) {
     v.Clear();
     switch (GetFieldBytes(i)[0]) {
-        case 'T': case 't': case 'Y': case 'y': v.Kind = vkBoolean; v.Int = 1; break;
-        case 'F': case 'f': case 'N': case 'n': v.Kind = vkBoolean; v.Int = 0; break;
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            v.Kind = vkBoolean;
+            v.Int = 1;
+            break;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            v.Kind = vkBoolean;
+            v.Int = 0;
+            break;
         default: break;
     }
 }
@@ -684,7 +753,8 @@ void TDBFDBase::DecodeMemo(int i, int64_t block, int64_t len, TDBFValue& v) {
         v.Clear();
         return;
     }
-    if (!FMemo) throw std::runtime_error("Table " + FFileName + " has no memo file for memo block " + std::to_string(block));
+    if (!FMemo)
+        throw std::runtime_error("Table " + FFileName + " has no memo file for memo block " + std::to_string(block));
     FMemo->Read(FMemoBlob, block, len);
     v.Int = 0;
     v.Float = 0;
@@ -715,12 +785,17 @@ int TDBFDBase::GetFieldDbfType(int i) const {
         case 'I': return (FDBFFormat == dfVisualFoxPro && (GetFieldFlags(i) & 0x08)) ? 552 : 2509;
         case 'O': return 2513;
         case 'Y': return 551;
-        case 'N': case 'F': return 2515;
+        case 'N':
+        case 'F': return 2515;
         case 'D': return 2517;
-        case '@': case 'T': return 2518;
+        case '@':
+        case 'T': return 2518;
         case '0': return 2522;
         case 'B': return FDBFFormat == dfVisualFoxPro ? 2513 : 2523;
-        case 'G': case 'P': case 'Q': case 'W': return 2523;
+        case 'G':
+        case 'P':
+        case 'Q':
+        case 'W': return 2523;
         default: throw std::runtime_error(std::string("Unknown field type ") + FTypes[i]);
     }
 }
@@ -736,8 +811,10 @@ void TDBFDBase::DescribeField(int i, int& nextBit, TVirtualFieldDesc& d) {
     d.Scale = (t == 'C' || t == 'V' || t == 'Q') ? 0 : FDecimals[i];
     switch (d.DBType) {
         case 551: d.DataType = vdtCurrency; break;
-        case 552: case 2509: d.DataType = vdtInt32; break;
-        case 2501: case 2503: d.DataType = vdtText; break;
+        case 552:
+        case 2509: d.DataType = vdtInt32; break;
+        case 2501:
+        case 2503: d.DataType = vdtText; break;
         case 2505: d.DataType = vdtMemo; break;
         case 2512: d.DataType = vdtSingle; break;
         case 2513:
@@ -778,10 +855,13 @@ void TDBFDBase::SetFieldValue(int fieldNo, TVirtualValue& value, bool generateAu
 void TDBFDBase::EncodeValue(int i, TVirtualValue& v, bool) {
     switch (FTypes[i]) {
         case 'C': EncodeText(i, v); return;
-        case 'N': case 'F': EncodeNumeric(i, v); return;
+        case 'N':
+        case 'F': EncodeNumeric(i, v); return;
         case 'D': EncodeDate(i, v); return;
         case 'L': EncodeLogical(i, v); return;
-        case 'M': case 'G': case 'B': EncodeMemo(i, v); return;
+        case 'M':
+        case 'G':
+        case 'B': EncodeMemo(i, v); return;
         default: UnknownType(i);
     }
 }
@@ -870,10 +950,11 @@ void TDBFDBase::EncodeDate(int i, const TVirtualValue& v) {
     std::string digits;
     if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && (t.size() == 10 || t[10] == ' ' || t[10] == 'T'))
         digits = t.substr(0, 4) + t.substr(5, 2) + t.substr(8, 2);
-    else if (t.size() == 8)
-        digits = t;
-    bool ok = digits.size() == 8 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (ok) ok = ValidDate(std::stoi(digits.substr(0, 4)), std::stoi(digits.substr(4, 2)), std::stoi(digits.substr(6, 2)));
+    else if (t.size() == 8) digits = t;
+    bool ok =
+        digits.size() == 8 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (ok)
+        ok = ValidDate(std::stoi(digits.substr(0, 4)), std::stoi(digits.substr(4, 2)), std::stoi(digits.substr(6, 2)));
     if (!ok) throw std::runtime_error("Value \"" + t + "\" is not a date of the form yyyy-mm-dd");
     std::memcpy(p, digits.data(), 8);
 }
@@ -882,18 +963,23 @@ void TDBFDBase::EncodeLogical(int i, const TVirtualValue& v) {
     char* p = FieldPtr(i);
     p[0] = ' ';
     if (!v.IsPresent()) return;
-    if (v.ValueKind == vvInteger) { p[0] = v.Int ? 'T' : 'F'; return; }
-    if (v.ValueKind == vvFloat) { p[0] = v.Float != 0 ? 'T' : 'F'; return; }
+    if (v.ValueKind == vvInteger) {
+        p[0] = v.Int ? 'T' : 'F';
+        return;
+    }
+    if (v.ValueKind == vvFloat) {
+        p[0] = v.Float != 0 ? 'T' : 'F';
+        return;
+    }
     const std::string t = TrimBlanks(v.AsText());
     if (t.empty()) return;
     if (strcasecmp(t.c_str(), "T") == 0 || strcasecmp(t.c_str(), "true") == 0 || strcasecmp(t.c_str(), "Y") == 0 ||
         strcasecmp(t.c_str(), "yes") == 0 || t == "1")
         p[0] = 'T';
-    else if (strcasecmp(t.c_str(), "F") == 0 || strcasecmp(t.c_str(), "false") == 0 || strcasecmp(t.c_str(), "N") == 0 ||
-             strcasecmp(t.c_str(), "no") == 0 || t == "0")
+    else if (strcasecmp(t.c_str(), "F") == 0 || strcasecmp(t.c_str(), "false") == 0 ||
+             strcasecmp(t.c_str(), "N") == 0 || strcasecmp(t.c_str(), "no") == 0 || t == "0")
         p[0] = 'F';
-    else
-        throw std::runtime_error("Value \"" + t + "\" is not a logical value");
+    else throw std::runtime_error("Value \"" + t + "\" is not a logical value");
 }
 
 std::string TDBFDBase::MemoBytes(int i, const TVirtualValue& v) const {
@@ -991,7 +1077,9 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
     if (int(values.size()) != FFieldCount)
         throw std::runtime_error("Edit of " + FFileName + ": " + std::to_string(values.size()) + " values for " +
                                  std::to_string(FFieldCount) + " fields");
-    if (!ReadRecord()) throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName + " does not exist");
+    if (!ReadRecord())
+        throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName +
+                                 " does not exist");
     const std::string old = FCurrentRecordBuffer;
     for (int i = 0; i < FFieldCount; ++i) {
         if (IsNullFlagsField(i)) continue;
@@ -1006,9 +1094,12 @@ void TDBFDBase::SetRecordDeleted(bool deleted) {
     if (!FHasDeletedFlag)
         throw std::runtime_error("Table " + FFileName + " has no deletion flag in its records; record " +
                                  std::to_string(FCurrentRecNo + 1) + " cannot be deleted");
-    if (!ReadRecord()) throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName + " does not exist");
+    if (!ReadRecord())
+        throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName +
+                                 " does not exist");
     // The old flag byte is kept so that a rollback restores it exactly.
-    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, FCurrentRecordBuffer.substr(0, 1)});
+    if (FInTransaction)
+        FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, FCurrentRecordBuffer.substr(0, 1)});
     FCurrentRecordBuffer[0] = deleted ? '*' : ' ';
     WriteRecord();
 }

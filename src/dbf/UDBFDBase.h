@@ -42,15 +42,44 @@
 #include <vector>
 
 enum TDBFFormat {
-    dfAuto, dfdBaseIII, dfdBaseIV, dfdBaseV, dfdBaseVII, dfFoxPro2, dfVisualFoxPro, dfHiPerSix, dfCodebase, dfClipper
+    dfAuto,
+    dfdBaseIII,
+    dfdBaseIV,
+    dfdBaseV,
+    dfdBaseVII,
+    dfFoxPro2,
+    dfVisualFoxPro,
+    dfHiPerSix,
+    dfCodebase,
+    dfClipper
 };
 std::string DBFFormatName(TDBFFormat f);
 
 enum TDBFCodePage {
-    dpDefault, dpUnitedStatesOEM, dpGreekDOS, dpWesternEuropeanDOS, dpCentralEuropeanDOS, dpTurkishDOS,
-    dpPortugueseDOS, dpIcelandicDOS, dpFrenchCanadianDOS, dpNordicDOS, dpCyrillicDOS, dpThai, dpJapanese,
-    dpChineseSimplified, dpChineseTraditional, dpKorean, dpCentralEuropeanANSI, dpCyrillicANSI,
-    dpWesternEuropeanANSI, dpGreekANSI, dpTurkishANSI, dpHebrewANSI, dpArabicANSI, dpBalticANSI
+    dpDefault,
+    dpUnitedStatesOEM,
+    dpGreekDOS,
+    dpWesternEuropeanDOS,
+    dpCentralEuropeanDOS,
+    dpTurkishDOS,
+    dpPortugueseDOS,
+    dpIcelandicDOS,
+    dpFrenchCanadianDOS,
+    dpNordicDOS,
+    dpCyrillicDOS,
+    dpThai,
+    dpJapanese,
+    dpChineseSimplified,
+    dpChineseTraditional,
+    dpKorean,
+    dpCentralEuropeanANSI,
+    dpCyrillicANSI,
+    dpWesternEuropeanANSI,
+    dpGreekANSI,
+    dpTurkishANSI,
+    dpHebrewANSI,
+    dpArabicANSI,
+    dpBalticANSI
 };
 // The Windows code page of an option (0 for dpDefault) and the language
 // driver byte written for it.
@@ -167,7 +196,9 @@ public:
     int RecordCount() const { return FRecordCount; }
     void SetRecordCount(int count);
     // Always false for a format without a deletion flag.
-    bool RecordDeleted() const { return FHasDeletedFlag && !FCurrentRecordBuffer.empty() && FCurrentRecordBuffer[0] == '*'; }
+    bool RecordDeleted() const {
+        return FHasDeletedFlag && !FCurrentRecordBuffer.empty() && FCurrentRecordBuffer[0] == '*';
+    }
     bool HasDeletedFlag() const { return FHasDeletedFlag; }
     void SetRecordDeleted(bool deleted);
     // The raw bytes of a field in the current record.

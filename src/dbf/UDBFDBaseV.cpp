@@ -56,7 +56,10 @@ void TDBFDBaseIV::DecodeDouble7(int i, TDBFValue& v) {
 void TDBFDBaseIV::EncodeDouble7(int i, const TVirtualValue& v) {
     if (FLengths[i] != 8) throw std::logic_error("Double field of length " + std::to_string(FLengths[i]));
     char* out = FieldPtr(i);
-    if (!v.IsPresent()) { std::memset(out, 0, 8); return; }
+    if (!v.IsPresent()) {
+        std::memset(out, 0, 8);
+        return;
+    }
     double d = v.ValueKind == vvFloat ? v.Float : v.ValueKind == vvInteger ? double(v.Int) : 0;
     if (v.ValueKind == vvString || v.ValueKind == vvBlob) {
         char* end = nullptr;

@@ -78,7 +78,9 @@ bool TDBFDBaseVII::Open() {
 
 bool TDBFDBaseVII::DecodeNull(int i) {
     switch (FTypes[i]) {
-        case '+': case 'I': case 'O': return false;
+        case '+':
+        case 'I':
+        case 'O': return false;
         case '@': return DBFGetBE64(FieldPtr(i)) == 0;
         case 'W': return TextMemoBlock(i) <= 0;
         default: return TDBFDBaseIV::DecodeNull(i);
@@ -134,8 +136,12 @@ void TDBFDBaseVII::EncodeValue(int i, TVirtualValue& v, bool autoInc) {
             if (v.ValueKind == vvInteger) n = v.Int;
             else if (v.ValueKind == vvFloat) n = int64_t(std::llround(v.Float));
             else if (v.IsPresent() && !v.Text.empty()) n = std::stoll(v.Text);
-            if (n < INT32_MIN || n > INT32_MAX) throw std::runtime_error("Integer value " + std::to_string(n) + " out of range");
-            if (n == 0) { std::memset(p, 0, 4); return; }
+            if (n < INT32_MIN || n > INT32_MAX)
+                throw std::runtime_error("Integer value " + std::to_string(n) + " out of range");
+            if (n == 0) {
+                std::memset(p, 0, 4);
+                return;
+            }
             if (n == INT32_MIN) throw std::runtime_error("Integer value $80000000 not allowed");
             DBFPutBE32(p, uint32_t(int32_t(n)) ^ 0x80000000u);
             return;
@@ -145,7 +151,10 @@ void TDBFDBaseVII::EncodeValue(int i, TVirtualValue& v, bool autoInc) {
             const std::string t = v.IsPresent() ? v.AsText() : std::string();
             if (!t.empty() && !ParseDateTimeText(t, ms))
                 throw std::runtime_error("Value \"" + t + "\" is not a date-time of the form yyyy-mm-dd hh:nn:ss");
-            if (t.empty() || ms == 0) { std::memset(p, 0, 8); return; }
+            if (t.empty() || ms == 0) {
+                std::memset(p, 0, 8);
+                return;
+            }
             const double d = double(ms - kYearOneMs + 86400000LL);
             uint64_t bits;
             std::memcpy(&bits, &d, 8);
@@ -164,7 +173,9 @@ void TDBFDBaseVII::DescribeField(int fieldNo, int& nextBit, TVirtualFieldDesc& d
         switch (prop.Prop) {
             case 1: desc.Required = true; break;
             case 4: desc.DefaultValue = GetPropValue(prop); break;
-            case 2: case 3: case 6: break;
+            case 2:
+            case 3:
+            case 6: break;
             default: throw std::runtime_error("Unknown prop type " + std::to_string(prop.Prop));
         }
     }
@@ -184,8 +195,8 @@ TDBFValue TDBFDBaseVII::GetPropValue(const TDBFDBase7StandardDescriptor& prop) {
     if (n < b.size()) throw std::runtime_error("error: readed " + std::to_string(n) + "\r\n" + FFileName);
     auto size = [&](size_t want) {
         if (b.size() != want)
-            throw std::runtime_error(std::string("Property of type ") + t + " has a wrong size " + std::to_string(b.size()) +
-                                     "\r\n" + FFileName);
+            throw std::runtime_error(std::string("Property of type ") + t + " has a wrong size " +
+                                     std::to_string(b.size()) + "\r\n" + FFileName);
     };
     auto trimmed = [&b]() {
         size_t s = 0, e = b.size();
@@ -243,7 +254,8 @@ TDBFValue TDBFDBaseVII::GetPropValue(const TDBFDBase7StandardDescriptor& prop) {
             v.Int = DaysFromCivil(y, unsigned(m), unsigned(dd));
             return v;
         }
-        case 'F': case 'N': {
+        case 'F':
+        case 'N': {
             const std::string d = trimmed();
             if (d.empty()) return v;
             v.Kind = vkNumeric;

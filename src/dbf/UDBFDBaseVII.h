@@ -25,7 +25,9 @@ public:
 
     bool IsFieldTypeAllowed(char letter) const override;
     bool IsFieldTypeIndexable(char letter) const override;
-    bool GetFieldTypeIsMemo(char letter) const override { return letter == 'B' || letter == 'M' || letter == 'W' || letter == 'G'; }
+    bool GetFieldTypeIsMemo(char letter) const override {
+        return letter == 'B' || letter == 'M' || letter == 'W' || letter == 'G';
+    }
     bool Open() override;
     // The language driver byte, else the driver name ("DBWINUS0": 1252,
     // "DB437US0": 437, "DB866RU0": 866, ...).

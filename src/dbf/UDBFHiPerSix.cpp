@@ -11,8 +11,8 @@ TDBFHiPerSix::TDBFHiPerSix(const std::string& database, const std::string& table
 
 void TDBFHiPerSix::CheckFieldLength(int i) {
     if (FTypes[i] == 'M' && FLengths[i] != 10)
-        throw std::runtime_error("Field \"" + FNames[i] + "\" of type \"M\" has a wrong size " + std::to_string(FLengths[i]) +
-                                 ".\r\n\r\n" + FFileName);
+        throw std::runtime_error("Field \"" + FNames[i] + "\" of type \"M\" has a wrong size " +
+                                 std::to_string(FLengths[i]) + ".\r\n\r\n" + FFileName);
     TDBFDBase::CheckFieldLength(i);
 }
 

@@ -60,21 +60,23 @@ void TDBFMemoFile::ZapMemo() {
 }
 
 void TDBFMemoFile::PastEnd(int64_t block, int64_t stored, int64_t found) {
-    throw std::runtime_error("Memo at block " + std::to_string(block) + " of " + FFileName + " runs past the end of the file (" +
-                             std::to_string(stored) + " bytes stored, " + std::to_string(found) + " present)");
+    throw std::runtime_error("Memo at block " + std::to_string(block) + " of " + FFileName +
+                             " runs past the end of the file (" + std::to_string(stored) + " bytes stored, " +
+                             std::to_string(found) + " present)");
 }
 
 void TDBFMemoFile::CheckStart(int64_t startIndex, int64_t minBytes) {
     const int64_t size = FFileStream->Size();
     // Compared by division first: block × block size must not overflow.
     if (startIndex < 1 || startIndex > size / int64_t(FBlockSize) || startIndex * int64_t(FBlockSize) + minBytes > size)
-        throw std::runtime_error("Memo block " + std::to_string(startIndex) + " lies beyond the end of memo file " + FFileName +
-                                 " (" + std::to_string(size) + " bytes)");
+        throw std::runtime_error("Memo block " + std::to_string(startIndex) + " lies beyond the end of memo file " +
+                                 FFileName + " (" + std::to_string(size) + " bytes)");
 }
 
 void TDBFMemoFile::ReadExactly(int64_t pos, char* buf, size_t n, int64_t block) {
     const size_t got = FFileStream->ReadAt(pos, buf, n);
-    if (got != n) throw std::runtime_error(ReadError(got, n) + " in " + FFileName + " at block " + std::to_string(block));
+    if (got != n)
+        throw std::runtime_error(ReadError(got, n) + " in " + FFileName + " at block " + std::to_string(block));
 }
 
 void TDBFMemoFile::WriteHeaderBytes(const char* p, size_t n) { FFileStream->WriteAt(0, p, n); }
@@ -173,7 +175,8 @@ void TDBFClipperMemo::Read(std::string& blob, int64_t startIndex, int64_t) {
     const int64_t start = startIndex * int64_t(FBlockSize);
     char head[8];
     ReadExactly(start, head, 8, startIndex);
-    if ((unsigned char)head[0] != 0xFF && (unsigned char)head[1] != 0xFF) throw std::runtime_error("Invalid DBT format");
+    if ((unsigned char)head[0] != 0xFF && (unsigned char)head[1] != 0xFF)
+        throw std::runtime_error("Invalid DBT format");
     const uint32_t total = GetLE32(head + 4);
     blob.clear();
     if (total <= 8) return;
@@ -209,7 +212,10 @@ void TDBFIVMemo::CreateNew() {
     if (slash != std::string::npos) base = base.substr(slash + 1);
     if (base.size() >= 4) base.resize(base.size() - 4);
     std::memcpy(FHeader + 8, base.data(), std::min<size_t>(base.size(), 8));
-    FHeader[16] = 0; FHeader[17] = 0; FHeader[18] = 2; FHeader[19] = 1;
+    FHeader[16] = 0;
+    FHeader[17] = 0;
+    FHeader[18] = 2;
+    FHeader[19] = 1;
     FHeader[20] = char(FBlockSize & 0xFF);
     FHeader[21] = char(FBlockSize >> 8);
     PutLE32(FHeader, 1);

@@ -12,8 +12,10 @@ TDBFStream::TDBFStream(const std::string& fileName, TDBFOpenMode mode) : FFileNa
     int flags = O_CLOEXEC;
     switch (mode) {
         case TDBFOpenMode::ReadOnly: flags |= O_RDONLY; break;
-        case TDBFOpenMode::ReadWriteShared: case TDBFOpenMode::ReadWriteExclusive: flags |= O_RDWR; break;
-        case TDBFOpenMode::CreateShared: case TDBFOpenMode::CreateExclusive: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case TDBFOpenMode::ReadWriteShared:
+        case TDBFOpenMode::ReadWriteExclusive: flags |= O_RDWR; break;
+        case TDBFOpenMode::CreateShared:
+        case TDBFOpenMode::CreateExclusive: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     FFd.reset(::open(fileName.c_str(), flags, 0644));
     if (!FFd) throw std::runtime_error("Cannot open file " + fileName + ": " + std::strerror(errno));
@@ -89,5 +91,6 @@ void TDBFStream::WriteAt(int64_t pos, const void* buf, size_t n) {
 
 void TDBFStream::Truncate(int64_t size) {
     FWindowLen = 0;
-    if (::ftruncate(FFd.get(), size) != 0) throw std::runtime_error("Cannot truncate file " + FFileName + ": " + std::strerror(errno));
+    if (::ftruncate(FFd.get(), size) != 0)
+        throw std::runtime_error("Cannot truncate file " + FFileName + ": " + std::strerror(errno));
 }

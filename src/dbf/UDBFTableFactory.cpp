@@ -53,14 +53,21 @@ TDBFFormat GetDBFFormat(const std::string& database, const std::string& tableNam
         const char t = char(block[size == 48 ? 32 : 11]);
         int level;
         switch (t) {
-            case 'C': case 'D': case 'L': case 'M': case 'N': level = dfdBaseIII; break;
-            case '+': case '@': level = dfdBaseVII; break;
-            case 'B': case 'O':
+            case 'C':
+            case 'D':
+            case 'L':
+            case 'M':
+            case 'N': level = dfdBaseIII; break;
+            case '+':
+            case '@': level = dfdBaseVII; break;
+            case 'B':
+            case 'O':
                 // dBase IV/V letters; a Visual FoxPro B is a double, but those
                 // tables are known by their version byte already.
                 level = f == dfdBaseVII ? dfdBaseVII : dfdBaseV;
                 break;
-            case 'F': case 'G':
+            case 'F':
+            case 'G':
                 if (f == dfdBaseVII) level = dfdBaseVII;
                 else if (f == dfFoxPro2) level = dfFoxPro2;  // FoxPro 2 writes F and G itself
                 else level = dfdBaseV;
@@ -77,18 +84,23 @@ TDBFFormat GetDBFFormat(const std::string& database, const std::string& tableNam
 }
 
 std::unique_ptr<TDBFDBase> CreateDBFTable(TDBFFormat format, const std::string& database, const std::string& tableName,
-                                          TDBFCodePage codePage, TDBFConnectMode connectMode, TDBFIndexKind indexOnReading) {
+                                          TDBFCodePage codePage, TDBFConnectMode connectMode,
+                                          TDBFIndexKind indexOnReading) {
     switch (format) {
         case dfdBaseIII: return std::make_unique<TDBFDBase>(database, tableName, codePage, connectMode, indexOnReading);
-        case dfdBaseIV: case dfdBaseV:
-            return std::make_unique<TDBFDBaseV>(database, tableName, codePage, connectMode, indexOnReading);
-        case dfdBaseVII: return std::make_unique<TDBFDBaseVII>(database, tableName, codePage, connectMode, indexOnReading);
+        case dfdBaseIV:
+        case dfdBaseV: return std::make_unique<TDBFDBaseV>(database, tableName, codePage, connectMode, indexOnReading);
+        case dfdBaseVII:
+            return std::make_unique<TDBFDBaseVII>(database, tableName, codePage, connectMode, indexOnReading);
         case dfFoxPro2: return std::make_unique<TDBFFoxPro>(database, tableName, codePage, connectMode, indexOnReading);
         case dfVisualFoxPro:
             return std::make_unique<TDBFVisualFoxPro>(database, tableName, codePage, connectMode, indexOnReading);
-        case dfHiPerSix: return std::make_unique<TDBFHiPerSix>(database, tableName, codePage, connectMode, indexOnReading);
-        case dfCodebase: return std::make_unique<TDBFCodebase>(database, tableName, codePage, connectMode, indexOnReading);
-        case dfClipper: return std::make_unique<TDBFClipper>(database, tableName, codePage, connectMode, indexOnReading);
+        case dfHiPerSix:
+            return std::make_unique<TDBFHiPerSix>(database, tableName, codePage, connectMode, indexOnReading);
+        case dfCodebase:
+            return std::make_unique<TDBFCodebase>(database, tableName, codePage, connectMode, indexOnReading);
+        case dfClipper:
+            return std::make_unique<TDBFClipper>(database, tableName, codePage, connectMode, indexOnReading);
         default: throw std::runtime_error("Unknown DBFFormat " + DBFFormatName(format));
     }
 }

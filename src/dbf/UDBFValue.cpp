@@ -61,7 +61,10 @@ std::string FormatDate(int64_t days) {
 std::string FormatDateTime(int64_t ms) {
     int64_t days = ms / 86400000;
     int64_t rest = ms % 86400000;
-    if (rest < 0) { rest += 86400000; --days; }
+    if (rest < 0) {
+        rest += 86400000;
+        --days;
+    }
     const unsigned secs = unsigned(rest / 1000);
     char buf[9] = {' ', 0, 0, ':', 0, 0, ':', 0, 0};
     PutDigits(buf + 1, secs / 3600, 2);
@@ -89,11 +92,15 @@ bool ParseDateTimeText(const std::string& text, int64_t& ms) {
             return false;
         days = DaysFromCivil(y, mo, d);
         p = 10;
-        if (p == text.size()) { ms = days * 86400000; return true; }
+        if (p == text.size()) {
+            ms = days * 86400000;
+            return true;
+        }
         if (text[p] != ' ' && text[p] != 'T') return false;
         ++p;
     }
-    if (!Digits(text, p, 2, h) || p + 2 >= text.size() || text[p + 2] != ':' || !Digits(text, p + 3, 2, mi)) return false;
+    if (!Digits(text, p, 2, h) || p + 2 >= text.size() || text[p + 2] != ':' || !Digits(text, p + 3, 2, mi))
+        return false;
     p += 5;
     if (p < text.size()) {
         if (text[p] != ':' || !Digits(text, p + 1, 2, se)) return false;
@@ -129,7 +136,10 @@ bool IsDecimalText(const std::string& t) {
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
         size_t ed = 0;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') { ++i; ++ed; }
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            ++i;
+            ++ed;
+        }
         if (ed == 0) return false;
     }
     return i == t.size();
@@ -158,26 +168,31 @@ static std::string CurrencyText(int64_t v) {
 
 std::string TDBFValue::AsText() const {
     switch (Kind) {
-        case vkEmpty: case vkNull: return "";
+        case vkEmpty:
+        case vkNull: return "";
         case vkBoolean: return Int ? "True" : "False";
         case vkInteger: return std::to_string(Int);
         case vkFloat: return ShortestDouble(Float);
         case vkCurrency: return CurrencyText(Int);
         case vkDate: return FormatDate(Int);
         case vkDateTime: return FormatDateTime(Int);
-        case vkNumeric: case vkString: case vkBlob: return Bytes;
+        case vkNumeric:
+        case vkString:
+        case vkBlob: return Bytes;
     }
     return "";
 }
 
 double TDBFValue::AsFloat() const {
     switch (Kind) {
-        case vkBoolean: case vkInteger: return double(Int);
+        case vkBoolean:
+        case vkInteger: return double(Int);
         case vkFloat: return Float;
         case vkCurrency: return double(Int) / 10000.0;
         case vkDate: return double(Int);
         case vkDateTime: return double(Int) / 86400000.0;
-        case vkNumeric: case vkString: return std::strtod(Bytes.c_str(), nullptr);
+        case vkNumeric:
+        case vkString: return std::strtod(Bytes.c_str(), nullptr);
         default: return 0;
     }
 }
@@ -186,17 +201,22 @@ std::string TVirtualValue::AsText() const {
     switch (ValueKind) {
         case vvInteger: return std::to_string(Int);
         case vvFloat: return ShortestDouble(Float);
-        case vvString: case vvBlob: return Text;
+        case vvString:
+        case vvBlob: return Text;
         default: return "";
     }
 }
 
 TVirtualValue VirtualValueOf(const TDBFValue& v) {
     switch (v.Kind) {
-        case vkBoolean: case vkInteger: return TVirtualValue::Integer(v.Int);
+        case vkBoolean:
+        case vkInteger: return TVirtualValue::Integer(v.Int);
         case vkFloat: return TVirtualValue::Float_(v.Float);
         case vkCurrency: return TVirtualValue::String(v.AsText());
-        case vkNumeric: case vkDate: case vkDateTime: case vkString: return TVirtualValue::String(v.AsText());
+        case vkNumeric:
+        case vkDate:
+        case vkDateTime:
+        case vkString: return TVirtualValue::String(v.AsText());
         case vkBlob: return TVirtualValue::Blob(v.Bytes);
         default: return TVirtualValue::Null();
     }

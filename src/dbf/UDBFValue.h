@@ -33,7 +33,12 @@ struct TDBFValue {
     std::string Bytes;
 
     bool IsPresent() const { return Kind != vkEmpty && Kind != vkNull; }
-    void Clear() { Kind = vkEmpty; Int = 0; Float = 0; Bytes.clear(); }
+    void Clear() {
+        Kind = vkEmpty;
+        Int = 0;
+        Float = 0;
+        Bytes.clear();
+    }
     // The text form: "" for empty and null, "True"/"False", decimal texts,
     // "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss", the UTF-8 text, or the blob bytes.
     std::string AsText() const;
@@ -50,10 +55,30 @@ struct TVirtualValue {
     std::string Text;  // string (UTF-8) or blob bytes
 
     static TVirtualValue Null() { return {}; }
-    static TVirtualValue Integer(int64_t v) { TVirtualValue r; r.ValueKind = vvInteger; r.Int = v; return r; }
-    static TVirtualValue Float_(double v) { TVirtualValue r; r.ValueKind = vvFloat; r.Float = v; return r; }
-    static TVirtualValue String(std::string v) { TVirtualValue r; r.ValueKind = vvString; r.Text = std::move(v); return r; }
-    static TVirtualValue Blob(std::string v) { TVirtualValue r; r.ValueKind = vvBlob; r.Text = std::move(v); return r; }
+    static TVirtualValue Integer(int64_t v) {
+        TVirtualValue r;
+        r.ValueKind = vvInteger;
+        r.Int = v;
+        return r;
+    }
+    static TVirtualValue Float_(double v) {
+        TVirtualValue r;
+        r.ValueKind = vvFloat;
+        r.Float = v;
+        return r;
+    }
+    static TVirtualValue String(std::string v) {
+        TVirtualValue r;
+        r.ValueKind = vvString;
+        r.Text = std::move(v);
+        return r;
+    }
+    static TVirtualValue Blob(std::string v) {
+        TVirtualValue r;
+        r.ValueKind = vvBlob;
+        r.Text = std::move(v);
+        return r;
+    }
 
     // Present: the kind is not 0 (a string or blob may be empty and still present).
     bool IsPresent() const { return ValueKind != vvNull; }
@@ -63,8 +88,19 @@ struct TVirtualValue {
 
 // How the SQL layer sees a column (see TDBFDBase::DescribeField).
 enum TVirtualDataType {
-    vdtCurrency, vdtInt32, vdtInt64, vdtText, vdtMemo, vdtSingle, vdtDouble, vdtDate, vdtDateTime, vdtTimestamp,
-    vdtBoolean, vdtVarBytes, vdtBlob
+    vdtCurrency,
+    vdtInt32,
+    vdtInt64,
+    vdtText,
+    vdtMemo,
+    vdtSingle,
+    vdtDouble,
+    vdtDate,
+    vdtDateTime,
+    vdtTimestamp,
+    vdtBoolean,
+    vdtVarBytes,
+    vdtBlob
 };
 
 struct TVirtualFieldDesc {

@@ -29,16 +29,29 @@ TDBFVisualFoxPro::TDBFVisualFoxPro(const std::string& database, const std::strin
 
 bool TDBFVisualFoxPro::IsFieldTypeAllowed(char c) const {
     switch (c) {
-        case 'C': case 'N': case 'D': case 'L': case 'M': case '0': case 'B': case 'F': case 'G': case 'I': case 'P':
-        case 'Q': case 'T': case 'V': case 'W': case 'Y':
-            return true;
+        case 'C':
+        case 'N':
+        case 'D':
+        case 'L':
+        case 'M':
+        case '0':
+        case 'B':
+        case 'F':
+        case 'G':
+        case 'I':
+        case 'P':
+        case 'Q':
+        case 'T':
+        case 'V':
+        case 'W':
+        case 'Y': return true;
         default: return false;
     }
 }
 
 bool TDBFVisualFoxPro::IsFieldTypeIndexable(char c) const {
-    return TDBFFoxPro::IsFieldTypeIndexable(c) || c == 'B' || c == 'F' || c == 'I' || c == 'Q' || c == 'T' || c == 'V' ||
-           c == 'Y';
+    return TDBFFoxPro::IsFieldTypeIndexable(c) || c == 'B' || c == 'F' || c == 'I' || c == 'Q' || c == 'T' ||
+           c == 'V' || c == 'Y';
 }
 
 void TDBFVisualFoxPro::CheckFieldLength(int i) {
@@ -48,8 +61,8 @@ void TDBFVisualFoxPro::CheckFieldLength(int i) {
     if (t == 'B') ok = len == 8;
     else if (t == 'M' || t == 'G' || t == 'W') ok = len == 4;
     if (!ok)
-        throw std::runtime_error("Field \"" + FNames[i] + "\" of type \"" + t + "\" has a wrong size " + std::to_string(len) +
-                                 ".\r\n\r\n" + FFileName);
+        throw std::runtime_error("Field \"" + FNames[i] + "\" of type \"" + t + "\" has a wrong size " +
+                                 std::to_string(len) + ".\r\n\r\n" + FFileName);
     TDBFFoxPro::CheckFieldLength(i);
 }
 
@@ -73,8 +86,9 @@ void TDBFVisualFoxPro::AfterPrepare() {
         if (GetFieldFlags(i) & 0x02) FFieldNoToFieldMaskIndex[i] = ++bit;
     }
     if ((bit + 7) / 8 > FLengths[FNullMaskFieldIndex])
-        throw std::runtime_error("Field _NullFlags of " + FFileName + " has " + std::to_string(FLengths[FNullMaskFieldIndex]) +
-                                 " bytes for " + std::to_string(bit) + " bits");
+        throw std::runtime_error("Field _NullFlags of " + FFileName + " has " +
+                                 std::to_string(FLengths[FNullMaskFieldIndex]) + " bytes for " + std::to_string(bit) +
+                                 " bits");
 }
 
 bool TDBFVisualFoxPro::NullBit(int bit) const {
@@ -94,7 +108,9 @@ size_t TDBFVisualFoxPro::VarLength(int i) const {
     const size_t len = size_t(FLengths[i]);
     if (!NullBit(FFieldNoToFieldHasLenIndex[i])) return len;
     const size_t n = (unsigned char)FieldPtr(i)[len - 1];
-    if (n >= len) throw std::runtime_error("Stored length " + std::to_string(n) + " exceeds the field length " + std::to_string(len));
+    if (n >= len)
+        throw std::runtime_error("Stored length " + std::to_string(n) + " exceeds the field length " +
+                                 std::to_string(len));
     return n;
 }
 
@@ -107,7 +123,9 @@ void TDBFVisualFoxPro::GetMemoRef(int i, int64_t& block, int64_t& len) const {
 bool TDBFVisualFoxPro::DecodeNull(int i) {
     switch (FTypes[i]) {
         case '0': return false;
-        case 'G': case 'M': case 'W': {
+        case 'G':
+        case 'M':
+        case 'W': {
             if (NullBit(FFieldNoToFieldMaskIndex[i])) return true;
             int64_t block, len;
             GetMemoRef(i, block, len);
@@ -132,7 +150,9 @@ void TDBFVisualFoxPro::DecodeValue(int i, TDBFValue& v) {
             std::memcpy(&v.Float, &bits, 8);
             return;
         }
-        case 'G': case 'M': case 'W': DecodeMemoField(i, v); return;
+        case 'G':
+        case 'M':
+        case 'W': DecodeMemoField(i, v); return;
         case 'I':
             v.Clear();
             v.Kind = vkInteger;
@@ -248,7 +268,8 @@ void TDBFVisualFoxPro::EncodeValue(int i, TVirtualValue& v, bool autoInc) {
             return;
         }
         case 'P': throw std::runtime_error("Type P not implemented yet");
-        case 'Q': case 'V': EncodeVar(i, v); return;
+        case 'Q':
+        case 'V': EncodeVar(i, v); return;
         case 'T': {
             std::memset(p, 0, 8);
             const std::string t = v.IsPresent() ? v.AsText() : std::string();
@@ -257,7 +278,10 @@ void TDBFVisualFoxPro::EncodeValue(int i, TVirtualValue& v, bool autoInc) {
             if (!ParseDateTimeText(t, ms))
                 throw std::runtime_error("Value \"" + t + "\" is not a date-time of the form yyyy-mm-dd hh:nn:ss");
             int64_t days = ms / 86400000, rest = ms % 86400000;
-            if (rest < 0) { rest += 86400000; --days; }
+            if (rest < 0) {
+                rest += 86400000;
+                --days;
+            }
             DBFPutLE32(p, uint32_t(int32_t(days + kJulianDay0)));
             DBFPutLE32(p + 4, uint32_t(rest));
             return;
@@ -278,7 +302,8 @@ void TDBFVisualFoxPro::EncodeValue(int i, TVirtualValue& v, bool autoInc) {
                         const bool up = fp.size() > 4 && fp[4] >= '5';
                         fp.resize(4, '0');
                         const long double whole = ip.empty() ? 0 : std::stold(ip);
-                        if (whole > 922337203685477.0L) throw std::runtime_error("Value " + t + " is out of the currency range");
+                        if (whole > 922337203685477.0L)
+                            throw std::runtime_error("Value " + t + " is out of the currency range");
                         scaled = (ip.empty() ? 0 : std::stoll(ip)) * 10000 + std::stoll(fp) + (up ? 1 : 0);
                         if (neg) scaled = -scaled;
                     } else {
@@ -289,7 +314,9 @@ void TDBFVisualFoxPro::EncodeValue(int i, TVirtualValue& v, bool autoInc) {
             DBFPutLE64(p, uint64_t(scaled));
             return;
         }
-        case 'G': case 'M': case 'W': EncodeMemo(i, v); return;
+        case 'G':
+        case 'M':
+        case 'W': EncodeMemo(i, v); return;
         default: TDBFFoxPro::EncodeValue(i, v, autoInc);
     }
 }

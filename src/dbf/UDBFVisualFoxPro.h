@@ -14,7 +14,9 @@ public:
                      TDBFConnectMode connectMode = cmShared, TDBFIndexKind indexOnReading = ikNative);
 
     void WriteMemoReference(int fieldNo, int64_t blockNo, int64_t size) override;
-    bool IsNullFlagsField(int fieldNo) const override { return FNullMaskFieldIndex >= 0 && fieldNo == FNullMaskFieldIndex; }
+    bool IsNullFlagsField(int fieldNo) const override {
+        return FNullMaskFieldIndex >= 0 && fieldNo == FNullMaskFieldIndex;
+    }
     bool IsFieldTypeAllowed(char letter) const override;
     bool IsFieldTypeIndexable(char letter) const override;
     bool GetFieldTypeIsMemo(char letter) const override { return letter == 'G' || letter == 'M' || letter == 'W'; }

@@ -26,8 +26,8 @@ bool CanWrite(const std::string& fileName) {
 // at error level, on the program's log and the command-line run's log, once
 // per run of the file; repeats go to the debug level.
 void ReportFileError(bool& reported, const std::string& what, const std::string& fileName, const std::string& message) {
-    const std::string text = what + " error: " + message + " (bad-record file " + fileName +
-                             "; the refused rows are not kept in it)";
+    const std::string text =
+        what + " error: " + message + " (bad-record file " + fileName + "; the refused rows are not kept in it)";
     if (reported) {
         TLog::Global().Debug(text);
         return;
@@ -41,8 +41,9 @@ void ReportFileError(bool& reported, const std::string& what, const std::string&
 
 TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>()) { Writer->SetEncoding("UTF-8 + BOM"); }
 
-void TBadFileCreator::InitWith(const std::string& fileName, bool writeHeader, const std::vector<std::string>& fieldNames,
-                               int columnCount, std::function<std::string(int)> readValue) {
+void TBadFileCreator::InitWith(const std::string& fileName, bool writeHeader,
+                               const std::vector<std::string>& fieldNames, int columnCount,
+                               std::function<std::string(int)> readValue) {
     ReadValue = std::move(readValue);
     FileName = fileName;
     Writer->SetDelimiter(",");
@@ -69,7 +70,9 @@ void TBadFileCreator::WriteRow() {
 }
 
 void TBadFileCreator::WriteValues(const std::vector<std::string>& values) {
-    WriteWith([&values](int i) { return i < static_cast<int>(values.size()) ? values[static_cast<size_t>(i)] : std::string(); });
+    WriteWith([&values](int i) {
+        return i < static_cast<int>(values.size()) ? values[static_cast<size_t>(i)] : std::string();
+    });
 }
 
 void TBadFileCreator::WriteWith(const std::function<std::string(int)>& value) {

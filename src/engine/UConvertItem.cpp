@@ -31,8 +31,12 @@ void TConvertItem::SetOptions(TDataConvertModel* sourceOptions, TDataConvertMode
     MiscOptions = miscOptions;
 }
 
-bool TConvertItem::SkipsWriterStart() const { return DestOptions && DestOptions->SharedWriter && !DestOptions->IsFirstItem; }
-bool TConvertItem::SkipsWriterEnd() const { return DestOptions && DestOptions->SharedWriter && !DestOptions->IsLastItem; }
+bool TConvertItem::SkipsWriterStart() const {
+    return DestOptions && DestOptions->SharedWriter && !DestOptions->IsFirstItem;
+}
+bool TConvertItem::SkipsWriterEnd() const {
+    return DestOptions && DestOptions->SharedWriter && !DestOptions->IsLastItem;
+}
 
 void TConvertItem::Prepare() {
     auto& log = TLog::Global();

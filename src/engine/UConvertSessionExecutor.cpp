@@ -125,7 +125,8 @@ void TConvertSessionExecutor::RunItems() {
                 continue;
             } catch (const std::exception& e) {
                 const std::string step = Converter->CurrentStep.empty() ? e.what() : Converter->CurrentStep;
-                TLog::Global().Debug(Format("MaybeExceptReason: %s , DataIndex: %lld. ", step, Converter->RecordsInLoop));
+                TLog::Global().Debug(
+                    Format("MaybeExceptReason: %s , DataIndex: %lld. ", step, Converter->RecordsInLoop));
                 ItemFailure(e.what(), "GridDataConverter.Execute");
                 Outcomes.push_back("Failed");
                 notConverted.push_back(name);

@@ -98,10 +98,8 @@ void TGridDataConverter::Done() {
 bool TGridDataConverter::HasNext() { return FLogicalIndex >= 0 || DataReader->HasNext(); }
 
 void TGridDataConverter::Next() {
-    if (FLogicalIndex >= 0)
-        ++FLogicalIndex;
-    else
-        DataReader->Next();
+    if (FLogicalIndex >= 0) ++FLogicalIndex;
+    else DataReader->Next();
 }
 
 int TGridDataConverter::CurrentIndex() {
@@ -129,8 +127,7 @@ void TGridDataConverter::RecordWriteError(const std::string& rowText, const std:
     auto& log = TLog::Global();
     if (Status->ErrorCount < 20)
         log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + rowText + ": " + message);
-    else if (Status->ErrorCount == 20)
-        log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+    else if (Status->ErrorCount == 20) log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
     std::string text = "Write Data Error, at: " + rowText + "\r\n";
     for (int j = 0; j < FieldCount; ++j) {
         const std::string v = j < static_cast<int>(values.size()) ? Trim(values[static_cast<size_t>(j)]) : "";

@@ -58,7 +58,8 @@ private:
     bool FRowInProgress = false;
     int FStopIndex = -1;  // the failed row that exceeded the budget with later rows taken
     bool RowFailed(size_t k, const std::string& message);
-    void RecordWriteError(const std::string& rowText, const std::vector<std::string>& values, const std::string& message);
+    void RecordWriteError(const std::string& rowText, const std::vector<std::string>& values,
+                          const std::string& message);
     // Settles the writer's deferred rows; true when the budget dropped rows.
     bool Settle(bool rowInProgress);
     std::vector<std::string> RowValues();

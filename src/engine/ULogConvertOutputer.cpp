@@ -16,7 +16,8 @@ void TLogConvertOutputer::HandleStop() {
 }
 
 std::string TLogConvertOutputer::EndText(const TConvertStatus& s) {
-    std::string text = std::to_string(s.ConvertedRows) + " records" + "    Elapsed: " + FormatElapsedTime(s.ElapsedMs());
+    std::string text =
+        std::to_string(s.ConvertedRows) + " records" + "    Elapsed: " + FormatElapsedTime(s.ElapsedMs());
     if (s.ErrorCount > 0) text += ".  " + std::to_string(s.ErrorCount) + " rows can not convert.";
     return text;
 }

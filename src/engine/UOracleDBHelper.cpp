@@ -45,17 +45,13 @@ std::string TOracleDBHelper::BuildUpsertSQL(const std::string& schema, const std
 
 std::string TOracleDBHelper::GetStringToDateFunction(TFieldType fieldType) const {
     switch (fieldType) {
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime:
-        return "to_date";
-    case TFieldType::ftTimeStamp:
-    case TFieldType::ftOraTimeStamp:
-        return "to_timestamp";
-    case TFieldType::ftTimeStampOffset:
-        return "to_timestamp_tz";
-    default:
-        return "";
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime: return "to_date";
+        case TFieldType::ftTimeStamp:
+        case TFieldType::ftOraTimeStamp: return "to_timestamp";
+        case TFieldType::ftTimeStampOffset: return "to_timestamp_tz";
+        default: return "";
     }
 }
 
@@ -63,8 +59,7 @@ std::string TOracleDBHelper::GetStringToDateFunction(TFieldType fieldType) const
 // "where") is wrapped, so the row limit never has to join an existing clause.
 std::string TOracleDBHelper::LimitRows(const std::string& sql, int rows) const {
     const std::string limit = " ROWNUM <= " + std::to_string(rows);
-    if (parsetext::Contains(parsetext::Lower(sql), "where"))
-        return "select * from (" + sql + ") where" + limit;
+    if (parsetext::Contains(parsetext::Lower(sql), "where")) return "select * from (" + sql + ") where" + limit;
     return sql + " where" + limit;
 }
 

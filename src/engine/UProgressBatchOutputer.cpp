@@ -40,6 +40,8 @@ void TProgressBatchOutputer::Refresh() {
     if (!ItemName.empty() && !DestName.empty()) Monitor.Update(ItemsDone);
 }
 
-void TProgressBatchOutputer::Finish(int64_t totalRows) { Monitor.AppendStatus("Total Records: " + std::to_string(totalRows)); }
+void TProgressBatchOutputer::Finish(int64_t totalRows) {
+    Monitor.AppendStatus("Total Records: " + std::to_string(totalRows));
+}
 
 void TProgressBatchOutputer::Message(const std::string& text) { Monitor.SetErrorText(text); }

@@ -33,7 +33,8 @@ void TProgressConvertOutputer::HandleProgress() {
 }
 
 std::string TProgressConvertOutputer::EndText(const TConvertStatus& s) {
-    std::string text = std::to_string(s.ConvertedRows) + " records" + ",    Elapsed: " + FormatElapsedTime(s.ElapsedMs());
+    std::string text =
+        std::to_string(s.ConvertedRows) + " records" + ",    Elapsed: " + FormatElapsedTime(s.ElapsedMs());
     if (!s.SourceDesc.empty() && !s.DestDesc.empty()) text += ".    " + s.SourceDesc + ",    " + s.DestDesc;
     text += ".    ";
     if (s.ErrorCount > 0) text += std::to_string(s.ErrorCount) + " rows can not convert.";

@@ -32,8 +32,7 @@ std::string Crypt(const std::string& key, const std::string& data, bool encrypt)
     EVP_CIPHER_CTX* ctx = owned.get();
     if (!ctx) throw std::runtime_error("AES operation failed");
     const unsigned char iv[16] = {};
-    EVP_CipherInit_ex(ctx, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), iv,
-                      encrypt ? 1 : 0);
+    EVP_CipherInit_ex(ctx, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), iv, encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     std::string out(data.size() + 32, '\0');
     int n1 = 0, n2 = 0;

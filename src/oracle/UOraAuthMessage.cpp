@@ -18,8 +18,8 @@ TOraAuthMessage::TOraAuthMessage(const std::string& user, uint32_t mode, const s
              {"AUTH_SID", osUser, 0}};
 }
 
-TOraAuthMessage::TOraAuthMessage(const std::string& user, uint32_t mode, const TAuthAnswer& answer,
-                                 bool verifier12c, const std::string& driverName, const std::string& timeZone,
+TOraAuthMessage::TOraAuthMessage(const std::string& user, uint32_t mode, const TAuthAnswer& answer, bool verifier12c,
+                                 const std::string& driverName, const std::string& timeZone,
                                  std::map<std::string, std::string>& sessionData)
     : TOraMessage(fnAuthPhaseTwo), FUser(user), FMode(mode), FPhaseTwo(true), FSessionData(sessionData) {
     FKeys.push_back({"AUTH_SESSKEY", answer.SessionKeyHex, AuthValueFlagSessionKey});

@@ -56,8 +56,7 @@ uint16_t DataFlags(const TPacket& p) {
 
 }  // namespace
 
-TOraConnection::TOraConnection()
-    : FChannel(FTransport), FReader([this](std::string& b) { Refill(b); }) {}
+TOraConnection::TOraConnection() : FChannel(FTransport), FReader([this](std::string& b) { Refill(b); }) {}
 
 TOraConnection::~TOraConnection() {
     try {
@@ -111,14 +110,13 @@ void TOraConnection::Refill(std::string& buffer) {
                 return;
             }
             case ptMarker:
-                if (MarkerValue(p) != MarkerBreak) ProtocolViolation("marker " + std::to_string(MarkerValue(p)) + " without a break");
+                if (MarkerValue(p) != MarkerBreak)
+                    ProtocolViolation("marker " + std::to_string(MarkerValue(p)) + " without a break");
                 ResetAfterBreak();
                 buffer.clear();
                 throw TCallBroken{};
-            case ptControl:
-                continue;
-            default:
-                ProtocolViolation("unexpected packet type " + std::to_string(p.Type));
+            case ptControl: continue;
+            default: ProtocolViolation("unexpected packet type " + std::to_string(p.Type));
         }
     }
 }
@@ -154,8 +152,7 @@ void TOraConnection::SendPayload(const std::string& payload) {
     if (!FTransport.IsOpen()) throw EOraError(oeNotConnected, "ORA-03114: not connected to ORACLE", true);
     // Between calls the server has nothing to say: bytes waiting now are a
     // duplicate, an unsolicited break or the rest of an earlier answer.
-    if (FReader.Buffered() > 0 || FTransport.HasPendingInput())
-        ProtocolViolation("data from the server between calls");
+    if (FReader.Buffered() > 0 || FTransport.HasPendingInput()) ProtocolViolation("data from the server between calls");
     try {
         FReader.Clear();
         FChannel.SendData(payload);
@@ -176,14 +173,9 @@ void TOraConnection::ReadResponseOnce(TOraMessage& m) {
                 FCallStatus = static_cast<uint32_t>(FReader.UB());
                 FReader.UB();  // end-to-end sequence
                 return;
-            case mtEndOfRequest:
-                return;
-            case mtWarning:
-                Warning(ReadWarning(FReader));
-                continue;
-            case mtServerPiggyback:
-                ReadServerPiggyback(FReader);
-                continue;
+            case mtEndOfRequest: return;
+            case mtWarning: Warning(ReadWarning(FReader)); continue;
+            case mtServerPiggyback: ReadServerPiggyback(FReader); continue;
         }
         if (m.Process(type, FReader)) continue;
         if (type == mtParameter) {
@@ -334,8 +326,8 @@ std::string TOraConnection::ReadLob(const std::string& locator, uint8_t oraType,
 std::string TOraConnection::CreateTemporaryLob(uint8_t oraType, const std::string& data) {
     TOraLobMessage create(LobOpCreateTemp, std::string(LobLocatorSize, '\0'));
     create.SourceOffset = oraType == otClob ? CsFormImplicit : CsFormNone;  // character set form
-    create.DestOffset = oraType;                                           // LOB type
-    create.DestLength = LobDurationSession;                                // duration
+    create.DestOffset = oraType;                                            // LOB type
+    create.DestLength = LobDurationSession;                                 // duration
     Call(create);
     std::string locator = create.Locator;
     if (!data.empty()) {
@@ -461,8 +453,9 @@ void TOraConnection::ConnectAddress(const TOraConnectTarget& target, const TOraA
             throw RefuseError(text);
         }
         if (++hops > MaxConnectHops)
-            throw EOraError(oeConnectionRefused, "ORA-12564: TNS:connection refused (more than " +
-                                                     std::to_string(MaxConnectHops) + " RESEND or REDIRECT answers)",
+            throw EOraError(oeConnectionRefused,
+                            "ORA-12564: TNS:connection refused (more than " + std::to_string(MaxConnectHops) +
+                                " RESEND or REDIRECT answers)",
                             true);
         if (p.Type == ptResend) {
             if (p.Flags & PacketFlagTlsRenegotiate) FTransport.RenegotiateTls();
@@ -492,8 +485,10 @@ void TOraConnection::ConnectAddress(const TOraConnectTarget& target, const TOraA
             StartTransport(target, addr, options);
             continue;
         }
-        throw EOraError(oeProtocolError, "ORA-12566: TNS:protocol error (unexpected answer to CONNECT: packet type " +
-                                             std::to_string(p.Type) + ")", true);
+        throw EOraError(
+            oeProtocolError,
+            "ORA-12566: TNS:protocol error (unexpected answer to CONNECT: packet type " + std::to_string(p.Type) + ")",
+            true);
     }
 }
 
@@ -551,8 +546,8 @@ void TOraConnection::Authenticate(const TConnectOptions& o) {
     TOraAuthMessage phaseOne(o.User, mode, o.Program, HostName(), std::to_string(getpid()), OsUser(), FSessionData);
     Call(phaseOne);
     const TAuthAnswer answer = ComputeAuthAnswer(FSessionData, phaseOne.VerifierType, o.Password);
-    TOraAuthMessage phaseTwo(o.User, mode, answer, phaseOne.VerifierType == Verifier12c, o.DriverName,
-                             ClientTimeZone(), FSessionData);
+    TOraAuthMessage phaseTwo(o.User, mode, answer, phaseOne.VerifierType == Verifier12c, o.DriverName, ClientTimeZone(),
+                             FSessionData);
     Call(phaseTwo);
     auto it = FSessionData.find("AUTH_SVR_RESPONSE");
     if (it != FSessionData.end() && !CheckServerResponse(answer.ComboKey, it->second))

@@ -31,17 +31,18 @@ std::string FormatIntervalDS(std::string_view b) {
     const int64_t ns = static_cast<int64_t>(u32(7)) - 0x80000000LL;
     const bool neg = days < 0 || h < 0 || m < 0 || s < 0 || ns < 0;
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%s%lld %02d:%02d:%02d.%09lld", neg ? "-" : "+", static_cast<long long>(std::llabs(days)),
-                  std::abs(h), std::abs(m), std::abs(s), static_cast<long long>(std::llabs(ns)));
+    std::snprintf(buf, sizeof buf, "%s%lld %02d:%02d:%02d.%09lld", neg ? "-" : "+",
+                  static_cast<long long>(std::llabs(days)), std::abs(h), std::abs(m), std::abs(s),
+                  static_cast<long long>(std::llabs(ns)));
     return buf;
 }
 
 std::string FormatIntervalYM(std::string_view b) {
     if (b.size() < 5) return HexUpper(b);
-    const int64_t years = ((static_cast<int64_t>(static_cast<unsigned char>(b[0])) << 24) |
-                           (static_cast<unsigned char>(b[1]) << 16) | (static_cast<unsigned char>(b[2]) << 8) |
-                           static_cast<unsigned char>(b[3])) -
-                          0x80000000LL;
+    const int64_t years =
+        ((static_cast<int64_t>(static_cast<unsigned char>(b[0])) << 24) | (static_cast<unsigned char>(b[1]) << 16) |
+         (static_cast<unsigned char>(b[2]) << 8) | static_cast<unsigned char>(b[3])) -
+        0x80000000LL;
     const int months = static_cast<unsigned char>(b[4]) - 60;
     char buf[48];
     std::snprintf(buf, sizeof buf, "%s%lld-%02d", (years < 0 || months < 0) ? "-" : "+",
@@ -141,8 +142,7 @@ void ReadColumnValue(TReader& r, const TColumnInfo& c, uint32_t maxStringSize, b
             out = TDAValue::Of("");
             break;
         }
-        default:
-            throw EOraError(0, "Unsupported column type " + c.TypeName() + " in column " + c.Name);
+        default: throw EOraError(0, "Unsupported column type " + c.TypeName() + " in column " + c.Name);
     }
     if (t == otLong || t == otLongRaw || c.BufferSize > maxStringSize) {
         r.SB();  // indicator
@@ -163,11 +163,11 @@ void TOraDataMessage::ReadDescribeInfo(TReader& r) {
         c.Precision = static_cast<int8_t>(r.U8());
         c.Scale = static_cast<int8_t>(r.U8());
         c.BufferSize = static_cast<uint32_t>(r.UB());
-        r.UB();  // max array elements
-        r.UB();  // continuation flags
+        r.UB();                       // max array elements
+        r.UB();                       // continuation flags
         if (r.UB() > 0) r.BytesWL();  // OID
-        r.UB();  // version
-        r.UB();  // charset id
+        r.UB();                       // version
+        r.UB();                       // charset id
         c.CsForm = r.U8();
         c.CharSize = static_cast<uint32_t>(r.UB());
         if (Caps.FieldVersion >= FieldVersion12_2) r.UB();  // column id
@@ -223,9 +223,7 @@ void TOraDataMessage::ReadRowData(TReader& r) {
 
 bool TOraDataMessage::Process(uint8_t type, TReader& r) {
     switch (type) {
-        case mtDescribeInfo:
-            ReadDescribeInfo(r);
-            return true;
+        case mtDescribeInfo: ReadDescribeInfo(r); return true;
         case mtRowHeader:
             r.U8();  // flags
             r.UB();  // requests
@@ -239,9 +237,7 @@ bool TOraDataMessage::Process(uint8_t type, TReader& r) {
             r.UB();  // columns sent
             FBitVector = r.Raw((Cursor.Columns.size() + 7) / 8);
             return true;
-        case mtRowData:
-            ReadRowData(r);
-            return true;
+        case mtRowData: ReadRowData(r); return true;
         case mtParameter: {
             SkipReturnParameters(r);
             if (WantRowCounts) {
@@ -259,7 +255,7 @@ bool TOraDataMessage::Process(uint8_t type, TReader& r) {
             r.UB();
             if (const uint64_t b = r.UB()) r.Skip(b);  // bit vector
             if (const uint64_t b = r.UB()) r.Skip(b);  // rowid
-            r.Skip(numBinds);                           // bind directions
+            r.Skip(numBinds);                          // bind directions
             return true;
         }
     }

@@ -1,7 +1,6 @@
 // Value codecs of the Oracle wire format (see UOraEncoding.h).
 #include "oracle/UOraEncoding.h"
 
-
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -294,10 +293,8 @@ std::string DecodeDateTime(std::string_view bytes) {
 std::string EncodeBinaryDouble(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
-    if (bits & 0x8000000000000000ULL)
-        bits = ~bits;
-    else
-        bits |= 0x8000000000000000ULL;
+    if (bits & 0x8000000000000000ULL) bits = ~bits;
+    else bits |= 0x8000000000000000ULL;
     std::string out(8, '\0');
     for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (56 - 8 * i));
     return out;
@@ -307,10 +304,8 @@ double DecodeBinaryDouble(std::string_view bytes) {
     if (bytes.size() != 8) throw std::runtime_error("Invalid BINARY_DOUBLE value");
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
-    if (bits & 0x8000000000000000ULL)
-        bits &= ~0x8000000000000000ULL;
-    else
-        bits = ~bits;
+    if (bits & 0x8000000000000000ULL) bits &= ~0x8000000000000000ULL;
+    else bits = ~bits;
     double v;
     std::memcpy(&v, &bits, 8);
     return v;
@@ -320,10 +315,8 @@ float DecodeBinaryFloat(std::string_view bytes) {
     if (bytes.size() != 4) throw std::runtime_error("Invalid BINARY_FLOAT value");
     uint32_t bits = 0;
     for (int i = 0; i < 4; ++i) bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
-    if (bits & 0x80000000U)
-        bits &= ~0x80000000U;
-    else
-        bits = ~bits;
+    if (bits & 0x80000000U) bits &= ~0x80000000U;
+    else bits = ~bits;
     float v;
     std::memcpy(&v, &bits, 4);
     return v;

@@ -30,20 +30,20 @@ void WriteColumnMetadata(TWriter& w, int fieldVersion, uint8_t oraType, uint32_t
     w.U8(0);  // precision
     w.U8(0);  // scale
     w.UB(bufferSize);
-    w.UB(0);  // max array elements
+    w.UB(0);                                          // max array elements
     w.UB(lobPrefetch ? BindContFlagLobPrefetch : 0);  // continuation flags
-    w.UB(0);  // OID
-    w.UB(0);  // version
+    w.UB(0);                                          // OID
+    w.UB(0);                                          // version
     w.UB(charset);
     w.U8(csForm);
-    w.UB(0);  // max characters
+    w.UB(0);                                        // max characters
     if (fieldVersion >= FieldVersion12_2) w.UB(0);  // OAC flags
 }
 
 TOraExecuteMessage::TOraExecuteMessage(TExecuteForm form, bool isQuery, const TOraSessionCaps& caps,
                                        TOraCursorState& cursor)
-    : TOraDataMessage(form == TExecuteForm::Reexecute ? (isQuery ? fnReexecuteAndFetch : fnReexecute) : fnExecute,
-                      caps, cursor),
+    : TOraDataMessage(form == TExecuteForm::Reexecute ? (isQuery ? fnReexecuteAndFetch : fnReexecute) : fnExecute, caps,
+                      cursor),
       Form(form),
       IsQuery(isQuery) {}
 
@@ -58,8 +58,8 @@ void TOraExecuteMessage::WriteBody(TWriter& w) const {
 
 void TOraExecuteMessage::WriteReexecute(TWriter& w) const {
     w.UB(CursorId);
-    w.UB(IsQuery ? FetchSize : Rows);               // iterations
-    w.UB(IsQuery ? ExExecute : 0);                  // execute options
+    w.UB(IsQuery ? FetchSize : Rows);  // iterations
+    w.UB(IsQuery ? ExExecute : 0);     // execute options
     w.UB(!IsQuery && AutoCommit ? ReexecuteCommit : 0);
 }
 
@@ -81,9 +81,9 @@ void TOraExecuteMessage::WriteExecute(TWriter& w) const {
 
     w.UB(options);
     w.UB(CursorId);
-    w.U8(withSql ? 1 : 0);   // SQL pointer
+    w.U8(withSql ? 1 : 0);  // SQL pointer
     w.UB(withSql ? Sql.size() : 0);
-    w.U8(1);                 // al8i4 pointer
+    w.U8(1);  // al8i4 pointer
     w.UB(ExecuteArrayLength);
     w.U8(0);                 // al8o4 pointer
     w.U8(0);                 // al8o4l pointer
@@ -129,9 +129,9 @@ void TOraExecuteMessage::WriteExecute(TWriter& w) const {
     w.UB(0);                // al8i4[12]
     if (hasBinds)
         for (const TBindColumn& b : *Binds) {
-            const uint32_t size = b.IsLob()    ? LobLocatorBufferSize
-                                  : b.IsLong   ? std::max<uint32_t>(b.BufferSize, LongBindMinimumBuffer)
-                                               : std::max<uint32_t>(b.BufferSize, 1);
+            const uint32_t size = b.IsLob()  ? LobLocatorBufferSize
+                                  : b.IsLong ? std::max<uint32_t>(b.BufferSize, LongBindMinimumBuffer)
+                                             : std::max<uint32_t>(b.BufferSize, 1);
             WriteColumnMetadata(w, Caps.FieldVersion, b.OraType, size, b.IsLob(), b.CsForm != 0 ? CharsetUtf8 : 0,
                                 b.CsForm);
         }
@@ -204,10 +204,8 @@ void TOraExecuteMessage::WriteBindRows(TWriter& w) const {
                     continue;
                 }
                 const auto& v = b.Values[row];
-                if (!v || v->empty())
-                    w.U8(0);
-                else
-                    w.BytesWL(*v);
+                if (!v || v->empty()) w.U8(0);
+                else w.BytesWL(*v);
             }
         }
     }

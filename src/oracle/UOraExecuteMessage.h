@@ -23,13 +23,13 @@ public:
 
     TExecuteForm Form;
     uint32_t CursorId = 0;
-    std::string Sql;          // sent when not empty (parse)
+    std::string Sql;  // sent when not empty (parse)
     const bool IsQuery;
     bool IsPlSql = false;
     bool AutoCommit = false;
     bool BatchErrors = false;
     uint32_t FetchSize = 100;
-    size_t Rows = 1;          // bind rows
+    size_t Rows = 1;  // bind rows
     const std::vector<TBindColumn>* Binds = nullptr;
     // Per bind column and row: the locator of a LOB bind (empty = NULL).
     const std::vector<std::vector<std::string>>* LobLocators = nullptr;

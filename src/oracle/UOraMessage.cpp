@@ -39,22 +39,22 @@ void ReadErrorBlock(TReader& r, int fieldVersion, TErrorInfo& e) {
     r.UB();  // array element error number
     e.CursorId = static_cast<uint32_t>(r.UB());
     e.ErrorPos = static_cast<int>(r.SB());
-    r.U8();  // sql type
-    r.U8();  // fatal
-    r.U8();  // flags
-    r.U8();  // user cursor options
-    r.U8();  // UPI parameter
-    r.U8();  // warning flags
-    r.UB();  // rowid: block address
-    r.UB();  // rowid: partition
-    r.U8();  // rowid: table
-    r.UB();  // rowid: block
-    r.UB();  // rowid: slot
-    r.UB();  // OS error
-    r.U8();  // statement number
-    r.U8();  // call number
-    r.UB();  // padding
-    r.UB();  // successful iterations
+    r.U8();                       // sql type
+    r.U8();                       // fatal
+    r.U8();                       // flags
+    r.U8();                       // user cursor options
+    r.U8();                       // UPI parameter
+    r.U8();                       // warning flags
+    r.UB();                       // rowid: block address
+    r.UB();                       // rowid: partition
+    r.U8();                       // rowid: table
+    r.UB();                       // rowid: block
+    r.UB();                       // rowid: slot
+    r.UB();                       // OS error
+    r.U8();                       // statement number
+    r.U8();                       // call number
+    r.UB();                       // padding
+    r.UB();                       // successful iterations
     if (r.UB() > 0) r.BytesWL();  // logical rowid
     ReadUbArray(r, r.UB(), [&](uint64_t, uint64_t code) {
         TBatchError be;
@@ -97,8 +97,7 @@ void ReadServerPiggyback(TReader& r) {
     const uint8_t op = r.U8();
     switch (op) {
         case spQueryCacheInvalidation:
-        case spTraceEvent:
-            break;
+        case spTraceEvent: break;
         case spOsPid: {
             const uint64_t n = r.UB();
             r.U8();  // pid type
@@ -131,11 +130,11 @@ void ReadServerPiggyback(TReader& r) {
             if (r.UB() > 0) r.BytesWL();
             break;
         case spAcReplayContext:
-            r.UB();  // flags
-            r.U8();  // version
-            r.UB();  // context flags
-            r.UB();  // error code
-            r.U8();  // queue
+            r.UB();                       // flags
+            r.U8();                       // version
+            r.UB();                       // context flags
+            r.UB();                       // error code
+            r.U8();                       // queue
             if (r.UB() > 0) r.BytesWL();  // replay context
             break;
         case spExtSync:
@@ -149,8 +148,7 @@ void ReadServerPiggyback(TReader& r) {
             r.UB();  // client signature
             r.UB();  // server signature
             break;
-        default:
-            RaiseBadPacket("unknown server piggyback " + std::to_string(op));
+        default: RaiseBadPacket("unknown server piggyback " + std::to_string(op));
     }
 }
 

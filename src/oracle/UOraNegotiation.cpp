@@ -18,9 +18,7 @@ uint16_t U16At(const std::string& b, size_t o) {
     return static_cast<uint16_t>(static_cast<unsigned char>(b[o]) << 8 | static_cast<unsigned char>(b[o + 1]));
 }
 
-uint32_t U32At(const std::string& b, size_t o) {
-    return static_cast<uint32_t>(U16At(b, o)) << 16 | U16At(b, o + 2);
-}
+uint32_t U32At(const std::string& b, size_t o) { return static_cast<uint32_t>(U16At(b, o)) << 16 | U16At(b, o + 2); }
 
 // ACCEPT body offsets (after the packet header).
 constexpr size_t AcceptVersion = 0, AcceptOptions = 2, AcceptSdu16 = 4, AcceptNaFlags0 = 14, AcceptNaFlags1 = 15,
@@ -53,9 +51,9 @@ std::string ConnectPacketBody(const std::string& connectData) {
     w.U16BE(ValueOfOne);  // byte order check
     w.U16BE(static_cast<uint16_t>(connectData.size()));
     w.U16BE(ConnectDataOffset);
-    w.U32BE(0);                        // max receivable connect data
-    w.U8(NaFlagsNoServicesWanted);     // NA flags 0
-    w.U8(NaFlagsNoServicesWanted);     // NA flags 1
+    w.U32BE(0);                              // max receivable connect data
+    w.U8(NaFlagsNoServicesWanted);           // NA flags 0
+    w.U8(NaFlagsNoServicesWanted);           // NA flags 1
     for (int i = 0; i < 6; ++i) w.U32BE(0);  // obsolete, trace ids, timeouts
     w.U32BE(ClientSdu);
     w.U32BE(ClientTdu32);
@@ -67,13 +65,14 @@ std::string ConnectPacketBody(const std::string& connectData) {
 
 TAcceptInfo ParseAccept(const std::string& b) {
     if (b.size() < AcceptMinimum)
-        throw EOraError(oeProtocolError, "ORA-12566: TNS:protocol error (ACCEPT of " + std::to_string(b.size()) +
-                                             " bytes)", true);
+        throw EOraError(oeProtocolError,
+                        "ORA-12566: TNS:protocol error (ACCEPT of " + std::to_string(b.size()) + " bytes)", true);
     TAcceptInfo a;
     a.Version = U16At(b, AcceptVersion);
     a.ServiceOptions = U16At(b, AcceptOptions);
     a.Sdu = U16At(b, AcceptSdu16);
-    const uint8_t naFlags0 = static_cast<uint8_t>(b[AcceptNaFlags0]), naFlags1 = static_cast<uint8_t>(b[AcceptNaFlags1]);
+    const uint8_t naFlags0 = static_cast<uint8_t>(b[AcceptNaFlags0]),
+                  naFlags1 = static_cast<uint8_t>(b[AcceptNaFlags1]);
     a.NetServicesWanted = !((naFlags1 & NaFlags1NoServices) || (naFlags0 & NaFlags0Disabled));
     if (a.Version >= TnsVersionLargeSdu) {
         a.LargeSdu = true;
@@ -202,7 +201,8 @@ TProtocolAnswer ReadProtocolAnswer(TReader& r) {
     const std::string compileCaps = r.Raw(r.U8());
     const std::string runtimeCaps = r.Raw(r.U8());
     if (compileCaps.size() > CompileCapFieldVersion)
-        a.FieldVersion = std::min<int>(FieldVersion19c, static_cast<unsigned char>(compileCaps[CompileCapFieldVersion]));
+        a.FieldVersion =
+            std::min<int>(FieldVersion19c, static_cast<unsigned char>(compileCaps[CompileCapFieldVersion]));
     a.MaxStringSize = (runtimeCaps.size() > RuntimeCapFlags && (runtimeCaps[RuntimeCapFlags] & RuntimeCapMaxString32K))
                           ? MaxStringSizeExtended
                           : MaxStringSizeStandard;
@@ -212,9 +212,9 @@ TProtocolAnswer ReadProtocolAnswer(TReader& r) {
 std::string CompileCapabilities(int fieldVersion) {
     // What node-oracledb 6.10 announces, with the field version lowered to
     // the one both sides speak (this client goes no higher than 19c).
-    const unsigned char caps[] = {6, 0, 0, 0, 234, 24, 0, 24, 1, 1, 0, 0, 0, 0, 0, 41, 144, 3, 7, 3, 0, 1,
-                                  0, 207, 0, 0, 4, 1, 0, 0, 0, 16, 0, 0, 12, 32, 0, 184, 0, 8, 4, 0, 5, 0,
-                                  40, 0, 0, 0, 0, 0, 0, 0, 3};
+    const unsigned char caps[] = {6, 0,   0, 0, 234, 24,  0, 24, 1,  1, 0, 0, 0, 0,  0, 41, 144, 3,
+                                  7, 3,   0, 1, 0,   207, 0, 0,  4,  1, 0, 0, 0, 16, 0, 0,  12,  32,
+                                  0, 184, 0, 8, 4,   0,   5, 0,  40, 0, 0, 0, 0, 0,  0, 0,  3};
     std::string s(reinterpret_cast<const char*>(caps), sizeof caps);
     s[CompileCapFieldVersion] = static_cast<char>(fieldVersion);
     return s;

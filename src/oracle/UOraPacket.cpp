@@ -159,16 +159,16 @@ uint8_t TReader::U8() {
 
 uint16_t TReader::U16BE() {
     Need(2);
-    const uint16_t v = static_cast<uint16_t>(static_cast<unsigned char>(FBuf[FPos]) << 8 |
-                                             static_cast<unsigned char>(FBuf[FPos + 1]));
+    const uint16_t v =
+        static_cast<uint16_t>(static_cast<unsigned char>(FBuf[FPos]) << 8 | static_cast<unsigned char>(FBuf[FPos + 1]));
     FPos += 2;
     return v;
 }
 
 uint16_t TReader::U16LE() {
     Need(2);
-    const uint16_t v = static_cast<uint16_t>(static_cast<unsigned char>(FBuf[FPos + 1]) << 8 |
-                                             static_cast<unsigned char>(FBuf[FPos]));
+    const uint16_t v =
+        static_cast<uint16_t>(static_cast<unsigned char>(FBuf[FPos + 1]) << 8 | static_cast<unsigned char>(FBuf[FPos]));
     FPos += 2;
     return v;
 }

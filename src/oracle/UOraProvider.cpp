@@ -64,7 +64,8 @@ int Seconds(const char* name, const std::string& text) {
     }
     while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
     if (v < 0 || v > 86400 || end != text.size())
-        throw std::runtime_error(std::string("Invalid ") + name + " \"" + text + "\": a number of seconds from 0 to 86400 is expected");
+        throw std::runtime_error(std::string("Invalid ") + name + " \"" + text +
+                                 "\": a number of seconds from 0 to 86400 is expected");
     return static_cast<int>(v);
 }
 
@@ -124,9 +125,7 @@ TDAFieldDef OracleFieldDef(const TColumnInfo& c) {
         case otBoolean: d.DataType = ftBoolean; break;
         case otIntervalDS:
         case otIntervalYM: d.DataType = ftOraInterval; break;
-        default:
-            d.DataType = ftString;
-            d.Size = static_cast<int>(c.BufferSize);
+        default: d.DataType = ftString; d.Size = static_cast<int>(c.BufferSize);
     }
     return d;
 }
@@ -186,12 +185,9 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
             std::string enc;
             switch (b.OraType) {
                 case otNumber:
-                    if (t == TFieldType::ftBoolean)
-                        enc = EncodeNumber(v.AsBoolean() ? "1" : "0");
-                    else if (v.Data.find_first_not_of(" \t") == std::string::npos)
-                        break;
-                    else
-                        enc = EncodeNumber(v.Data);
+                    if (t == TFieldType::ftBoolean) enc = EncodeNumber(v.AsBoolean() ? "1" : "0");
+                    else if (v.Data.find_first_not_of(" \t") == std::string::npos) break;
+                    else enc = EncodeNumber(v.Data);
                     break;
                 case otDate:
                     if (!v.Data.empty()) enc = EncodeDate(v.Data);
@@ -199,14 +195,11 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
                 case otTimestamp:
                     if (!v.Data.empty()) enc = EncodeTimestamp(v.Data);
                     break;
-                default:
-                    enc = b.CsForm == 2 ? Utf8ToUtf16BE(v.Data) : v.Data;
+                default: enc = b.CsForm == 2 ? Utf8ToUtf16BE(v.Data) : v.Data;
             }
             maxLen = std::max<uint32_t>(maxLen, static_cast<uint32_t>(enc.size()));
-            if (enc.empty())
-                b.Values.emplace_back(std::nullopt);
-            else
-                b.Values.emplace_back(std::move(enc));
+            if (enc.empty()) b.Values.emplace_back(std::nullopt);
+            else b.Values.emplace_back(std::move(enc));
         }
         if (b.OraType == otNumber) maxLen = 22;
         if (b.OraType == otDate) maxLen = 7;
@@ -250,10 +243,8 @@ TConnectOptions ConnectOptionsFrom(const TDAConnectSettings& s) {
     o.User = s.Username;
     o.Password = s.Password;
     const std::string mode = Lower(opt("ConnectMode", "cmNormal"));
-    if (mode == "cmsysdba" || mode == "sysdba")
-        o.Mode = TConnectMode::SysDba;
-    else if (mode == "cmsysoper" || mode == "sysoper")
-        o.Mode = TConnectMode::SysOper;
+    if (mode == "cmsysdba" || mode == "sysdba") o.Mode = TConnectMode::SysDba;
+    else if (mode == "cmsysoper" || mode == "sysoper") o.Mode = TConnectMode::SysOper;
     // ConnectTimeout / CallTimeout, with the older names as fallbacks.
     const std::string connectTimeout = opt("ConnectTimeout", opt("ConnectionTimeout", "").c_str());
     const std::string callTimeout = opt("CallTimeout", opt("CommandTimeout", "").c_str());
@@ -309,11 +300,9 @@ public:
         for (const TDAParam& p : params) row.push_back(p.Value);
         const auto binds = BuildBindColumns(FStatement->Sql(), FStatement->Kind(), params, {row}, FState->UseUnicode,
                                             FConn->MaxStringSize());
-        const auto r = FStatement->Execute(binds, fetchSize > 0 ? static_cast<uint32_t>(fetchSize) : 100,
-                                           AutoCommit());
+        const auto r = FStatement->Execute(binds, fetchSize > 0 ? static_cast<uint32_t>(fetchSize) : 100, AutoCommit());
         rowsAffected = static_cast<int64_t>(r.RowCount);
-        if (FStatement->Kind() == TStatementKind::Query)
-            return std::make_unique<TOraDACursor>(FConn, FStatement.get());
+        if (FStatement->Kind() == TStatementKind::Query) return std::make_unique<TOraDACursor>(FConn, FStatement.get());
         return nullptr;
     }
 
@@ -498,13 +487,21 @@ std::unique_ptr<TDACursor> TOraDAConnection::GetMetaData(const std::string& kind
                 out.push_back({TDAValue::Null(), r[0], r[1], TDAValue::Of(isTable ? "TABLE" : "VIEW")});
         }
     } else if (k == "columns") {
-        fields = {Def("TABLE_CATALOG"), Def("TABLE_SCHEMA"),   Def("TABLE_NAME"),          Def("COLUMN_NAME"),
-                  Def("POSITION", ftInteger), Def("DATA_TYPE"), Def("DATA_LENGTH", ftInteger),
-                  Def("DATA_PRECISION", ftInteger), Def("DATA_SCALE", ftInteger), Def("NULLABLE", ftInteger),
+        fields = {Def("TABLE_CATALOG"),
+                  Def("TABLE_SCHEMA"),
+                  Def("TABLE_NAME"),
+                  Def("COLUMN_NAME"),
+                  Def("POSITION", ftInteger),
+                  Def("DATA_TYPE"),
+                  Def("DATA_LENGTH", ftInteger),
+                  Def("DATA_PRECISION", ftInteger),
+                  Def("DATA_SCALE", ftInteger),
+                  Def("NULLABLE", ftInteger),
                   Def("DEFAULT_VALUE", ftMemo)};
         std::string sql =
             "SELECT OWNER, TABLE_NAME, COLUMN_NAME, COLUMN_ID, DATA_TYPE, DATA_LENGTH, CHAR_LENGTH, DATA_PRECISION, "
-            "DATA_SCALE, NULLABLE, DATA_DEFAULT FROM ALL_TAB_COLUMNS WHERE OWNER = " + ownerCond;
+            "DATA_SCALE, NULLABLE, DATA_DEFAULT FROM ALL_TAB_COLUMNS WHERE OWNER = " +
+            ownerCond;
         addSchema();
         if (!table.empty()) {
             sql += " AND TABLE_NAME = :NAME";
@@ -523,10 +520,11 @@ std::unique_ptr<TDACursor> TOraDAConnection::GetMetaData(const std::string& kind
                            TDAValue::Of(r[9].Data == "N" ? "0" : "1"), r[10]});
         }
     } else if (k == "indexes") {
-        fields = {Def("TABLE_CATALOG"), Def("TABLE_SCHEMA"), Def("TABLE_NAME"), Def("INDEX_CATALOG"),
-                  Def("INDEX_SCHEMA"), Def("INDEX_NAME"), Def("UNIQUE", ftInteger)};
+        fields = {Def("TABLE_CATALOG"), Def("TABLE_SCHEMA"), Def("TABLE_NAME"),       Def("INDEX_CATALOG"),
+                  Def("INDEX_SCHEMA"),  Def("INDEX_NAME"),   Def("UNIQUE", ftInteger)};
         std::string sql = "SELECT TABLE_OWNER, TABLE_NAME, OWNER, INDEX_NAME, UNIQUENESS FROM ALL_INDEXES WHERE "
-                          "TABLE_OWNER = " + ownerCond;
+                          "TABLE_OWNER = " +
+                          ownerCond;
         addSchema();
         if (!table.empty()) {
             sql += " AND TABLE_NAME = :NAME";
@@ -541,11 +539,12 @@ std::unique_ptr<TDACursor> TOraDAConnection::GetMetaData(const std::string& kind
             out.push_back({TDAValue::Null(), r[0], r[1], TDAValue::Null(), r[2], r[3],
                            TDAValue::Of(r[4].Data == "UNIQUE" ? "1" : "0")});
     } else if (k == "indexcolumns") {
-        fields = {Def("TABLE_CATALOG"), Def("TABLE_SCHEMA"), Def("TABLE_NAME"), Def("INDEX_CATALOG"),
-                  Def("INDEX_SCHEMA"), Def("INDEX_NAME"), Def("COLUMN_NAME"), Def("COLUMN_POSITION", ftInteger),
+        fields = {Def("TABLE_CATALOG"), Def("TABLE_SCHEMA"), Def("TABLE_NAME"),  Def("INDEX_CATALOG"),
+                  Def("INDEX_SCHEMA"),  Def("INDEX_NAME"),   Def("COLUMN_NAME"), Def("COLUMN_POSITION", ftInteger),
                   Def("SORT_ORDER")};
         std::string sql = "SELECT TABLE_OWNER, TABLE_NAME, INDEX_OWNER, INDEX_NAME, COLUMN_NAME, COLUMN_POSITION, "
-                          "DESCEND FROM ALL_IND_COLUMNS WHERE TABLE_OWNER = " + ownerCond;
+                          "DESCEND FROM ALL_IND_COLUMNS WHERE TABLE_OWNER = " +
+                          ownerCond;
         addSchema();
         if (!table.empty()) {
             sql += " AND TABLE_NAME = :NAME";

@@ -36,9 +36,9 @@ TStatementKind ClassifySql(const std::string& sql) {
         word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
     if (word == "SELECT" || word == "WITH") return TStatementKind::Query;
     if (word == "BEGIN" || word == "DECLARE" || word == "CALL") return TStatementKind::PlSql;
-    static const char* const ddl[] = {"CREATE", "ALTER", "DROP", "TRUNCATE", "GRANT", "REVOKE", "ANALYZE",
-                                      "AUDIT", "NOAUDIT", "COMMENT", "RENAME", "PURGE", "FLASHBACK", "ASSOCIATE",
-                                      "DISASSOCIATE"};
+    static const char* const ddl[] = {"CREATE", "ALTER",   "DROP",      "TRUNCATE",  "GRANT",
+                                      "REVOKE", "ANALYZE", "AUDIT",     "NOAUDIT",   "COMMENT",
+                                      "RENAME", "PURGE",   "FLASHBACK", "ASSOCIATE", "DISASSOCIATE"};
     for (const char* d : ddl)
         if (word == d) return TStatementKind::Ddl;
     return TStatementKind::Dml;
@@ -292,20 +292,16 @@ void TOraStatement::DefineLobs() {
     m.CursorId = FCursorId;
     m.FetchSize = FFetchSize;
     FConn.Call(m, false);
-    if (m.Error.Number == oeNoDataFound)
-        FMoreRows = false;
-    else if (m.Error.Number != 0)
-        throw ServerError(static_cast<int>(m.Error.Number), m.Error.Message);
+    if (m.Error.Number == oeNoDataFound) FMoreRows = false;
+    else if (m.Error.Number != 0) throw ServerError(static_cast<int>(m.Error.Number), m.Error.Message);
     ReadPendingLobs(m.Lobs);
 }
 
 void TOraStatement::FetchMore() {
     TOraFetchMessage m(FCursorId, FFetchSize, FConn.Caps(), FCursor);
     FConn.Call(m, false);
-    if (m.Error.Number == oeNoDataFound)
-        FMoreRows = false;
-    else if (m.Error.Number != 0)
-        throw ServerError(static_cast<int>(m.Error.Number), m.Error.Message);
+    if (m.Error.Number == oeNoDataFound) FMoreRows = false;
+    else if (m.Error.Number != 0) throw ServerError(static_cast<int>(m.Error.Number), m.Error.Message);
     ReadPendingLobs(m.Lobs);
 }
 

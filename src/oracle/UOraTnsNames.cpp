@@ -95,8 +95,7 @@ std::vector<TEntry> ScanEntries(const std::string& raw) {
         }
         if (IsIdentChar(c) || c == '-') {
             size_t j = i;
-            if (c == '-')
-                ++j;
+            if (c == '-') ++j;
             else
                 while (j < text.size() && IsIdentChar(text[j])) ++j;
             const std::string token = text.substr(i, j - i);
@@ -250,7 +249,8 @@ TOraConnectTarget ParseDescriptor(const std::string& descriptor) {
 
 TOraConnectTarget ResolveConnectString(const std::string& serverText, const std::string& tnsNamesFile) {
     const std::string s = Trim(serverText);
-    if (s.empty()) throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (empty)");
+    if (s.empty())
+        throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (empty)");
     if (s[0] == '(') return ParseDescriptor(s);
     std::string rest = s;
     TOraAddress addr;
@@ -289,40 +289,40 @@ TOraConnectTarget ResolveConnectString(const std::string& serverText, const std:
                 char* end = nullptr;
                 const long p = std::strtol(portAndSid.c_str(), &end, 10);
                 if (*end || p <= 0 || p > 65535)
-                    throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (bad port in " + s + ")");
+                    throw EOraError(
+                        oeCouldNotResolve,
+                        "ORA-12154: TNS:could not resolve the connect identifier specified (bad port in " + s + ")");
                 addr.Port = static_cast<int>(p);
             }
         }
         if (addr.Protocol == "tcps" && c1 == std::string::npos) addr.Port = 2484;
         t.ServiceName = service;
         if (addr.Host.empty() || (t.ServiceName.empty() && t.Sid.empty()))
-            throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (" + s + ")");
+            throw EOraError(oeCouldNotResolve,
+                            "ORA-12154: TNS:could not resolve the connect identifier specified (" + s + ")");
         t.Addresses.push_back(addr);
         return t;
     }
     const std::string file = tnsNamesFile.empty() ? DefaultTnsNamesFile() : tnsNamesFile;
     if (file.empty())
         throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (" + s +
-                                 ": no tnsnames.ora found in TNS_ADMIN or ORACLE_HOME/network/admin)");
+                                               ": no tnsnames.ora found in TNS_ADMIN or ORACLE_HOME/network/admin)");
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string d = FindTnsDescriptor(ss.str(), s);
     if (d.empty())
         throw EOraError(oeCouldNotResolve, "ORA-12154: TNS:could not resolve the connect identifier specified (" + s +
-                                 " not in " + file + ")");
+                                               " not in " + file + ")");
     return ParseDescriptor(d);
 }
 
 std::string BuildConnectData(const TOraConnectTarget& t, const TOraAddress& a, const std::string& program,
-                             const std::string& hostName, const std::string& osUser,
-                             const std::string& connectionId) {
+                             const std::string& hostName, const std::string& osUser, const std::string& connectionId) {
     std::string d = "(DESCRIPTION=(ADDRESS=(PROTOCOL=" + Upper(a.Protocol) + ")(HOST=" + a.Host +
                     ")(PORT=" + std::to_string(a.Port) + "))(CONNECT_DATA=";
-    if (!t.ServiceName.empty())
-        d += "(SERVICE_NAME=" + t.ServiceName + ")";
-    else
-        d += "(SID=" + t.Sid + ")";
+    if (!t.ServiceName.empty()) d += "(SERVICE_NAME=" + t.ServiceName + ")";
+    else d += "(SID=" + t.Sid + ")";
     if (!t.InstanceName.empty()) d += "(INSTANCE_NAME=" + t.InstanceName + ")";
     if (!t.Server.empty()) d += "(SERVER=" + t.Server + ")";
     d += "(CID=(PROGRAM=" + program + ")(HOST=" + hostName + ")(USER=" + osUser + "))";

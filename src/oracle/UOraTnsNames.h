@@ -38,10 +38,10 @@ struct TOraConnectTarget {
     std::vector<TOraAddress> Addresses;
     std::string ServiceName;
     std::string Sid;
-    std::string ServerDnMatch;   // SSL_SERVER_CERT_DN / host for TLS checks
-    bool DnMatch = true;         // SSL_SERVER_DN_MATCH
+    std::string ServerDnMatch;  // SSL_SERVER_CERT_DN / host for TLS checks
+    bool DnMatch = true;        // SSL_SERVER_DN_MATCH
     std::string InstanceName;
-    std::string Server;          // SERVER=dedicated/shared/pooled
+    std::string Server;  // SERVER=dedicated/shared/pooled
 };
 
 // Bounds of a descriptor the parser accepts (from a user, a tnsnames.ora
@@ -63,8 +63,8 @@ TOraConnectTarget ResolveConnectString(const std::string& server, const std::str
 // The descriptor text sent in the CONNECT packet for one address;
 // connectionId (base64 of random bytes, as the drivers send it) is left out
 // when empty.
-std::string BuildConnectData(const TOraConnectTarget& target, const TOraAddress& address,
-                             const std::string& program, const std::string& hostName, const std::string& osUser,
+std::string BuildConnectData(const TOraConnectTarget& target, const TOraAddress& address, const std::string& program,
+                             const std::string& hostName, const std::string& osUser,
                              const std::string& connectionId = "");
 
 }  // namespace ora

@@ -154,8 +154,7 @@ void TTransport::Fail(int code, const std::string& message) {
 void TTransport::WaitFor(short events, bool connecting) {
     const auto start = TClock::now();
     TClock::time_point until = FDeadline;
-    if (!connecting && FReadTimeoutMs > 0)
-        until = std::min(until, start + std::chrono::milliseconds(FReadTimeoutMs));
+    if (!connecting && FReadTimeoutMs > 0) until = std::min(until, start + std::chrono::milliseconds(FReadTimeoutMs));
     // After a stop request a wait may still end normally (the server answers
     // the call in flight, and the run stops after it); a wait that is still
     // blocked after the grace time is given up.
@@ -166,7 +165,8 @@ void TTransport::WaitFor(short events, bool connecting) {
             if (stopAt == TClock::time_point::max()) stopAt = now + std::chrono::milliseconds(StopGraceMs);
             if (now >= stopAt)
                 Fail(oeUserRequestedCancel, "ORA-01013: user requested cancel of current operation (the connection "
-                                            "to " + FPeer + " was dropped)");
+                                            "to " +
+                                                FPeer + " was dropped)");
         } else {
             stopAt = TClock::time_point::max();
         }
@@ -184,8 +184,8 @@ void TTransport::WaitFor(short events, bool connecting) {
         const int r = ::poll(&p, 1, slice);
         if (r > 0) return;
         if (r < 0 && errno != EINTR)
-            Fail(oeEndOfFile, std::string("ORA-03113: end-of-file on communication channel (") + std::strerror(errno) +
-                                  ")");
+            Fail(oeEndOfFile,
+                 std::string("ORA-03113: end-of-file on communication channel (") + std::strerror(errno) + ")");
     }
 }
 
@@ -200,8 +200,10 @@ void TTransport::Connect(const std::string& host, int port, int timeoutMs) {
     addrinfo* res = nullptr;
     const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res);
     if (rc != 0)
-        throw EOraError(oeHostUnknown, "ORA-12545: Connect failed because target host or object does not exist (" +
-                                           host + ": " + gai_strerror(rc) + ")", true);
+        throw EOraError(oeHostUnknown,
+                        "ORA-12545: Connect failed because target host or object does not exist (" + host + ": " +
+                            gai_strerror(rc) + ")",
+                        true);
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(res, freeaddrinfo);
     const TClock::time_point saved = FDeadline;
     if (timeoutMs > 0) FDeadline = std::min(FDeadline, TClock::now() + std::chrono::milliseconds(timeoutMs));
@@ -267,8 +269,8 @@ void TTransport::StartTls(const std::string& host, const TTlsOptions& options) {
         const std::string key = options.KeyFile.empty() ? options.CertFile : options.KeyFile;
         if (SSL_CTX_use_PrivateKey_file(FCtx.get(), key.c_str(), SSL_FILETYPE_PEM) != 1 ||
             SSL_CTX_check_private_key(FCtx.get()) != 1)
-            Fail(oeTlsHandshake, "ORA-29024: TLS setup failed: cannot load the client key " + key + ": " +
-                                     SslErrorText());
+            Fail(oeTlsHandshake,
+                 "ORA-29024: TLS setup failed: cannot load the client key " + key + ": " + SslErrorText());
     }
     FHost = host;
     RenegotiateTls();
@@ -289,8 +291,7 @@ void TTransport::RenegotiateTls() {
         in_addr a4;
         if (inet_pton(AF_INET, expected.c_str(), &a4) == 1 || inet_pton(AF_INET6, expected.c_str(), &a6) == 1)
             X509_VERIFY_PARAM_set1_ip_asc(param, expected.c_str());
-        else
-            X509_VERIFY_PARAM_set1_host(param, expected.c_str(), 0);
+        else X509_VERIFY_PARAM_set1_host(param, expected.c_str(), 0);
     }
     SSL_set_mode(FSsl.get(), SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // The socket is non-blocking: every step keeps to the wait bounds.
@@ -411,7 +412,8 @@ size_t TTransport::ReadSome(char* buf, size_t n) {
     if (got == 0) Fail(oeEndOfFile, "ORA-03113: end-of-file on communication channel");
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (got < 0)
-        Fail(oeEndOfFile, std::string("ORA-03113: end-of-file on communication channel (") + std::strerror(errno) + ")");
+        Fail(oeEndOfFile,
+             std::string("ORA-03113: end-of-file on communication channel (") + std::strerror(errno) + ")");
     return static_cast<size_t>(got);
 }
 

@@ -23,12 +23,12 @@ typedef struct ssl_ctx_st SSL_CTX;
 namespace ora {
 
 struct TTlsOptions {
-    bool VerifyServer = true;     // check the certificate chain
-    std::string CaFile;           // extra trust anchors (PEM), optional
-    std::string CertFile;         // client certificate (PEM), for listeners that ask for one
-    std::string KeyFile;          // its private key (PEM); empty = in CertFile
-    std::string ServerDnMatch;    // expected host name; empty = the host connected to
-    std::string ServerCertDn;     // expected subject DN ("CN=db,O=Example"); checked when set
+    bool VerifyServer = true;   // check the certificate chain
+    std::string CaFile;         // extra trust anchors (PEM), optional
+    std::string CertFile;       // client certificate (PEM), for listeners that ask for one
+    std::string KeyFile;        // its private key (PEM); empty = in CertFile
+    std::string ServerDnMatch;  // expected host name; empty = the host connected to
+    std::string ServerCertDn;   // expected subject DN ("CN=db,O=Example"); checked when set
     bool MatchHostName = true;
 };
 

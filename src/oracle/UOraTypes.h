@@ -12,10 +12,29 @@ namespace ora {
 
 // Oracle data type numbers used on the wire.
 enum TOraType : uint8_t {
-    otVarchar = 1, otNumber = 2, otBinaryInteger = 3, otLong = 8, otRowid = 11, otDate = 12, otRaw = 23,
-    otLongRaw = 24, otChar = 96, otBinaryFloat = 100, otBinaryDouble = 101, otCursor = 102, otClob = 112,
-    otBlob = 113, otBfile = 114, otJson = 119, otTimestamp = 180, otTimestampTz = 181, otIntervalYM = 182,
-    otIntervalDS = 183, otUrowid = 208, otTimestampLtz = 231, otBoolean = 252
+    otVarchar = 1,
+    otNumber = 2,
+    otBinaryInteger = 3,
+    otLong = 8,
+    otRowid = 11,
+    otDate = 12,
+    otRaw = 23,
+    otLongRaw = 24,
+    otChar = 96,
+    otBinaryFloat = 100,
+    otBinaryDouble = 101,
+    otCursor = 102,
+    otClob = 112,
+    otBlob = 113,
+    otBfile = 114,
+    otJson = 119,
+    otTimestamp = 180,
+    otTimestampTz = 181,
+    otIntervalYM = 182,
+    otIntervalDS = 183,
+    otUrowid = 208,
+    otTimestampLtz = 231,
+    otBoolean = 252
 };
 
 // Character set forms.
@@ -40,9 +59,9 @@ struct TColumnInfo {
 // moves them into temporary LOBs and binds their locators.
 struct TBindColumn {
     uint8_t OraType = otVarchar;
-    uint8_t CsForm = 1;       // 0 for non-character types
-    uint32_t BufferSize = 1;  // largest value in bytes (above 32767 for LONG binds)
-    bool IsLong = false;      // sent after the other values of the row
+    uint8_t CsForm = 1;                              // 0 for non-character types
+    uint32_t BufferSize = 1;                         // largest value in bytes (above 32767 for LONG binds)
+    bool IsLong = false;                             // sent after the other values of the row
     std::vector<std::optional<std::string>> Values;  // encoded, one per row; nullopt = NULL
     bool IsLob() const { return OraType == otClob || OraType == otBlob; }
 };

@@ -10,11 +10,33 @@
 
 std::string IconvNameOfCodePage(int codePage) {
     switch (codePage) {
-        case 437: case 737: case 850: case 852: case 857: case 860: case 861: case 862:
-        case 863: case 864: case 865: case 866: case 869: case 874: case 932: case 936:
-        case 949: case 950: case 1250: case 1251: case 1252: case 1253: case 1254:
-        case 1255: case 1256: case 1257: case 1258:
-            return "CP" + std::to_string(codePage);
+        case 437:
+        case 737:
+        case 850:
+        case 852:
+        case 857:
+        case 860:
+        case 861:
+        case 862:
+        case 863:
+        case 864:
+        case 865:
+        case 866:
+        case 869:
+        case 874:
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case 1250:
+        case 1251:
+        case 1252:
+        case 1253:
+        case 1254:
+        case 1255:
+        case 1256:
+        case 1257:
+        case 1258: return "CP" + std::to_string(codePage);
         case 28591: return "ISO-8859-1";
         case 65001: return "UTF-8";
         default: return "";
@@ -87,11 +109,19 @@ void AppendUtf8CodePoint(char32_t cp, std::string& out) {
 bool NextUtf8CodePoint(std::string_view s, size_t& i, char32_t& cp) {
     const unsigned char c = s[i];
     int n;
-    if (c < 0x80) { cp = c; n = 0; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 1; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 2; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 3; }
-    else return false;
+    if (c < 0x80) {
+        cp = c;
+        n = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+        cp = c & 0x1F;
+        n = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+        cp = c & 0x0F;
+        n = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+        cp = c & 0x07;
+        n = 3;
+    } else return false;
     if (n > 0 && i + n >= s.size()) return false;
     for (int k = 1; k <= n; ++k) {
         const unsigned char d = s[i + k];
@@ -150,7 +180,8 @@ void TCodePageConverter::Init() {
         char* pout = out;
         size_t outLeft = sizeof out;
         iconv(FToUtf8.get(), nullptr, nullptr, nullptr, nullptr);
-        FAsciiCompatible = iconv(FToUtf8.get(), &pin, &inLeft, &pout, &outLeft) != (size_t)-1 && pout - out == 1 && out[0] == in;
+        FAsciiCompatible =
+            iconv(FToUtf8.get(), &pin, &inLeft, &pout, &outLeft) != (size_t)-1 && pout - out == 1 && out[0] == in;
     }
     FSingleByte = single && FName != "UTF-8";
     if (!FSingleByte) return;
@@ -160,8 +191,7 @@ void TCodePageConverter::Init() {
         char32_t cp;
         if (NextUtf8CodePoint(FDecode[b], i, cp)) FEncode.emplace_back(cp, char(b));
     }
-    std::stable_sort(FEncode.begin(), FEncode.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(FEncode.begin(), FEncode.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) const {
@@ -223,7 +253,8 @@ std::string TCodePageConverter::FromUtf8(std::string_view text) const {
             if (it == FEncode.end() || it->first != cp) {
                 char hex[16];
                 snprintf(hex, sizeof hex, "U+%04X", unsigned(cp));
-                throw std::runtime_error(std::string("Character ") + hex + " cannot be represented in code page " + FName);
+                throw std::runtime_error(std::string("Character ") + hex + " cannot be represented in code page " +
+                                         FName);
             }
             out += it->second;
             continue;

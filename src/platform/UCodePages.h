@@ -64,7 +64,7 @@ private:
     bool FAsciiCompatible = false;  // every byte below 0x80 is that ASCII character
     TIconvHandle FToUtf8;
     TIconvHandle FFromUtf8;
-    std::vector<std::string> FDecode;              // single-byte: UTF-8 of each byte
+    std::vector<std::string> FDecode;                // single-byte: UTF-8 of each byte
     std::vector<std::pair<char32_t, char>> FEncode;  // single-byte: sorted code point -> byte
 };
 

@@ -115,9 +115,9 @@ std::shared_ptr<const TIniFile::TParsed> TIniFile::Parsed() const {
     // one changed in the last two seconds, since a second change within the
     // file system's time granularity could keep size and times alike.
     TFileStamp after;
-    const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count();
+    const long long nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const long long settled = 2000000000LL;
     if (StampOf(FFileName, after) && after == stamp && nowNs - stamp.mtimeNs > settled &&
         nowNs - stamp.ctimeNs > settled) {
@@ -296,7 +296,8 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     std::vector<Line> lines = Load();
     const size_t before = lines.size();
-    std::erase_if(lines, [&](const Line& l) { return l.isKey && SameName(l.section, section) && SameName(l.key, key); });
+    std::erase_if(lines,
+                  [&](const Line& l) { return l.isKey && SameName(l.section, section) && SameName(l.key, key); });
     if (lines.size() != before) Store(lines, DetectEol(FFileName));
 }
 

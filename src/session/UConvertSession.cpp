@@ -84,8 +84,8 @@ std::unique_ptr<TTaskSession> TConvertSession::NewEmptyLike() const {
 }
 
 std::string TConvertSession::Describe() const {
-    return "From : " + SourceSetOptions->GetSourceDescription() + "\r\n" + "To : " +
-           DestSetOptions->GetDestDescription();
+    return "From : " + SourceSetOptions->GetSourceDescription() + "\r\n" +
+           "To : " + DestSetOptions->GetDestDescription();
 }
 
 int TConvertSession::ItemCount() const { return ItemMapOptions->ItemCount(); }

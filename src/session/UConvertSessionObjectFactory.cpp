@@ -18,7 +18,7 @@ std::string LookupType(const std::string& type) { return (type == "Csv" || type 
 
 // Role classes that the framework builds directly with the type text.
 bool IsDirectFileClass(const std::string& baseName) {
-    static const char* const names[] = {"FileDestUIPackage",    "FileDestOptions",      "FileDestController",
+    static const char* const names[] = {"FileDestUIPackage",      "FileDestOptions",      "FileDestController",
                                         "FolderContainUIPackage", "FolderContainOptions", "FolderContainController"};
     for (const char* n : names)
         if (baseName == n) return true;
@@ -94,8 +94,8 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::NewSessionForFile
         // anything touches a database.
         const std::string section = TConvertTypeOptions::FindSessionSection(fileName);
         const std::string named = section.empty() ? "" : TMyIniFile(fileName).ReadString(section, "ConvertType", "");
-        convertType = TConvertTypeOptions::FromConvertType(named.empty() ? ConvertTypeOfExtension(ExtractFileExt(fileName))
-                                                                         : named);
+        convertType = TConvertTypeOptions::FromConvertType(
+            named.empty() ? ConvertTypeOfExtension(ExtractFileExt(fileName)) : named);
     }
     return NewSession(*convertType);
 }
@@ -147,8 +147,9 @@ std::string TConvertSessionObjectFactory::GetDestTypeClass(const std::string& de
                                  classType);
     std::string result = it->second.Value(LookupType(destType));
     if (result.empty())
-        throw std::runtime_error(std::string(FactoryName) + ".GetDestTypeClass Result Empty Error DestType/ClassType: " +
-                                 destType + "/" + classType);
+        throw std::runtime_error(std::string(FactoryName) +
+                                 ".GetDestTypeClass Result Empty Error DestType/ClassType: " + destType + "/" +
+                                 classType);
     return result;
 }
 
@@ -191,7 +192,8 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceController(const
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceSetChoiceUIPackage(const std::string& itemType) {
     return CreateSourceRole(itemType, "SourceSetChoiceUIPackage");
 }
-std::unique_ptr<TDataConvertModel> TConvertSessionObjectFactory::NewSourceSetChoiceOptions(const std::string& itemType) {
+std::unique_ptr<TDataConvertModel> TConvertSessionObjectFactory::NewSourceSetChoiceOptions(
+    const std::string& itemType) {
     return AsModel(CreateSourceRole(itemType, "SourceSetChoiceOptions"));
 }
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceSetChoiceController(const std::string& itemType) {
@@ -225,7 +227,8 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::NewFileExportController(c
     return CreateDestRole(destType, "FileExportController");
 }
 
-void TConvertSessionObjectFactory::RaiseShapeError(const std::string& operation, const TConvertTypeOptions& convertType) {
+void TConvertSessionObjectFactory::RaiseShapeError(const std::string& operation,
+                                                   const TConvertTypeOptions& convertType) {
     throw std::runtime_error(std::string(FactoryName) + "." + operation +
                              " Error ConvertTypeOptions: " + convertType.Describe());
 }
@@ -305,8 +308,7 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::NewItemMapUIPackage(const
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewItemMapController(const TConvertTypeOptions& ct) {
     if (ct.Is1To1() || ct.IsNTo1()) return CreateNamed("TNullItemMapController");
     if (ct.IsNToN())
-        return CreateNamed("TNToNItemMapController",
-                           {ct.ConvertType, ct.SourceType, ct.DestType, ct.SourceStoreType});
+        return CreateNamed("TNToNItemMapController", {ct.ConvertType, ct.SourceType, ct.DestType, ct.SourceStoreType});
     return nullptr;
 }
 

@@ -65,9 +65,11 @@ std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::FromConvertType(const 
 }
 
 std::string TConvertTypeOptions::FindSessionSection(const std::string& fileName) {
-    static const std::pair<std::string, const char*> sections[] = {
-        {"[load]", "Load"}, {"[unload]", "Unload"}, {"[import]", "Import"}, {"[export]", "Export"},
-        {"[convert]", "Convert"}};
+    static const std::pair<std::string, const char*> sections[] = {{"[load]", "Load"},
+                                                                   {"[unload]", "Unload"},
+                                                                   {"[import]", "Import"},
+                                                                   {"[export]", "Export"},
+                                                                   {"[convert]", "Convert"}};
     constexpr size_t longest = 9;  // "[convert]"
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return "";

@@ -33,8 +33,7 @@ void TDEViDISessionObjectFactory::InitFileSettings() {
     AddFileSetting("QueryToTable", {"QuerySessions", "Import From Query Session(*.ulq)|*.ulq", "ulq", "Load"});
     AddFileSetting("TableSetToTable",
                    {"SimilarTablesSessions", "Similar Tables To 1 Table Import Session(*.uls)|*.uls", "uls", "Load"});
-    AddFileSetting("TableSetToTableSet",
-                   {"AllSessions", "Batch Table Import Session(*.ula)|*.ula", "ula", "Load"});
+    AddFileSetting("TableSetToTableSet", {"AllSessions", "Batch Table Import Session(*.ula)|*.ula", "ula", "Load"});
 }
 
 void TDEViDISessionObjectFactory::InitForms() {}
@@ -86,7 +85,8 @@ std::unique_ptr<TDataConvertModel> TDEViDISessionObjectFactory::NewItemMapSource
     return ModelOrNothing(CreateNamed("TTableItemMapSourceColumnOptions"), "TDataConvertModel");
 }
 
-std::unique_ptr<TDataConvertModel> TDEViDISessionObjectFactory::NewItemMapDestColumnOptions(const std::string& destType) {
+std::unique_ptr<TDataConvertModel> TDEViDISessionObjectFactory::NewItemMapDestColumnOptions(
+    const std::string& destType) {
     if (destType != "TableSet") RaiseTypeError("NewItemMapDestColumnOptions", "DestType", destType);
     return ModelOrNothing(CreateNamed("TTableItemMapDestColumnOptions"), "TDataConvertModel");
 }

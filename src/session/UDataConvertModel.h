@@ -40,6 +40,5 @@ protected:
                             const std::string& value);
     static void WriteInteger(const std::string& fileName, const std::string& section, const std::string& key,
                              long long value);
-    static void WriteBool(const std::string& fileName, const std::string& section, const std::string& key,
-                          bool value);
+    static void WriteBool(const std::string& fileName, const std::string& section, const std::string& key, bool value);
 };

@@ -95,8 +95,8 @@ void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::str
 
 bool TDestTableOptions::Equals(const TDataConvertModel& other) const {
     const auto& o = dynamic_cast<const TDestTableOptions&>(other);
-    return Table == o.Table && LoadType == o.LoadType && UpdateKey == o.UpdateKey &&
-           SaveToSqlFile == o.SaveToSqlFile && SqlToSqlEncoding == o.SqlToSqlEncoding;
+    return Table == o.Table && LoadType == o.LoadType && UpdateKey == o.UpdateKey && SaveToSqlFile == o.SaveToSqlFile &&
+           SqlToSqlEncoding == o.SqlToSqlEncoding;
 }
 
 // ---- TDestBatchDBOptions
@@ -107,10 +107,8 @@ void TDestBatchDBOptions::SaveToFile(const std::string& fileName, const std::str
 
 void TDestBatchDBOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
     LoadType = ReadString(fileName, section, "LoadType", "");
-    if (LoadType == "0")
-        LoadType = "Replace";
-    else if (LoadType == "1")
-        LoadType = "Append";
+    if (LoadType == "0") LoadType = "Replace";
+    else if (LoadType == "1") LoadType = "Append";
 }
 
 bool TDestBatchDBOptions::Equals(const TDataConvertModel& other) const {
@@ -167,7 +165,8 @@ bool TDestOptions::Equals(const TDataConvertModel& other) const {
 // ---- TTableDestOptions
 
 TTableDestOptions::TTableDestOptions()
-    : SchemaOptions(std::make_unique<TDestSchemaOptions>()), TableOptions(std::make_unique<TDestTableOptions>()),
+    : SchemaOptions(std::make_unique<TDestSchemaOptions>()),
+      TableOptions(std::make_unique<TDestTableOptions>()),
       TableStruct(std::make_unique<TDBTableStruct>()) {
     TableOptions->Schema = SchemaOptions->Schema;
     TableStruct->Bind(GlobalDestDBObjects());
@@ -183,8 +182,7 @@ void TTableDestOptions::CreateWriters() {
     const std::string kind = db ? db->GetDBKind() : std::string();
     if (!kind.empty() && IsClassRegistered(QualifiedClassName(kind, "Writer")))
         DBWriter = CreateKindObject<TDBWriter>(kind, "Writer", "TDBWriter");
-    else
-        DBWriter = std::make_unique<TUniDBWriter>();
+    else DBWriter = std::make_unique<TUniDBWriter>();
     if (db && db->GetLogon()) DBWriter->SetConnection(db->GetLogon()->GetConnection());
     DBWriter->SetTableStruct(TableStruct.get());
     SqlWriter = std::make_unique<TSqlWriter>();
@@ -284,10 +282,8 @@ void TTableDestOptions::ReadFieldsText(const std::string& value) {
     for (const std::string& entry : sessionkeys::Split(parsetext::Trim(value), '|')) {
         const std::vector<std::string> parts = sessionkeys::Split(parsetext::Trim(entry), sep);
         if (parts.size() < 3) throw std::runtime_error("TTableDestOptions.LoadFromFile, Parse Fields Error.");
-        if (parts.size() == 3)
-            AddFieldAsIs({parts[0], "", parts[2], false});
-        else
-            AddFieldAsIs({parts[0], parts[2], parts[3], false});
+        if (parts.size() == 3) AddFieldAsIs({parts[0], "", parts[2], false});
+        else AddFieldAsIs({parts[0], parts[2], parts[3], false});
     }
 }
 

@@ -15,7 +15,8 @@ TSchemaContainOptions::~TSchemaContainOptions() = default;
 
 void TSchemaContainOptions::RefreshTables() {
     ExistingTables.clear();
-    if (TDBObjectFactory* db = ConnectedDestDB()) ExistingTables = db->GetDictionary()->GetTables(SchemaOptions->Schema);
+    if (TDBObjectFactory* db = ConnectedDestDB())
+        ExistingTables = db->GetDictionary()->GetTables(SchemaOptions->Schema);
 }
 
 void TSchemaContainOptions::ApplyItem(TDestOptions& destOptions, const TReferableItems& items) {

@@ -13,10 +13,8 @@ std::string TFieldsMapStringTranslator::FieldMapToText(const TSourceOptions& sou
             std::find(source.SelectedColumns.begin(), source.SelectedColumns.end(), i) != source.SelectedColumns.end();
         std::string entry = included ? "-1;" : "0;";
         entry += source.ColumnNames[i] + ";";
-        if (included)
-            entry += dest.FieldName(i) + ";" + dest.FieldFormat(i) + ";" + (dest.IsFlagged(i) ? "-1" : "0");
-        else
-            entry += ";;0";
+        if (included) entry += dest.FieldName(i) + ";" + dest.FieldFormat(i) + ";" + (dest.IsFlagged(i) ? "-1" : "0");
+        else entry += ";;0";
         text += (i ? "|" : "") + entry;
     }
     return text;

@@ -145,9 +145,9 @@ std::string TTableItemMapDestColumnOptions::CreateDestTable(const TTableCreateRe
         if (!source)
             throw std::runtime_error("TTableItemMapDestColumnOptions.CreateDestTable, cannot create table " +
                                      request.DestName + ": the source database is not logged on");
-        const std::string name = CreateCommand->CreateFromSourceTable(
-            source->GetDBKind(), table->SchemaOptions->Schema, table->TableOptions->Table, dest->GetDBKind(),
-            request.DestSchema, request.DestName);
+        const std::string name = CreateCommand->CreateFromSourceTable(source->GetDBKind(), table->SchemaOptions->Schema,
+                                                                      table->TableOptions->Table, dest->GetDBKind(),
+                                                                      request.DestSchema, request.DestName);
         IndexesPending = true;
         return name;
     }

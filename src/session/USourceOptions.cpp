@@ -305,7 +305,8 @@ std::vector<std::string> TSourceOptions::SelectedColumnNames() const {
 bool TSourceOptions::ReadsAllColumns() const { return SelectedColumnCount() == OriginColumnCount(); }
 
 void TSourceOptions::PrepareConvert() {
-    if (!ConnectedSourceDB()) throw std::runtime_error("TSourceOptions.PrepareConvert, the source database is not logged on");
+    if (!ConnectedSourceDB())
+        throw std::runtime_error("TSourceOptions.PrepareConvert, the source database is not logged on");
     BeforePrepare();
     AfterLoad();
     ValidateColumns();
@@ -357,8 +358,7 @@ TTableSourceOptions::TTableSourceOptions()
     TDBObjectFactory* db = GlobalSourceDBObjects();
     if (db && !db->GetDBKind().empty())
         DBHelper = CreateKindObject<TDBHelper>(db->GetDBKind(), "DBHelper", "TDBHelper");
-    else
-        DBHelper = std::make_unique<TDBHelper>();
+    else DBHelper = std::make_unique<TDBHelper>();
 }
 
 TTableSourceOptions::~TTableSourceOptions() = default;
@@ -455,8 +455,8 @@ bool TTableSourceOptions::Equals(const TDataConvertModel& other) const {
 std::string TTableSourceOptions::Describe() const {
     std::vector<std::string> dbTypes;
     for (const auto& [n, t] : TableStruct->FieldDBTypes.Items()) dbTypes.push_back(n + "=" + t);
-    return TSourceOptions::Describe() + "\r\n" + JoinLines("Field Types:", TableStruct->GetFieldTypeNames()) +
-           "\r\n" + JoinLines("Field DB Types:", dbTypes);
+    return TSourceOptions::Describe() + "\r\n" + JoinLines("Field Types:", TableStruct->GetFieldTypeNames()) + "\r\n" +
+           JoinLines("Field DB Types:", dbTypes);
 }
 
 // ---- TQuerySourceOptions

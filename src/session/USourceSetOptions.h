@@ -25,8 +25,7 @@ public:
     std::unique_ptr<TSourceOptions> SourceOptions;
 
     // Called once by the factory right after construction.
-    virtual void Init(TConvertSessionObjectFactory& factory, const std::string& sourceType,
-                      const std::string& setType);
+    virtual void Init(TConvertSessionObjectFactory& factory, const std::string& sourceType, const std::string& setType);
     virtual void Nothing() {}
     virtual void SelectItem(int index) {}
     virtual int ItemCount() const = 0;

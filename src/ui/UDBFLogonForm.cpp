@@ -19,14 +19,14 @@
 
 #include <algorithm>
 
-const char* const TDBFLogonForm::CodePages[] = {"437", "850", "852", "857", "860", "863", "865", "866", "874",
-                                                "932", "936", "949", "950", "1250", "1251", "1252", "1253",
-                                                "1254", "1255", "1256", "1257", "10000", nullptr};
+const char* const TDBFLogonForm::CodePages[] = {"437",  "850",  "852",  "857",  "860",  "863",   "865",  "866",
+                                                "874",  "932",  "936",  "949",  "950",  "1250",  "1251", "1252",
+                                                "1253", "1254", "1255", "1256", "1257", "10000", nullptr};
 
 namespace {
 
-const char* const Formats[] = {"Auto",     "dBaseIII", "dBaseIV",  "dBaseV",   "dBaseVII",
-                               "FoxPro2",  "VisualFoxPro", "HiPerSix", "Codebase", "Clipper"};
+const char* const Formats[] = {"Auto",    "dBaseIII",     "dBaseIV",  "dBaseV",   "dBaseVII",
+                               "FoxPro2", "VisualFoxPro", "HiPerSix", "Codebase", "Clipper"};
 
 QString DefaultCodePageText() {
     const std::string file = TDBImportSettings::ConfigFileName();
@@ -180,7 +180,8 @@ void TDBFLogonForm::ShowOption(TDBLogonOption& option) {
     Control<QLineEdit>("edtDbfPath")->setText(QString::fromStdString(o.Database));
     auto* format = Control<QComboBox>("cbbDBFFormat");
     const size_t df = o.DBFFormat.find("df");
-    format->setCurrentIndex(df == std::string::npos ? -1 : format->findText(QString::fromStdString(o.DBFFormat.substr(df + 2))));
+    format->setCurrentIndex(
+        df == std::string::npos ? -1 : format->findText(QString::fromStdString(o.DBFFormat.substr(df + 2))));
     Control<QComboBox>("cbbCodePage")->setCurrentText(QString::fromStdString(o.CodePage));
     const std::string u = Lower(o.UseUnicode);
     Control<QCheckBox>("chkUseUnicode")->setChecked(u == "true" || u == "1" || u == "-1");

@@ -46,7 +46,8 @@ void RunKeepingWindowAlive(const std::function<void()>& fn) {
         } catch (...) {
             error = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
@@ -87,8 +88,8 @@ QWidget* TDBLogonForm::Widget() {
 }
 
 void TDBLogonForm::RaiseMissing(const char* name) {
-    throw std::runtime_error(std::string("Can not find '") + name + "' in '" +
-                             Widget()->objectName().toStdString() + "'");
+    throw std::runtime_error(std::string("Can not find '") + name + "' in '" + Widget()->objectName().toStdString() +
+                             "'");
 }
 
 void TDBLogonForm::BindControls() {
@@ -210,10 +211,8 @@ void TDBLogonForm::SetBusy(bool busy) {
         cancel->setEnabled(busy);
         cancel->setText("Cancel");
     }
-    if (busy)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    if (busy) QApplication::setOverrideCursor(Qt::BusyCursor);
+    else QApplication::restoreOverrideCursor();
 }
 
 void TDBLogonForm::CancelConnect() {
@@ -260,14 +259,14 @@ bool TDBLogonForm::ConnectDatabase() {
         if (SSHConnection) DBLogonOption->WriteConnections(*FConnection, *SSHConnection);
         else DBLogonOption->WriteConnection(*FConnection);
         if (SSHConnection) {
-            const std::string host = DBLogonOption->SSHOption.SSHHost + ":" +
-                                     std::to_string(DBLogonOption->SSHOption.SSHPort);
+            const std::string host =
+                DBLogonOption->SSHOption.SSHHost + ":" + std::to_string(DBLogonOption->SSHOption.SSHPort);
             QObject* ui = Widget();
             SSHConnection->OnConfirmHostKey = [this, ui, host](const std::string& question) {
                 if (QThread::currentThread() == ui->thread()) return AskHostKey(host, question);
                 bool yes = false;
-                QMetaObject::invokeMethod(ui, [&] { yes = AskHostKey(host, question); },
-                                          Qt::BlockingQueuedConnection);
+                QMetaObject::invokeMethod(
+                    ui, [&] { yes = AskHostKey(host, question); }, Qt::BlockingQueuedConnection);
                 return yes;
             };
         }

@@ -128,14 +128,16 @@ void TDBObjectView::LoadTree(TDBFacade& side) {
     }
     root->setExpanded(true);
     FTree->setCurrentItem(root);
-    for (QAction* a : {actRefresh, actCreateTable, actDropTable, actViewTableStruct, actViewTableData}) a->setEnabled(true);
+    for (QAction* a : {actRefresh, actCreateTable, actDropTable, actViewTableStruct, actViewTableData})
+        a->setEnabled(true);
 }
 
 void TDBObjectView::ClearTree() {
     FSchemaBox->clear();
     FSchemaBox->setEnabled(false);
     FTree->clear();
-    for (QAction* a : {actRefresh, actCreateTable, actDropTable, actViewTableStruct, actViewTableData}) a->setEnabled(false);
+    for (QAction* a : {actRefresh, actCreateTable, actDropTable, actViewTableStruct, actViewTableData})
+        a->setEnabled(false);
     FSide = nullptr;
 }
 
@@ -197,7 +199,8 @@ std::string TDBObjectView::GetSchema() const {
 std::string TDBObjectView::GetSelectedObject() const {
     QTreeWidgetItem* item = FTree->currentItem();
     if (!item || !FTree->selectedItems().contains(item)) return "";
-    if (item->parent() && item->parent()->parent() && !item->parent()->parent()->parent()) return item->text(0).toStdString();
+    if (item->parent() && item->parent()->parent() && !item->parent()->parent()->parent())
+        return item->text(0).toStdString();
     return "";
 }
 

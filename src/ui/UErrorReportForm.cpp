@@ -75,8 +75,8 @@ TErrorReportForm::TErrorReportForm(const std::string& message, const std::string
 
 void TErrorReportForm::SaveReport(const QString& fileName) const {
     QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        f.write(FReport.toUtf8()) < 0 || !f.flush())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) || f.write(FReport.toUtf8()) < 0 ||
+        !f.flush())
         throw std::runtime_error("Can not write the report to " + fileName.toStdString() + ": " +
                                  f.errorString().toStdString());
 }

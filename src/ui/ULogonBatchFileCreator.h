@@ -9,7 +9,8 @@ class TDBLogonOption;
 class TLogonBatchFileCreator : public TObject {
 public:
     BM_CLASS_NAME(TLogonBatchFileCreator)
-    TLogonBatchFileCreator(TDBLogonOption* source, TDBLogonOption* dest) : SourceLogonOption(source), DestLogonOption(dest) {}
+    TLogonBatchFileCreator(TDBLogonOption* source, TDBLogonOption* dest)
+        : SourceLogonOption(source), DestLogonOption(dest) {}
     TDBLogonOption* SourceLogonOption;
     TDBLogonOption* DestLogonOption;
 };

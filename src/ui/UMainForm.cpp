@@ -63,12 +63,24 @@ private:
 };
 
 // The actions enabled only while logged on.
-const char* const LoggedOnActions[] = {
-    "actLogoff",          "actTableToTable",         "actQueryToTable",         "actTablesToTable",
-    "actTablesToTables",  "actTableToTableSession",  "actQueryToTableSession",  "actTablesToTableSession",
-    "actTablesToTablesSession", "actQuerySource",    "actQueryTarget",          "actOpenSourceSql",
-    "actOpenTargetSql",   "actCreateBatchFile",      "actSourceViewTableData",  "actTargetViewTableData",
-    "actSelectTask",      nullptr};
+const char* const LoggedOnActions[] = {"actLogoff",
+                                       "actTableToTable",
+                                       "actQueryToTable",
+                                       "actTablesToTable",
+                                       "actTablesToTables",
+                                       "actTableToTableSession",
+                                       "actQueryToTableSession",
+                                       "actTablesToTableSession",
+                                       "actTablesToTablesSession",
+                                       "actQuerySource",
+                                       "actQueryTarget",
+                                       "actOpenSourceSql",
+                                       "actOpenTargetSql",
+                                       "actCreateBatchFile",
+                                       "actSourceViewTableData",
+                                       "actTargetViewTableData",
+                                       "actSelectTask",
+                                       nullptr};
 
 }  // namespace
 
@@ -218,15 +230,16 @@ void TMainForm::CreateMenus() {
     file->addSeparator();
     FOpenSessionMenu = file->addMenu("Open &Session");
     FOpenSessionMenu->setObjectName("mnuOpenSession");
-    for (const char* n : {"actTableToTableSession", "actQueryToTableSession", "actTablesToTablesSession",
-                          "actTablesToTableSession"})
+    for (const char* n :
+         {"actTableToTableSession", "actQueryToTableSession", "actTablesToTablesSession", "actTablesToTableSession"})
         FOpenSessionMenu->addAction(Action(n));
     file->addSeparator();
     file->addAction(Action("actExit"));
 
     QMenu* edit = menuBar()->addMenu("&Edit");
     edit->setObjectName("mnuEdit");
-    for (const char* n : {"actEditUndo", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete", "actEditSelectAll"})
+    for (const char* n :
+         {"actEditUndo", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete", "actEditSelectAll"})
         edit->addAction(Action(n));
 
     QMenu* db = menuBar()->addMenu("&Database");
@@ -307,9 +320,9 @@ void TMainForm::CreateToolBar() {
                {"actTableToTable", "actQueryToTable", "actTablesToTable", "actTablesToTables"});
     menuButton("btnQuery", "Sql Query", "Sql Query", QStyle::SP_FileDialogDetailedView,
                {"actQuerySource", "actQueryTarget"});
-    menuButton("btnSession", "Session", "Open Session File", QStyle::SP_DialogOpenButton,
-               {"actTableToTableSession", "actQueryToTableSession", "actTablesToTableSession",
-                "actTablesToTablesSession"});
+    menuButton(
+        "btnSession", "Session", "Open Session File", QStyle::SP_DialogOpenButton,
+        {"actTableToTableSession", "actQueryToTableSession", "actTablesToTableSession", "actTablesToTablesSession"});
     Action("actSelectTask")->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     Action("actSelectTask")->setToolTip("Select Task");
     button("btnTaskList", Action("actSelectTask"));
@@ -420,9 +433,7 @@ void TMainForm::Logoff() {
     statusBar()->showMessage("Not logged on");
 }
 
-void TMainForm::NotAvailable(const QString& what) {
-    ShowMessageBox(this, what, what + " is not available yet.");
-}
+void TMainForm::NotAvailable(const QString& what) { ShowMessageBox(this, what, what + " is not available yet."); }
 
 void TMainForm::ViewTableData(bool source) {
     TDBObjectView* tree = source ? FSourceTree : FTargetTree;
@@ -451,7 +462,8 @@ void TMainForm::OpenExceptionFile() {
     const std::string file = FContext.ErrorLogFileName;
     if (file.empty() || !FileExists(file)) {
         ShowMessageBox(this, "Open Exception File",
-                       "No error has been logged yet" + (file.empty() ? QString(".") : " (" + QString::fromStdString(file) + ")."));
+                       "No error has been logged yet" +
+                           (file.empty() ? QString(".") : " (" + QString::fromStdString(file) + ")."));
         return;
     }
     if (!OpenDesktopUrl(QUrl::fromLocalFile(QString::fromStdString(file)).toString().toStdString()))

@@ -95,7 +95,8 @@ QWidget* TOracleLogonForm::CreateWidget() {
     auto* protocol = new QGroupBox(conn);
     protocol->setObjectName("rgProtocol");
     protocol->setFlat(true);
-    protocol->setToolTip("\"OCI Connect\" uses an alias of tnsnames.ora.\n\"TCP/IP Connect\" names host, port and database.");
+    protocol->setToolTip(
+        "\"OCI Connect\" uses an alias of tnsnames.ora.\n\"TCP/IP Connect\" names host, port and database.");
     auto* prow = new QHBoxLayout(protocol);
     prow->setContentsMargins(0, 0, 0, 0);
     auto* oci = new QRadioButton("OCI Connect", protocol);
@@ -258,10 +259,13 @@ void TOracleLogonForm::InitForm() {
 
 bool TOracleLogonForm::ValidateInput() {
     auto* w = Widget();
-    if (Text(w, "edtUsername").empty()) return Refuse(Control<QLineEdit>("edtUsername"), "Please input Username"), false;
-    if (Text(w, "edtPassword").empty()) return Refuse(Control<QLineEdit>("edtPassword"), "Please input Password"), false;
+    if (Text(w, "edtUsername").empty())
+        return Refuse(Control<QLineEdit>("edtUsername"), "Please input Username"), false;
+    if (Text(w, "edtPassword").empty())
+        return Refuse(Control<QLineEdit>("edtPassword"), "Please input Password"), false;
     if (IsTCP()) {
-        if (Text(w, "edtServer").empty()) return Refuse(Control<QLineEdit>("edtServer"), "Please input Server IP"), false;
+        if (Text(w, "edtServer").empty())
+            return Refuse(Control<QLineEdit>("edtServer"), "Please input Server IP"), false;
         if (Text(w, "edtPort").empty()) return Refuse(Control<QLineEdit>("edtPort"), "Please input Port"), false;
         if (Text(w, "edtDatabase").empty())
             return Refuse(Control<QLineEdit>("edtDatabase"), "Please input Database"), false;
@@ -314,7 +318,8 @@ void TOracleLogonForm::ShowOption(TDBLogonOption& option) {
     auto* mode = Control<QComboBox>("cbbConnectAs");
     for (int i = 0; i < mode->count(); ++i)
         if (Lower(mode->itemText(i).toStdString()) == Lower(o.Mode)) mode->setCurrentIndex(i);
-    Control<QCheckBox>("chkUseUnicode")->setChecked(Lower(o.UseUnicode) == "true" || o.UseUnicode == "1" || o.UseUnicode == "-1");
+    Control<QCheckBox>("chkUseUnicode")
+        ->setChecked(Lower(o.UseUnicode) == "true" || o.UseUnicode == "1" || o.UseUnicode == "-1");
     SetText(w, "edtConnectTimeout", o.ConnectTimeout);
     SetText(w, "edtCallTimeout", o.CallTimeout);
     SetText(w, "edtSSLCAFile", o.SSLCAFile);

@@ -9,7 +9,10 @@
 #include <vector>
 
 TUpdateCheck::TUpdateCheck(std::string url, std::string currentVersion, QObject* parent)
-    : QObject(parent), FUrl(std::move(url)), FCurrent(std::move(currentVersion)), FNet(new QNetworkAccessManager(this)) {}
+    : QObject(parent),
+      FUrl(std::move(url)),
+      FCurrent(std::move(currentVersion)),
+      FNet(new QNetworkAccessManager(this)) {}
 
 int TUpdateCheck::CompareVersions(const std::string& a, const std::string& b) {
     auto parts = [](const std::string& v) {

@@ -35,9 +35,17 @@ public:
 
 TEST(ClassRegistry, KindNormalisation) {
     const std::pair<const char*, const char*> cases[] = {
-        {"dbf", "DBF"},           {"DBF", "DBF"},         {"Dbf", "DBF"},         {"MyDbfFolder", "DBF"},
-        {"Oracle", "Oracle"},     {"mysql dbf", "Mysql"}, {"PostgreSQL", "Postgres"}, {"SQL Server", "MsSql"},
-        {"sqlite3", "Sqlite"},    {"DB2", "DB2"},         {"", ""},
+        {"dbf", "DBF"},
+        {"DBF", "DBF"},
+        {"Dbf", "DBF"},
+        {"MyDbfFolder", "DBF"},
+        {"Oracle", "Oracle"},
+        {"mysql dbf", "Mysql"},
+        {"PostgreSQL", "Postgres"},
+        {"SQL Server", "MsSql"},
+        {"sqlite3", "Sqlite"},
+        {"DB2", "DB2"},
+        {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(NormalizeDBKind(in), out) << in;
     EXPECT_EQ(ProviderNameOfKind("dbf"), "DBF");
@@ -46,7 +54,8 @@ TEST(ClassRegistry, KindNormalisation) {
     EXPECT_EQ(ProviderNameOfKind("mysql"), "MySQL");
     EXPECT_EQ(ProviderNameOfKind("postgres"), "PostgreSQL");
     EXPECT_EQ(ProviderNameOfKind("SQLite"), "SQLite");
-    for (const char* k : {"dbf", "DBF", "Dbf"}) EXPECT_EQ(QualifiedClassName(k, "DBHelper"), "UDBFDBHelper.TDBFDBHelper");
+    for (const char* k : {"dbf", "DBF", "Dbf"})
+        EXPECT_EQ(QualifiedClassName(k, "DBHelper"), "UDBFDBHelper.TDBFDBHelper");
     EXPECT_EQ(QualifiedClassName("Oracle", "DBHelper"), "UOracleDBHelper.TOracleDBHelper");
 }
 

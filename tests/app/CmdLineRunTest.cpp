@@ -117,10 +117,10 @@ protected:
     std::string Session(const std::string& name, const std::vector<std::string>& load) {
         std::vector<std::string> lines{"[Load]"};
         lines.insert(lines.end(), load.begin(), load.end());
-        for (const std::string& l : std::vector<std::string>{
-                 "[SourceDB]", "Database=" + DbfDir(), "DBFFormat=dfAuto", "[TargetDB]", "Username=scott",
-                 "Password=tiger", "Server=" + Server->host(), "Port=" + std::to_string(Server->port()),
-                 "Database=" + Server->service()})
+        for (const std::string& l :
+             std::vector<std::string>{"[SourceDB]", "Database=" + DbfDir(), "DBFFormat=dfAuto", "[TargetDB]",
+                                      "Username=scott", "Password=tiger", "Server=" + Server->host(),
+                                      "Port=" + std::to_string(Server->port()), "Database=" + Server->service()})
             lines.push_back(l);
         const std::string file = Dir.file(name);
         bmtest::WriteFile(file, Crlf(lines));
@@ -131,9 +131,9 @@ protected:
         // The first occurrence of a key counts: the given keys come first.
         std::vector<std::string> l = more;
         l.insert(l.end(), {"ConvertType=TableToTable", "SourceType=Table", "DestType=Table",
-                                   "SourceStoreType=", "Columns=", "MapColumns=0", "SourceSchema=", "ShowViews=0",
-                                   "SourceTable=" + table, "SelectedFields=", "DestSchema=SCOTT",
-                                   "DestTable=" + dest, "LoadType=" + loadType, "ErrorsToAllow=100"});
+                           "SourceStoreType=", "Columns=", "MapColumns=0", "SourceSchema=", "ShowViews=0",
+                           "SourceTable=" + table, "SelectedFields=", "DestSchema=SCOTT", "DestTable=" + dest,
+                           "LoadType=" + loadType, "ErrorsToAllow=100"});
         return l;
     }
     static std::string OrdersFields() {
@@ -149,8 +149,9 @@ protected:
     std::vector<std::string> Rows(const std::string& sql) { return bmtest::QueryRows(*Db, sql, ""); }
     int64_t Count(const std::string& table) { return std::stoll(Rows("select count(*) from " + table).at(0)); }
     void CreateOrders(const std::string& table = "ORDERS_T") {
-        Exec("create table " + table +
-             " (ID NUMBER(6) primary key, NAME VARCHAR2(20), AMOUNT NUMBER(12,2), BORN DATE, OK NUMBER(1), NOTES CLOB)");
+        Exec(
+            "create table " + table +
+            " (ID NUMBER(6) primary key, NAME VARCHAR2(20), AMOUNT NUMBER(12,2), BORN DATE, OK NUMBER(1), NOTES CLOB)");
     }
     std::string Log(const std::string& name = "run.log") { return bmtest::ReadFile(Dir.file(name)); }
 
@@ -171,8 +172,9 @@ TEST_F(CmdLineRun, EveryLoadTypeOfATableSession) {
         {"0", {}, {"1|keep", "900001|old", "900002|name 900002", "900003|name 900003", "900004|café 900004"}},
         {"1", {}, {"900001|name 900001", "900002|name 900002", "900003|name 900003", "900004|café 900004"}},
         {"2", {"UpdateKey=ID"}, {"1|keep", "900001|name 900001"}},
-        {"3", {"UpdateKey=ID"}, {"1|keep", "900001|name 900001", "900002|name 900002", "900003|name 900003",
-                                 "900004|café 900004"}},
+        {"3",
+         {"UpdateKey=ID"},
+         {"1|keep", "900001|name 900001", "900002|name 900002", "900003|name 900003", "900004|café 900004"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loadType);
@@ -182,12 +184,10 @@ TEST_F(CmdLineRun, EveryLoadTypeOfATableSession) {
         // Three of the five rows: the window keeps the append's key clash out.
         std::vector<std::string> more = c.more;
         more.push_back(OrdersFields());
-        if (std::string(c.loadType) == "0")
-            more.insert(more.end(), {"LoadRowsType=Part", "SkipRows=1", "LoadRows=3"});
+        if (std::string(c.loadType) == "0") more.insert(more.end(), {"LoadRowsType=Part", "SkipRows=1", "LoadRows=3"});
         else if (std::string(c.loadType) != "2")
             more.insert(more.end(), {"LoadRowsType=Part", "SkipRows=0", "LoadRows=4"});
-        else
-            more.insert(more.end(), {"LoadRowsType=Part", "SkipRows=0", "LoadRows=1"});
+        else more.insert(more.end(), {"LoadRowsType=Part", "SkipRows=0", "LoadRows=1"});
         const std::string s = Session("t.uld", TableSession("orders2", "ORDERS_T", c.loadType, more));
         EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
         EXPECT_EQ(Rows("select ID, NAME from ORDERS_T order by ID"), c.expected) << Log();
@@ -202,10 +202,11 @@ TEST_F(CmdLineRun, ValuesArriveExactly) {
     const std::string s = Session("t.uld", TableSession("orders", "ORDERS_T", "0", {OrdersFields()}));
     ASSERT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
     EXPECT_EQ(Count("ORDERS_T"), 300);
-    EXPECT_EQ(Rows("select ID, NAME, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD'), OK, length(NOTES) from ORDERS_T "
-                   "where ID in (1, 7, 100, 300) order by ID"),
-              (std::vector<std::string>{"1|name 00001|-98.75|2000-01-02|0|6", "7|café 00007|-91.25|2000-01-08|0|6",
-                                        "100|name 00100|25|2000-04-10|1|5600", "300|name 00300|275|2000-10-27|1|5600"}));
+    EXPECT_EQ(
+        Rows("select ID, NAME, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD'), OK, length(NOTES) from ORDERS_T "
+             "where ID in (1, 7, 100, 300) order by ID"),
+        (std::vector<std::string>{"1|name 00001|-98.75|2000-01-02|0|6", "7|café 00007|-91.25|2000-01-08|0|6",
+                                  "100|name 00100|25|2000-04-10|1|5600", "300|name 00300|275|2000-10-27|1|5600"}));
     EXPECT_NE(Log().find("] 300 records    Elapsed: "), std::string::npos) << Log();
     EXPECT_NE(Log().find("] Total Convert Records: 300\r\n"), std::string::npos);
     // Standard error is a file here: no progress line, nothing at all.
@@ -225,9 +226,9 @@ TEST_F(CmdLineRun, ATerminalShowsTheProgressLine) {
     const std::string s = Session("t.uld", TableSession("orders", "ORDERS_T", "0", {OrdersFields()}));
     // script(1) gives the program a pseudo-terminal and copies what it shows.
     const std::string shown = Dir.file("terminal.txt");
-    EXPECT_EQ(Run({"-qec", std::string(BM_PROGRAM) + " session=" + s + " logfile=run.log", shown}, nullptr, nullptr,
-                  script),
-              0)
+    EXPECT_EQ(
+        Run({"-qec", std::string(BM_PROGRAM) + " session=" + s + " logfile=run.log", shown}, nullptr, nullptr, script),
+        0)
         << Log();
     const std::string text = bmtest::ReadFile(shown);
     EXPECT_NE(text.find("300 / 300 records  100 %"), std::string::npos) << text;
@@ -268,11 +269,10 @@ TEST_F(CmdLineRun, RefusedRowsGoToTheBadFileAndAreCounted) {
 
 TEST_F(CmdLineRun, QuerySimilarTablesAndTablesToTables) {
     CreateOrders();
-    const std::string q =
-        Session("q.ulq", {"ConvertType=QueryToTable", "SourceType=Query", "DestType=Table", "SourceStoreType=",
-                          "Columns=", "MapColumns=0", "Sql=select ID, NAME from orders{<br>}where ID <= 10",
-                          "DestSchema=SCOTT", "DestTable=ORDERS_T", "LoadType=0",
-                          "DestFields=ID;NUMBER;;|NAME;VARCHAR2;;", "ErrorsToAllow=0"});
+    const std::string q = Session(
+        "q.ulq", {"ConvertType=QueryToTable", "SourceType=Query", "DestType=Table", "SourceStoreType=", "Columns=",
+                  "MapColumns=0", "Sql=select ID, NAME from orders{<br>}where ID <= 10", "DestSchema=SCOTT",
+                  "DestTable=ORDERS_T", "LoadType=0", "DestFields=ID;NUMBER;;|NAME;VARCHAR2;;", "ErrorsToAllow=0"});
     EXPECT_EQ(Run({"session=" + q, "logfile=run.log"}), 0) << Log();
     EXPECT_EQ(Count("ORDERS_T"), 10);
 
@@ -289,14 +289,14 @@ TEST_F(CmdLineRun, QuerySimilarTablesAndTablesToTables) {
     EXPECT_NE(log.find("] Succeeded 2 tables\r\n"), std::string::npos) << log;
 
     Exec("create table MESSY_T (ID NUMBER(4), NAME VARCHAR2(30), AMOUNT VARCHAR2(12), BORN VARCHAR2(10))");
-    const std::string all = Session(
-        "a.ula", {"ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet", "SourceStoreType=",
-                  "SourceSchema=", "ShowViews=0", "SelectedItems=messy,orders2", "Columns=", "MapColumns=0",
-                  "SourceTable=messy", "SelectedFields=", "DestSchema=SCOTT", "LoadType=Append",
-                  "TableMaps=-1;messy;MESSY_T|-1;orders2;ORDERS_T",
-                  "FieldsMaps=messy=-1;ID;ID;;0|-1;NAME;NAME;;0|-1;AMOUNT;AMOUNT;;0|-1;BORN;BORN;;0,"
-                  "orders2=-1;ID;ID;;0|-1;NAME;NAME;;0|0;AMOUNT;;;0|0;BORN;;;0|0;OK;;;0|0;NOTES;;;0",
-                  "ErrorsToAllow=0"});
+    const std::string all =
+        Session("a.ula", {"ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+                          "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=messy,orders2",
+                          "Columns=", "MapColumns=0", "SourceTable=messy", "SelectedFields=", "DestSchema=SCOTT",
+                          "LoadType=Append", "TableMaps=-1;messy;MESSY_T|-1;orders2;ORDERS_T",
+                          "FieldsMaps=messy=-1;ID;ID;;0|-1;NAME;NAME;;0|-1;AMOUNT;AMOUNT;;0|-1;BORN;BORN;;0,"
+                          "orders2=-1;ID;ID;;0|-1;NAME;NAME;;0|0;AMOUNT;;;0|0;BORN;;;0|0;OK;;;0|0;NOTES;;;0",
+                          "ErrorsToAllow=0"});
     Exec("delete from ORDERS_T");
     EXPECT_EQ(Run({"session=" + all, "logfile=all.log"}), 0) << Log("all.log");
     EXPECT_EQ(Count("MESSY_T"), 7);
@@ -311,9 +311,9 @@ TEST_F(CmdLineRun, SqlFileOutputLoadsTheSameRowsAsTheDirectWriter) {
     const std::string direct = Session("d.uld", TableSession("orders2", "ORDERS_D", "0", {OrdersFields()}));
     ASSERT_EQ(Run({"session=" + direct, "logfile=direct.log"}), 0) << Log("direct.log");
     const std::string out = Dir.file("out.sql");
-    const std::string s = Session("f.uld", TableSession("orders2", "ORDERS_T", "0",
-                                                        {OrdersFields(), "SaveToSqlFile=" + out,
-                                                         "SqlToSqlEncoding=UTF-8"}));
+    const std::string s = Session(
+        "f.uld",
+        TableSession("orders2", "ORDERS_T", "0", {OrdersFields(), "SaveToSqlFile=" + out, "SqlToSqlEncoding=UTF-8"}));
     ASSERT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
     EXPECT_EQ(Count("ORDERS_T"), 0);
     ASSERT_TRUE(fs::exists(out)) << Log();
@@ -327,11 +327,11 @@ TEST_F(CmdLineRun, SqlFileOutputLoadsTheSameRowsAsTheDirectWriter) {
 TEST_F(CmdLineRun, WorkspaceRunsEveryListedSession) {
     CreateOrders();
     const std::string a = Session("a.uld", TableSession("orders2", "ORDERS_T", "0", {OrdersFields()}));
-    const std::string q = Session("q.ulq", {"ConvertType=QueryToTable", "SourceType=Query", "DestType=Table",
-                                            "SourceStoreType=", "Columns=", "MapColumns=0",
-                                            "Sql=select ID, NAME from orders where ID <= 3", "DestSchema=SCOTT",
-                                            "DestTable=ORDERS_T", "LoadType=0",
-                                            "DestFields=ID;NUMBER;;|NAME;VARCHAR2;;", "ErrorsToAllow=0"});
+    const std::string q =
+        Session("q.ulq", {"ConvertType=QueryToTable", "SourceType=Query", "DestType=Table",
+                          "SourceStoreType=", "Columns=", "MapColumns=0",
+                          "Sql=select ID, NAME from orders where ID <= 3", "DestSchema=SCOTT", "DestTable=ORDERS_T",
+                          "LoadType=0", "DestFields=ID;NUMBER;;|NAME;VARCHAR2;;", "ErrorsToAllow=0"});
     bmtest::WriteFile(Dir.file("list.txt"), a + "\r\n\r\n" + Dir.file("missing.uld") + "\r\n" + q + "\r\n");
     EXPECT_EQ(Run({"workspace=list.txt", "session=" + a, "logfile=run.log"}), 2) << Log();
     EXPECT_EQ(Count("ORDERS_T"), 8);
@@ -421,15 +421,16 @@ TEST_F(CmdLineRun, UsageErrors) {
     EXPECT_EQ(Run({"session=" + Dir.file("none.uld"), "logfile=none.log"}), 2);
     // The logon comes first and finds no section in a missing file.
     EXPECT_NE(Log("none.log").find("Can not logon Source DB, no cmd params, no ini values."), std::string::npos);
-    EXPECT_EQ(Run({"dbf_database=" + DbfDir(), "dbf_format=dfAuto", "oracle_username=scott",
-                   "oracle_password=tiger", "oracle_database=" + Server->connectString(),
-                   "session=" + Dir.file("none.uld"), "logfile=none2.log"}),
-              2);
+    EXPECT_EQ(
+        Run({"dbf_database=" + DbfDir(), "dbf_format=dfAuto", "oracle_username=scott", "oracle_password=tiger",
+             "oracle_database=" + Server->connectString(), "session=" + Dir.file("none.uld"), "logfile=none2.log"}),
+        2);
     EXPECT_NE(Log("none2.log").find("session file: " + Dir.file("none.uld") + " not exists."), std::string::npos);
-    bmtest::WriteFile(Dir.file("broken.uld"), "[Load]\r\nConvertType=TableToNowhere\r\n[SourceDB]\r\nDatabase=" +
-                                                  DbfDir() + "\r\nDBFFormat=dfAuto\r\n[TargetDB]\r\nUsername=scott\r\n"
-                                                  "Password=tiger\r\nServer=" + Server->host() + "\r\nPort=" +
-                                                  std::to_string(Server->port()) + "\r\nDatabase=ORCLPDB1\r\n");
+    bmtest::WriteFile(Dir.file("broken.uld"),
+                      "[Load]\r\nConvertType=TableToNowhere\r\n[SourceDB]\r\nDatabase=" + DbfDir() +
+                          "\r\nDBFFormat=dfAuto\r\n[TargetDB]\r\nUsername=scott\r\n"
+                          "Password=tiger\r\nServer=" +
+                          Server->host() + "\r\nPort=" + std::to_string(Server->port()) + "\r\nDatabase=ORCLPDB1\r\n");
     EXPECT_EQ(Run({"session=broken.uld", "logfile=broken.log"}), 2);
     EXPECT_NE(Log("broken.log").find("[error]\t"), std::string::npos) << Log("broken.log");
 }
@@ -458,9 +459,11 @@ TEST_F(CmdLineRun, DamagedSourceIsReadNotWrittenAndTheLogSaysWhatWasFound) {
     const std::string bytes = raw.Bytes();
     bmtest::WriteFile(DbfDir() + "/damaged.dbf", bytes);
     Exec("create table DMG_T (ID NUMBER(4), NAME VARCHAR2(10))");
-    const std::string s = Session("d.uld", TableSession("damaged", "DMG_T", "0", {"DestFields=ID;NUMBER;;|NAME;VARCHAR2;;"}));
+    const std::string s =
+        Session("d.uld", TableSession("damaged", "DMG_T", "0", {"DestFields=ID;NUMBER;;|NAME;VARCHAR2;;"}));
     EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
-    EXPECT_EQ(Rows("select ID, NAME from DMG_T order by ID"), (std::vector<std::string>{"1|first", "2|secnd", "3|third"}));
+    EXPECT_EQ(Rows("select ID, NAME from DMG_T order by ID"),
+              (std::vector<std::string>{"1|first", "2|secnd", "3|third"}));
     EXPECT_EQ(bmtest::ReadFile(DbfDir() + "/damaged.dbf"), bytes);
     const std::string log = Log();
     EXPECT_NE(log.find("[warn]\tTable "), std::string::npos) << log;
@@ -510,7 +513,8 @@ TEST_F(CmdLineRun, DamageInTheSampledRowsIsAFailedConversionNotAUsageError) {
     raw.Records = {"    1   1200.00", "    2  1,200.00", "    3     12.50"};
     bmtest::WriteFile(DbfDir() + "/socios.dbf", raw.Bytes());
     Exec("create table SOC_T (ID NUMBER(4), SALARY NUMBER(10,2))");
-    const std::string s = Session("so.uld", TableSession("socios", "SOC_T", "0", {"DestFields=ID;NUMBER;;|SALARY;NUMBER;;"}));
+    const std::string s =
+        Session("so.uld", TableSession("socios", "SOC_T", "0", {"DestFields=ID;NUMBER;;|SALARY;NUMBER;;"}));
     EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 1) << Log();
     EXPECT_NE(Log().find("Invalid number \"  1,200.00\""), std::string::npos) << Log();
     const std::string err = bmtest::ReadFile(Dir.file("stderr"));
@@ -523,7 +527,8 @@ TEST_F(CmdLineRun, SqlFilesThatCannotReplayFail) {
     // An unterminated comment is a failure, not a run of nothing.
     bmtest::WriteFile(Dir.file("c.sql"), "/* insert into K values (1);\ninsert into K values (2);\n");
     EXPECT_EQ(Run({"dest_sql=c.sql", "session=" + s, "logfile=c.log"}), 1) << Log("c.log");
-    EXPECT_NE(Log("c.log").find("The comment \"/*\" opened at line 1 is never closed"), std::string::npos) << Log("c.log");
+    EXPECT_NE(Log("c.log").find("The comment \"/*\" opened at line 1 is never closed"), std::string::npos)
+        << Log("c.log");
     EXPECT_EQ(Count("K"), 0);
 }
 

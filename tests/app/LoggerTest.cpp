@@ -45,7 +45,8 @@ TEST(Logger, CommandLineFileLinesFollowThresholdAndFormat) {
     logger.Error("second");
     const auto lines = FileLines(f);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3}\] \[info\]\ty\r)")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex(R"(\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3}\] \[info\]\ty\r)")))
         << lines[0];
     EXPECT_TRUE(std::regex_search(lines[1], Stamp));
     EXPECT_NE(lines[1].find("[error]\tfirst"), std::string::npos);

@@ -71,12 +71,26 @@ protected:
             items += (items.empty() ? "" : ",") + t;
             maps += (maps.empty() ? "" : "|") + std::string("-1;") + t + ";To Be Created";
         }
-        std::vector<std::string> lines = {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
-                                          "DestType=TableSet", "SourceStoreType=", "SourceSchema=", "ShowViews=0",
-                                          "SelectedItems=" + items, "Columns=", "MapColumns=0", "SourceTable=",
-                                          "SelectedFields=", "DestSchema=SCOTT", "LoadType=Append",
-                                          "TableMaps=" + maps, "FieldsMaps=", "ErrorsToAllow=100",
-                                          "[SourceDB]", "Database=" + DbfDir(), "DBFFormat=dfAuto"};
+        std::vector<std::string> lines = {"[Load]",
+                                          "ConvertType=TableSetToTableSet",
+                                          "SourceType=TableSet",
+                                          "DestType=TableSet",
+                                          "SourceStoreType=",
+                                          "SourceSchema=",
+                                          "ShowViews=0",
+                                          "SelectedItems=" + items,
+                                          "Columns=",
+                                          "MapColumns=0",
+                                          "SourceTable=",
+                                          "SelectedFields=",
+                                          "DestSchema=SCOTT",
+                                          "LoadType=Append",
+                                          "TableMaps=" + maps,
+                                          "FieldsMaps=",
+                                          "ErrorsToAllow=100",
+                                          "[SourceDB]",
+                                          "Database=" + DbfDir(),
+                                          "DBFFormat=dfAuto"};
         lines.insert(lines.end(), sourceKeys.begin(), sourceKeys.end());
         for (const std::string& l :
              {std::string("[TargetDB]"), std::string("Username=scott"), std::string("Password=tiger"),
@@ -123,7 +137,8 @@ protected:
     std::vector<std::string> Rows(const std::string& sql) { return bmtest::QueryRows(*Db, sql, "<null>"); }
     std::vector<std::string> Columns(const std::string& table) {
         return Rows("select COLUMN_NAME, DATA_TYPE, DATA_PRECISION, DATA_SCALE from ALL_TAB_COLUMNS where OWNER = "
-                    "'SCOTT' and TABLE_NAME = '" + table + "' order by COLUMN_ID");
+                    "'SCOTT' and TABLE_NAME = '" +
+                    table + "' order by COLUMN_ID");
     }
     std::string Log() { return bmtest::ReadFile(Dir.file("run.log")); }
 
@@ -148,22 +163,21 @@ TRawTable Table(uint8_t version, std::vector<dbftest::TRawField> fields, std::ve
 TEST_F(RealWorldRun, NumbersArriveAsStoredWhateverTheHeaderDecimalsSay) {
     // The header's width and decimals describe the display; the stored text
     // may hold more decimals or an exponent, and nothing may round it.
-    Put("nums.dbf", Table(0x03, {{"A", 'N', 10, 2}, {"B", 'F', 13, 3}, {"C", 'F', 13, 11}},
-                          {" " + R("1.2345", 10) + "1.3945052E+02" + R("123.123", 13),
-                           " " + R("12345.6789", 10) + R("-0.5", 13) + "0.12345678901",
-                           " " + R("", 10) + R("", 13) + R("", 13)})
-                        .Bytes());
+    Put("nums.dbf",
+        Table(0x03, {{"A", 'N', 10, 2}, {"B", 'F', 13, 3}, {"C", 'F', 13, 11}},
+              {" " + R("1.2345", 10) + "1.3945052E+02" + R("123.123", 13),
+               " " + R("12345.6789", 10) + R("-0.5", 13) + "0.12345678901", " " + R("", 10) + R("", 13) + R("", 13)})
+            .Bytes());
     Put("dbl.dbf", Table(0x30, {{"X", 'B', 8, 2}, {"I", 'I', 4, 0}},
                          {" " + LEDouble(1.23456789) + LE32(7), " " + LEDouble(-2.5e-7) + LE32(8)})
                        .Bytes());
     EXPECT_EQ(RunTables({"nums", "dbl"}), 0) << Log();
-    EXPECT_EQ(Columns("nums"), (std::vector<std::string>{"A|NUMBER|<null>|<null>", "B|NUMBER|<null>|<null>",
-                                                         "C|NUMBER|<null>|<null>"}));
+    EXPECT_EQ(Columns("nums"),
+              (std::vector<std::string>{"A|NUMBER|<null>|<null>", "B|NUMBER|<null>|<null>", "C|NUMBER|<null>|<null>"}));
     EXPECT_EQ(Rows("select A, B, C from \"nums\" order by A nulls last"),
               (std::vector<std::string>{"1.2345|139.45052|123.123", "12345.6789|-0.5|0.12345678901",
                                         "<null>|<null>|<null>"}));
-    EXPECT_EQ(Rows("select X, I from \"dbl\" order by I"),
-              (std::vector<std::string>{"1.23456789|7", "-0.00000025|8"}));
+    EXPECT_EQ(Rows("select X, I from \"dbl\" order by I"), (std::vector<std::string>{"1.23456789|7", "-0.00000025|8"}));
     const std::string log = Log();
     EXPECT_NE(log.find("3 records"), std::string::npos) << log;
     EXPECT_EQ(log.find("ORA-"), std::string::npos) << log;
@@ -175,8 +189,9 @@ TEST_F(RealWorldRun, DBaseIIIMemoEndsAtItsFirst1A) {
     std::string memo(512, '\0');
     memo[0] = 5;
     const std::string first(1023, 'x');
-    memo += first + "\x1A";                                        // blocks 1-2
-    memo += "second line\x1A" "left-over of an older memo\x1A\x1A";  // block 3
+    memo += first + "\x1A";  // blocks 1-2
+    memo += "second line\x1A"
+            "left-over of an older memo\x1A\x1A";  // block 3
     memo.resize(2048, '\0');
     memo += "third\r\nwith two lines\x1A";  // block 4
     memo.resize(2560, '\0');
@@ -237,7 +252,8 @@ TEST_F(RealWorldRun, AnUnreadableValueFailsOnlyItsRow) {
     // separator, row 50 an impossible date; the other 98 rows arrive.
     std::vector<std::string> records;
     for (int i = 1; i <= 100; ++i) {
-        std::string n = std::to_string(i), d = "2024" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "15";
+        std::string n = std::to_string(i),
+                    d = "2024" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "15";
         if (i == 3) n = "1,200.00";
         if (i == 50) d = "20241399";
         records.push_back(" " + R(std::to_string(i), 3) + R(n, 8) + d);
@@ -265,9 +281,8 @@ TEST_F(RealWorldRun, OneBadTableNeverStopsItsFolder) {
     Put("short.dbf", shortRec.Bytes());
     // Readable with a warning: repeated and empty field names, a missing
     // memo file, sizes beyond the usual limits.
-    Put("dups.dbf", Table(0x03, {{"NAME", 'C', 3}, {"name", 'C', 3}, {"", 'C', 3}, {"NAME", 'C', 3}},
-                          {" abcdefghijkl"})
-                        .Bytes());
+    Put("dups.dbf",
+        Table(0x03, {{"NAME", 'C', 3}, {"name", 'C', 3}, {"", 'C', 3}, {"NAME", 'C', 3}}, {" abcdefghijkl"}).Bytes());
     Put("nomemo.dbf", Table(0x83, {{"ID", 'N', 2}, {"NOTES", 'M', 10}}, {" " + R("1", 2) + R("1", 10)}).Bytes());
     Put("wide.dbf", Table(0x03, {{"N", 'N', 50, 3}, {"D", 'D', 10}},
                           {" " + R("12345678901234567890123456789.125", 50) + "20240229  "})
@@ -278,13 +293,14 @@ TEST_F(RealWorldRun, OneBadTableNeverStopsItsFolder) {
     const std::string log = Log();
     ASSERT_NE(log.find("] Total Convert Records: 4"), std::string::npos) << log;
     EXPECT_EQ(Rows("select * from \"dups\""), (std::vector<std::string>{"abc|def|ghi|jkl"}));
-    EXPECT_EQ(Columns("dups"), (std::vector<std::string>{"NAME|NVARCHAR2|<null>|<null>", "name_2|NVARCHAR2|<null>|<null>",
-                                                         "Field_2|NVARCHAR2|<null>|<null>",
-                                                         "NAME_3|NVARCHAR2|<null>|<null>"}));
+    EXPECT_EQ(Columns("dups"),
+              (std::vector<std::string>{"NAME|NVARCHAR2|<null>|<null>", "name_2|NVARCHAR2|<null>|<null>",
+                                        "Field_2|NVARCHAR2|<null>|<null>", "NAME_3|NVARCHAR2|<null>|<null>"}));
     EXPECT_NE(log.find("Warning: table dups.dbf: field 2 repeats the name name; it is read as name_2"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("Warning: table dups.dbf: field 3 has no name; it is read as Field_2"), std::string::npos) << log;
+    EXPECT_NE(log.find("Warning: table dups.dbf: field 3 has no name; it is read as Field_2"), std::string::npos)
+        << log;
     EXPECT_EQ(Rows("select ID, NOTES from \"nomemo\""), (std::vector<std::string>{"1|<null>"}));
     EXPECT_NE(log.find("Warning: table nomemo.dbf: memo file "), std::string::npos) << log;
     EXPECT_EQ(Rows("select N, TO_CHAR(D, 'YYYY-MM-DD') from \"wide\""),
@@ -292,7 +308,9 @@ TEST_F(RealWorldRun, OneBadTableNeverStopsItsFolder) {
     EXPECT_EQ(Rows("select CODE from \"cdec\""), (std::vector<std::string>{"ab  cd"}));
     EXPECT_EQ(Columns("cdec").at(0).substr(0, 14), "CODE|NVARCHAR2");
     // The bad tables are named with their reasons.
-    EXPECT_NE(log.find("Table badtype.dbf cannot be read: Type \"X\" of the field \"A\" is not allowed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Table badtype.dbf cannot be read: Type \"X\" of the field \"A\" is not allowed"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Table short.dbf cannot be read: Field \"A\" ends at byte 11, beyond the record length 6"),
               std::string::npos)
         << log;
@@ -310,5 +328,6 @@ TEST_F(RealWorldRun, VisualFoxProBinaryMemosBecomeBlobs) {
     EXPECT_EQ(RunTables({"vbin"}), 0) << Log();
     EXPECT_EQ(Columns("vbin"), (std::vector<std::string>{"ID|NUMBER|<null>|<null>", "BIN|BLOB|<null>|<null>",
                                                          "TXT|CLOB|<null>|<null>"}));
-    EXPECT_EQ(Rows("select ID, RAWTOHEX(BIN), TXT from \"vbin\""), (std::vector<std::string>{"1|00011AFFFE|text memo"}));
+    EXPECT_EQ(Rows("select ID, RAWTOHEX(BIN), TXT from \"vbin\""),
+              (std::vector<std::string>{"1|00011AFFFE|text memo"}));
 }

@@ -15,8 +15,8 @@ TEST(ScriptFile, EncodingsAreRecognised) {
         {std::string("\xFF\xFEi\0'\0\xE9\0'\0", 10), "i'é'"},
         {std::string("\xFE\xFF\0i\0'\0\xE9\0'", 10), "i'é'"},
         {"insert 'caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80';", "insert 'café Мир';"},
-        {"insert 'caf\xE9';", "insert 'café';"},           // cp1252
-        {"insert 'A\xC3';", "insert 'AÃ';"},                // cut UTF-8 sequence: 8-bit
+        {"insert 'caf\xE9';", "insert 'café';"},  // cp1252
+        {"insert 'A\xC3';", "insert 'AÃ';"},      // cut UTF-8 sequence: 8-bit
         {"plain ascii;", "plain ascii;"},
         {"", ""},
     };

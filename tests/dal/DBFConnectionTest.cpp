@@ -263,7 +263,8 @@ TEST_F(DBFProviderPy, RollbackRestoresTheFileAndCommitKeepsIt) {
     const std::string after = bmtest::ReadFile(file);
     ASSERT_GT(after.size(), before.size());
     const size_t headerEnd = 32 * 2;  // the record count changed: compare past the header
-    EXPECT_EQ(after.substr(headerEnd, before.size() - 1 - headerEnd), before.substr(headerEnd, before.size() - 1 - headerEnd));
+    EXPECT_EQ(after.substr(headerEnd, before.size() - 1 - headerEnd),
+              before.substr(headerEnd, before.size() - 1 - headerEnd));
 
     c.Conn.StartTransaction();
     c.Exec("update db3 set ok = 0");
@@ -352,11 +353,13 @@ TEST_F(DBFProviderPy, EngineStatementsAndTheirErrors) {
 
 TEST(DBFProvider, ConnectErrorsAndTableNames) {
     bmtest::TempDir dir;
-    EXPECT_EQ(ErrorOf([&] { DBFConn c(dir.path().string() + "/nowhere"); }), "\"" + dir.path().string() + "/nowhere\" is not a valid path");
+    EXPECT_EQ(ErrorOf([&] { DBFConn c(dir.path().string() + "/nowhere"); }),
+              "\"" + dir.path().string() + "/nowhere\" is not a valid path");
 
     // A.DBF and b.dbf are tables A and b; C.TXT is not a table.
     const std::string header = std::string("\x03\x7C\x01\x01\0\0\0\0\x41\0\x0B\0", 12) + std::string(20, '\0') +
-                               std::string("ID\0\0\0\0\0\0\0\0\0N\0\0\0\0\x0A\0", 18) + std::string(14, '\0') + "\r\x1A";
+                               std::string("ID\0\0\0\0\0\0\0\0\0N\0\0\0\0\x0A\0", 18) + std::string(14, '\0') +
+                               "\r\x1A";
     bmtest::WriteFile(dir.path().string() + "/A.DBF", header);
     bmtest::WriteFile(dir.path().string() + "/b.dbf", header);
     bmtest::WriteFile(dir.path().string() + "/C.TXT", "not a table");
@@ -407,7 +410,9 @@ TEST(DBFProvider, BadTablesValuesAndNamesStayWithinTheirOwnScope) {
 
     DBFConn c(dir.path().string());
     const std::string err = ErrorOf([&] { c.Rows("select * from badtype"); });
-    EXPECT_NE(err.find("Table badtype.dbf cannot be read: Type \"X\" of the field \"A\" is not allowed"), std::string::npos) << err;
+    EXPECT_NE(err.find("Table badtype.dbf cannot be read: Type \"X\" of the field \"A\" is not allowed"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(c.Rows("select * from dups"), (std::vector<std::string>{"aa|bb|cc|dd"}));
     TUniQuery q(&c.Conn);
     q.SetSQL("select * from dups");

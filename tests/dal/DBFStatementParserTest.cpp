@@ -54,11 +54,12 @@ TEST(DBFStatementParser, Errors) {
 }
 
 TEST(DBFStatementParser, CreateIndexBecomesAConstraintOnTheField) {
-    const TDBFStatement st = ParseDBFStatement("CREATE INDEX I1 ON T F1", [](const std::string& t, const std::string& f) {
-        EXPECT_EQ(t, "T");
-        EXPECT_EQ(f, "F1");
-        return 3;
-    });
+    const TDBFStatement st =
+        ParseDBFStatement("CREATE INDEX I1 ON T F1", [](const std::string& t, const std::string& f) {
+            EXPECT_EQ(t, "T");
+            EXPECT_EQ(f, "F1");
+            return 3;
+        });
     ASSERT_EQ(st.Members.Constraints.size(), 1u);
     EXPECT_EQ(st.Members.Constraints[0].Name, "I1");
     EXPECT_EQ(st.Members.Constraints[0].ConstraintType, 0);
@@ -94,9 +95,9 @@ TEST(DBFStatementParser, AlterTable) {
 }
 
 TEST(DBFStatementParser, CreateTableDefinitionsAndConstraintNames) {
-    const TDBFStatement st = ParseDBFStatement(
-        "CREATE TABLE Orders (ID integer PRIMARY KEY, CODE varchar(10) NOT NULL UNIQUE, "
-        "AMOUNT numeric(12,2) DEFAULT 0, NOTE memo, CHECK (AMOUNT > 0), UNIQUE (CODE, AMOUNT))");
+    const TDBFStatement st =
+        ParseDBFStatement("CREATE TABLE Orders (ID integer PRIMARY KEY, CODE varchar(10) NOT NULL UNIQUE, "
+                          "AMOUNT numeric(12,2) DEFAULT 0, NOTE memo, CHECK (AMOUNT > 0), UNIQUE (CODE, AMOUNT))");
     EXPECT_EQ(st.TableAction, taCreate);
     const TTableMembers& m = st.Members;
     ASSERT_EQ(m.Columns.size(), 4u);

@@ -50,12 +50,14 @@ TEST(DBFHostileNames, EveryNameIsQuotedOneWay) {
     for (const std::string& f : fields) list += (list.empty() ? "" : ", ") + SqliteQuoteName(f);
     for (const std::string& t : tables) {
         SCOPED_TRACE(t);
-        EXPECT_EQ(Rows(c, "select " + list + " from " + SqliteQuoteName(t)), (std::vector<std::string>{"g|w|ab|q|xy|s"}));
+        EXPECT_EQ(Rows(c, "select " + list + " from " + SqliteQuoteName(t)),
+                  (std::vector<std::string>{"g|w|ab|q|xy|s"}));
         TUniQuery q(&c);
         q.SetSQL("insert into " + SqliteQuoteName(t) + " (" + list + ") values ('1', '2', '3', '4', '5', '6')");
         q.Execute();
-        EXPECT_EQ(Rows(c, "select count(*) from " + SqliteQuoteName(t) + " where " + SqliteQuoteName("[X;Y]") + " = '5'"),
-                  (std::vector<std::string>{"1"}));
+        EXPECT_EQ(
+            Rows(c, "select count(*) from " + SqliteQuoteName(t) + " where " + SqliteQuoteName("[X;Y]") + " = '5'"),
+            (std::vector<std::string>{"1"}));
     }
     // The column names the SQL layer reports are the field names themselves.
     TUniQuery q(&c);

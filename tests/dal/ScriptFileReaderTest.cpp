@@ -51,12 +51,14 @@ TEST(ScriptFileReader, EightBitAndUtf8Statements) {
 TEST(ScriptFileReader, EndlessInputStopsAtTheStatementLimit) {
     const std::string err = bmtest::ErrorOf([] { ReadStatements("/dev/zero", 1 << 20); });
     EXPECT_NE(err.find("longer than 1048576 bytes"), std::string::npos) << err;
-    EXPECT_NE(bmtest::ErrorOf([] { ReadStatements("/nonexistent/x.sql"); }).find("Cannot open file"), std::string::npos);
+    EXPECT_NE(bmtest::ErrorOf([] { ReadStatements("/nonexistent/x.sql"); }).find("Cannot open file"),
+              std::string::npos);
 }
 
 TEST(ScriptFileReader, UnterminatedCommentFails) {
     bmtest::TempDir dir;
-    bmtest::WriteFile(dir.file("c.sql"), "insert into t values (1);\n/* the rest is commented out\ninsert into t values (2);\n");
+    bmtest::WriteFile(dir.file("c.sql"),
+                      "insert into t values (1);\n/* the rest is commented out\ninsert into t values (2);\n");
     TScriptFileReader reader(dir.file("c.sql"));
     TScriptStatement st;
     std::vector<std::string> got;

@@ -18,20 +18,19 @@ TEST(SqlText, ParamNames) {
 }
 
 TEST(SqlText, SplitScript) {
-    const std::string script =
-        "-- leading comment\n"
-        "create table a (x int);\n"
-        "insert into a values (1); insert into a values ('x;y');\n"
-        "/* block comment ; with semicolon */\n"
-        "create or replace procedure p as\n"
-        "begin\n"
-        "  null;\n"
-        "end;\n"
-        "/\n"
-        "select \"odd;name\" from a\n"
-        "/\n"
-        "  ;\n"
-        "delete from a where x = 1";
+    const std::string script = "-- leading comment\n"
+                               "create table a (x int);\n"
+                               "insert into a values (1); insert into a values ('x;y');\n"
+                               "/* block comment ; with semicolon */\n"
+                               "create or replace procedure p as\n"
+                               "begin\n"
+                               "  null;\n"
+                               "end;\n"
+                               "/\n"
+                               "select \"odd;name\" from a\n"
+                               "/\n"
+                               "  ;\n"
+                               "delete from a where x = 1";
     const auto st = SplitScript(script);
     ASSERT_EQ(st.size(), 6u);
     EXPECT_EQ(st[0].Text, "-- leading comment\ncreate table a (x int)");

@@ -26,7 +26,8 @@ public:
     std::unique_ptr<TDAStatement> CreateStatement() override {
         return std::make_unique<bmtest::SqliteTestStatement>(FDb, bmtest::TSqliteCursorStyle{false, true});
     }
-    std::unique_ptr<TDACursor> GetMetaData(const std::string& kind, const std::map<std::string, std::string>&) override {
+    std::unique_ptr<TDACursor> GetMetaData(const std::string& kind,
+                                           const std::map<std::string, std::string>&) override {
         std::vector<std::vector<TDAValue>> rows;
         rows.push_back({TDAValue::Of(kind)});
         return std::make_unique<TDAMemoryCursor>(std::vector<TDAFieldDef>{{"KIND"}}, std::move(rows));

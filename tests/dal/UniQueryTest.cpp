@@ -84,7 +84,8 @@ TEST_F(UniQuery, TransactionsRollBack) {
 
 TEST_F(UniQuery, ScriptRunsInOrderAndReportsErrors) {
     TUniScript s(&conn);
-    s.SQL = "create table t (id integer);\ninsert into t values (1);\ninsert into nowhere values (2);\ninsert into t values (3);";
+    s.SQL =
+        "create table t (id integer);\ninsert into t values (1);\ninsert into nowhere values (2);\ninsert into t values (3);";
     EXPECT_THROW(s.Execute(), std::runtime_error);
     std::vector<std::string> failed;
     s.SQL = "insert into nowhere values (2);\ninsert into t values (3);\nselect count(*) from t";

@@ -44,9 +44,12 @@ public:
                 if (v.Kind == vcNull || c.Value.Kind == vcNull) return false;
                 if (v.Kind == vcInteger && c.Value.Kind == vcInteger) {
                     const int64_t a = v.Int, b = c.Value.Int;
-                    const bool ok = c.Operation == voEqual ? a == b : c.Operation == voGreater ? a > b
-                                  : c.Operation == voLess ? a < b : c.Operation == voGreaterEqual ? a >= b
-                                  : c.Operation == voLessEqual ? a <= b : a != b;
+                    const bool ok = c.Operation == voEqual          ? a == b
+                                    : c.Operation == voGreater      ? a > b
+                                    : c.Operation == voLess         ? a < b
+                                    : c.Operation == voGreaterEqual ? a >= b
+                                    : c.Operation == voLessEqual    ? a <= b
+                                                                    : a != b;
                     if (!ok) return false;
                 }
             }
@@ -102,10 +105,10 @@ protected:
         people->Decl = "CREATE TABLE VT(ID INTEGER, NAME VARCHAR(20), AMOUNT NUMERIC(10, 2), ACTIVE BOOLEAN)";
         const char* names[] = {"Ann", "Bob", "Cid", "Dee"};
         for (int i = 0; i < 4; ++i)
-            people->Rows.push_back({false,
-                                    {MemorySource::Int(i + 1), MemorySource::Text(names[i]),
-                                     MemorySource::Text(i == 2 ? "12345678901234567.89" : "1.50"),
-                                     MemorySource::Int(i % 2)}});
+            people->Rows.push_back(
+                {false,
+                 {MemorySource::Int(i + 1), MemorySource::Text(names[i]),
+                  MemorySource::Text(i == 2 ? "12345678901234567.89" : "1.50"), MemorySource::Int(i % 2)}});
         orders = std::make_shared<MemorySource>();
         orders->Decl = "CREATE TABLE VT(PERSON INTEGER, ITEM VARCHAR(10))";
         for (auto [p, item] : std::vector<std::pair<int, const char*>>{{1, "tea"}, {1, "jam"}, {3, "pen"}})

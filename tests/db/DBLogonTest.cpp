@@ -77,14 +77,16 @@ TEST_F(DBLogonFixture, TunnelFailureOnTheIniPath) {
     int port = 47950;
     ::close(TSSHConnection::BindFreeLocalPort(port));
     const std::string ini = Dir.file("s.ini");
-    bmtest::WriteFile(ini, "[SourceDB]\nDatabase=" + Folder() + "\nUseSSH=1\nSSHHost=127.0.0.1\nSSHPort=" +
-                               std::to_string(port) + "\nSSHUserName=u\n");
+    bmtest::WriteFile(ini, "[SourceDB]\nDatabase=" + Folder() +
+                               "\nUseSSH=1\nSSHHost=127.0.0.1\nSSHPort=" + std::to_string(port) + "\nSSHUserName=u\n");
     auto logon = MakeLogon("DBF", std::make_unique<TDBFDBLogonOption>(), Dir.file("kh"));
     try {
         logon->LogonFromIniFile(ini, "SourceDB");
         FAIL();
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Can not via ini login database " + Folder() + ". At SSH connect: SSH connect to 127.0.0.1:", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Can not via ini login database " + Folder() + ". At SSH connect: SSH connect to 127.0.0.1:", 0),
+                  0u)
             << e.what();
     }
     EXPECT_FALSE(logon->IsConnected());
@@ -125,7 +127,8 @@ TEST(DBLogonTunnel, OracleServerTextIsRewrittenToTheLocalEnd) {
         const char* DestHost;
         int DestPort;
         const char* Rest;
-    } cases[] = {{"dbhost:1521:XE", "dbhost", 1521, ":XE"}, {"db2.local:1600/svc.example", "db2.local", 1600, "/svc.example"}};
+    } cases[] = {{"dbhost:1521:XE", "dbhost", 1521, ":XE"},
+                 {"db2.local:1600/svc.example", "db2.local", 1600, "/svc.example"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Text);
         bmtest::TempDir dir;

@@ -31,19 +31,16 @@ TEST(DateFormatDetector, TableHasEightyEightFormatsInOrder) {
     const auto& formats = TDateFormatDetector::Formats();
     ASSERT_EQ(formats.size(), 88u);
     ASSERT_EQ(std::size(DateFormatCases), 88u);
-    for (size_t i = 0; i < formats.size(); ++i)
-        EXPECT_EQ(formats[i], DateFormatCases[i].Format) << "row " << i;
+    for (size_t i = 0; i < formats.size(); ++i) EXPECT_EQ(formats[i], DateFormatCases[i].Format) << "row " << i;
 }
 
 TEST(DateFormatDetector, EveryFormatHasAMatchingText) {
     TDateFormatDetector detector;
-    for (const TDateFormatCase& c : DateFormatCases)
-        EXPECT_EQ(detector.Detect(c.Text), c.Format) << c.Text;
+    for (const TDateFormatCase& c : DateFormatCases) EXPECT_EQ(detector.Detect(c.Text), c.Format) << c.Text;
 }
 
 TEST(DateFormatDetector, PatternsFollowTheElements) {
-    EXPECT_EQ(TDateFormatDetector::PatternOf("yyyy-mm-dd"),
-              "^(\\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])$");
+    EXPECT_EQ(TDateFormatDetector::PatternOf("yyyy-mm-dd"), "^(\\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])$");
     EXPECT_EQ(TDateFormatDetector::PatternOf("yyyymm"), "^(\\d{4})(1[0-2]|0[0-9])$");
     EXPECT_EQ(TDateFormatDetector::PatternOf("hh24:mi:ss AM"),
               "^(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\\s+([^\\d\\s]*)$");
@@ -68,24 +65,21 @@ TEST_P(DetectCases, FirstMatchingRowWins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, DetectCases,
-    ::testing::Values(DetectCase{"2019-12-31 23:59:58", "yyyy-mm-dd hh24:mi:ss"},
-                      DetectCase{"12/31/2019", "mm/dd/yyyy"}, DetectCase{"01/02/2019", "mm/dd/yyyy"},
-                      DetectCase{"31/12/2019", "dd/mm/yyyy"}, DetectCase{"20191231", "yyyymmdd"},
-                      DetectCase{"201912", "yyyymm"}, DetectCase{"201201", "yymmdd"},
-                      DetectCase{"43830", "Excel Date"}, DetectCase{"43830.5", "Excel DateTime"},
-                      DetectCase{"0.75", "Excel Time"}, DetectCase{"31-12-19 23:59", "dd-mm-yy hh24:mi"},
-                      DetectCase{"Mon, 30 Dec 2019", "dy, dd mon yyyy"},
-                      DetectCase{"ISODate(\"2019-12-31T23:59:58.000Z\")", "ISODate"},
-                      DetectCase{"isodate(\"2019\") trailing", "ISODate"},
-                      DetectCase{"  2019-12-31  ", "yyyy-mm-dd"}, DetectCase{"\"2019-12-31\"", "yyyy-mm-dd"},
-                      DetectCase{"'2019-12-31'", "yyyy-mm-dd"}, DetectCase{"\"'2019-12-31'\"", "yyyy-mm-dd"},
-                      DetectCase{"2019-12-31t23:59:58z", "yyyy-mm-ddThh24:mi:ssZ"},
-                      DetectCase{"2019-12-31 23:59:58 utc", "yyyy-mm-dd hh24:mi:ss UTC"},
-                      DetectCase{"2019/12/31 23:59:58.123", "yyyy.mm.dd hh24:mi:ss.fff"},
-                      DetectCase{"2019-13-01", "Cannot Detect"}, DetectCase{"hello", "Cannot Detect"},
-                      DetectCase{"", "Cannot Detect"}, DetectCase{"123456", "Cannot Detect"},
-                      DetectCase{"2019-12-31\xFF", "Cannot Detect"}, DetectCase{"\xC3", "Cannot Detect"},
-                      DetectCase{"31 M\xC3\xA4r 2019", "dd mon yyyy"}));
+    ::testing::Values(
+        DetectCase{"2019-12-31 23:59:58", "yyyy-mm-dd hh24:mi:ss"}, DetectCase{"12/31/2019", "mm/dd/yyyy"},
+        DetectCase{"01/02/2019", "mm/dd/yyyy"}, DetectCase{"31/12/2019", "dd/mm/yyyy"},
+        DetectCase{"20191231", "yyyymmdd"}, DetectCase{"201912", "yyyymm"}, DetectCase{"201201", "yymmdd"},
+        DetectCase{"43830", "Excel Date"}, DetectCase{"43830.5", "Excel DateTime"}, DetectCase{"0.75", "Excel Time"},
+        DetectCase{"31-12-19 23:59", "dd-mm-yy hh24:mi"}, DetectCase{"Mon, 30 Dec 2019", "dy, dd mon yyyy"},
+        DetectCase{"ISODate(\"2019-12-31T23:59:58.000Z\")", "ISODate"},
+        DetectCase{"isodate(\"2019\") trailing", "ISODate"}, DetectCase{"  2019-12-31  ", "yyyy-mm-dd"},
+        DetectCase{"\"2019-12-31\"", "yyyy-mm-dd"}, DetectCase{"'2019-12-31'", "yyyy-mm-dd"},
+        DetectCase{"\"'2019-12-31'\"", "yyyy-mm-dd"}, DetectCase{"2019-12-31t23:59:58z", "yyyy-mm-ddThh24:mi:ssZ"},
+        DetectCase{"2019-12-31 23:59:58 utc", "yyyy-mm-dd hh24:mi:ss UTC"},
+        DetectCase{"2019/12/31 23:59:58.123", "yyyy.mm.dd hh24:mi:ss.fff"}, DetectCase{"2019-13-01", "Cannot Detect"},
+        DetectCase{"hello", "Cannot Detect"}, DetectCase{"", "Cannot Detect"}, DetectCase{"123456", "Cannot Detect"},
+        DetectCase{"2019-12-31\xFF", "Cannot Detect"}, DetectCase{"\xC3", "Cannot Detect"},
+        DetectCase{"31 M\xC3\xA4r 2019", "dd mon yyyy"}));
 
 TEST(OracleDateFormatParser, MasksOfEveryFormat) {
     TOracleDateFormatParser parser(EnglishLocale);
@@ -151,10 +145,7 @@ TEST(OracleDateFormatParser, DetectMaskFallsBackToTheDefault) {
 
 TEST(OracleDateFormatParser, ColumnDetectionUsesTheLastSampleValue) {
     TOracleDateFormatParser parser(EnglishLocale);
-    const TSampleRows rows{{"a", "31.12.2019", ""},
-                           {"b", "", "N/A"},
-                           {"c", "2019-12-31", "n/a"},
-                           {"d", "N/A", ""}};
+    const TSampleRows rows{{"a", "31.12.2019", ""}, {"b", "", "N/A"}, {"c", "2019-12-31", "n/a"}, {"d", "N/A", ""}};
     EXPECT_EQ(parser.DetectColumnMask(rows, 1), "YYYY-MM-DD");
     EXPECT_EQ(parser.DetectColumnFormat(rows, 1), "yyyy-mm-dd");
     EXPECT_EQ(parser.DetectColumnMask(rows, 2), "YYYY-MM-DD HH24:MI:SS");
@@ -199,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"43830.75", "EXCEL DATETIME", "2019-12-31 18:00:00"},
         PrepareCase{"43830.999999999", "EXCEL DATETIME", "2020-01-01 00:00:00"},
         PrepareCase{"1", "EXCEL DATE", "1899-12-31"}, PrepareCase{"60", "EXCEL DATE", "1900-02-28"},
-        PrepareCase{"2958465", "EXCEL DATE", "9999-12-31"},
-        PrepareCase{"\"43830\"", "EXCEL DATE", "2019-12-31"},
+        PrepareCase{"2958465", "EXCEL DATE", "9999-12-31"}, PrepareCase{"\"43830\"", "EXCEL DATE", "2019-12-31"},
         PrepareCase{"ISODate(\"2019-12-31T23:59:58.000Z\")", "ISODATE", "2019-12-31T23:59:58.000+00:00"},
         PrepareCase{"isodate(\"2019-12-31T23:59:58.000Z\")", "ISODATE", "2019-12-31T23:59:58.000+00:00"},
         PrepareCase{"2019-12-31 23:59:58.1234567", "YYYY-MM-DD HH24:MI:SS.FF7", "2019-12-31 23:59:58.123456"},
@@ -232,8 +222,7 @@ TEST(OracleDateFormatParser, LocaleWordsBecomeEnglish) {
     EXPECT_EQ(parser.PrepareDateValue("01 M\xC3\xA4r 2019", "DD MON YYYY"), "01 mar 2019");
     EXPECT_EQ(parser.DetectFormat("11:59:58 nachm."), "hh24:mi:ss AM");
     EXPECT_EQ(parser.PrepareDateValue("11:59:58 nachm.", "HH24:MI:SS AM"), "11:59:58 PM");
-    EXPECT_EQ(parser.PrepareDateValue("2019/12/31 vorm. 10:00:00", "YYYY/MM/DD AM HH:MI:SS"),
-              "2019/12/31 AM 10:00:00");
+    EXPECT_EQ(parser.PrepareDateValue("2019/12/31 vorm. 10:00:00", "YYYY/MM/DD AM HH:MI:SS"), "2019/12/31 AM 10:00:00");
     // Decimal comma for spreadsheet serials; a full stop is read as well.
     EXPECT_EQ(parser.PrepareDateValue("0,75", "EXCEL TIME"), "18:00:00");
     EXPECT_EQ(parser.PrepareDateValue("43830,5", "EXCEL DATETIME"), "2019-12-31 12:00:00");
@@ -359,7 +348,8 @@ TEST(LocaleFormatSettings, ProcessLocaleAndOverride) {
     TOracleDateFormatParser parser;
     EXPECT_EQ(parser.PrepareDateValue("31 Dez 2019", "DD MON YYYY"), "31 dec 2019");
     TLocaleFormatSettings::SetOverride(std::nullopt);
-    EXPECT_EQ(TLocaleFormatSettings::Current().ShortMonthNames[11], TLocaleFormatSettings::FromProcessLocale().ShortMonthNames[11]);
+    EXPECT_EQ(TLocaleFormatSettings::Current().ShortMonthNames[11],
+              TLocaleFormatSettings::FromProcessLocale().ShortMonthNames[11]);
 }
 
 // With BM_DATE_CASES_OUT set, writes the case table with the bind
@@ -367,8 +357,7 @@ TEST(LocaleFormatSettings, ProcessLocaleAndOverride) {
 // against a database).
 TEST(DateFormatCasesDump, WritesTheTableWhenAsked) {
     const char* out = std::getenv("BM_DATE_CASES_OUT");
-    if (!out)
-        GTEST_SKIP() << "BM_DATE_CASES_OUT not set";
+    if (!out) GTEST_SKIP() << "BM_DATE_CASES_OUT not set";
     TOracleDateFormatParser parser(EnglishLocale);
     std::ofstream f(out);
     f << "format\ttext\tmask\tprepared\tdate\ttimestamp\ttimestamp_tz\n";

@@ -21,10 +21,8 @@ void SysContext(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     sqlite3_bind_value(st, 1, argv[0]);
     sqlite3_bind_value(st, 2, argv[1]);
-    if (sqlite3_step(st) == SQLITE_ROW)
-        sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
-    else
-        sqlite3_result_null(ctx);
+    if (sqlite3_step(st) == SQLITE_ROW) sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+    else sqlite3_result_null(ctx);
     sqlite3_finalize(st);
 }
 
@@ -59,8 +57,7 @@ public:
         std::vector<std::string> columns;
         {
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(FDb, ("select * from " + table + " where 0").c_str(), -1, &st, nullptr) !=
-                SQLITE_OK)
+            if (sqlite3_prepare_v2(FDb, ("select * from " + table + " where 0").c_str(), -1, &st, nullptr) != SQLITE_OK)
                 throw bmtest::SqliteError(FDb, "Unsupported metadata kind");
             for (int i = 0; i < sqlite3_column_count(st); ++i) columns.push_back(UpperText(sqlite3_column_name(st, i)));
             sqlite3_finalize(st);
@@ -78,7 +75,8 @@ public:
         for (size_t i = 0; i < values.size(); ++i)
             sqlite3_bind_text(st, static_cast<int>(i + 1), values[i].c_str(), -1, SQLITE_TRANSIENT);
         const int rc = sqlite3_step(st);
-        return std::make_unique<bmtest::SqliteTestCursor>(FDb, st, rc == SQLITE_ROW, true, bmtest::TSqliteCursorStyle{true, false});
+        return std::make_unique<bmtest::SqliteTestCursor>(FDb, st, rc == SQLITE_ROW, true,
+                                                          bmtest::TSqliteCursorStyle{true, false});
     }
 
 private:
@@ -96,5 +94,6 @@ TDictTestLog& DictTestLog() {
 }
 
 void RegisterDictTestProvider() {
-    if (!IsDAProviderRegistered("DictTest")) RegisterDAProvider("DictTest", [] { return std::make_unique<Connection>(); });
+    if (!IsDAProviderRegistered("DictTest"))
+        RegisterDAProvider("DictTest", [] { return std::make_unique<Connection>(); });
 }

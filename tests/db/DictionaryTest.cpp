@@ -86,8 +86,8 @@ TEST_F(TOracleFixture, TableInfoTypesFlagsIndexesAndPrimaryKey) {
     auto info = Dict.GetTableInfo("SCOTT", "EMP");
     EXPECT_EQ(info->FieldNames, (std::vector<std::string>{"EMPNO", "ENAME", "AMOUNT", "NOTES", "CODE", "HIRED"}));
     const std::pair<const char*, const char*> types[] = {{"EMPNO", "number(10,0)"}, {"ENAME", "varchar2(40)"},
-                                                          {"AMOUNT", "number(,)"},  {"NOTES", "clob"},
-                                                          {"CODE", "nchar(3)"},     {"HIRED", "date"}};
+                                                         {"AMOUNT", "number(,)"},   {"NOTES", "clob"},
+                                                         {"CODE", "nchar(3)"},      {"HIRED", "date"}};
     for (const auto& [name, type] : types) EXPECT_EQ(info->FieldTypes.Value(name), type) << name;
     EXPECT_TRUE(TextToBool(info->NotNulls.Value("EMPNO")));
     EXPECT_FALSE(TextToBool(info->NotNulls.Value("ENAME")));
@@ -223,8 +223,8 @@ bool HavePythonDbf() { return fs::exists("/usr/bin/python3") && fs::exists("/usr
 struct TDBFFixture : ::testing::Test {
     void SetUp() override {
         if (!HavePythonDbf()) GTEST_SKIP() << "python3-dbf is not installed";
-        const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " +
-                                Dir.path().string();
+        const std::string cmd =
+            "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py make " + Dir.path().string();
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         // The four classic tables only.
         for (const char* t : {"vfpnull.dbf", "vfpnull.fpt", "vfpai.dbf"}) fs::remove(Dir.path() / t);
@@ -304,7 +304,7 @@ TEST_F(TDBFFixture, ExecutorStopsAtTheFirstFailingStatement) {
     TUniQuery q(&Connection);
     q.SetSQL("select count(*), min(amount) from db3");
     q.Open();
-    EXPECT_EQ(q.Field(0).AsString(), "2");  // the delete never ran
+    EXPECT_EQ(q.Field(0).AsString(), "2");             // the delete never ran
     EXPECT_EQ(std::stod(q.Field(1).AsString()), 7.0);  // the update did
 }
 
@@ -322,7 +322,8 @@ TEST(SharedDBFSamples, DescriptionsMatchTheIndependentDumps) {
     TDBFDBDictionary d;
     d.BindConnection(&c);
     const auto tables = d.GetTables("");
-    EXPECT_EQ(tables, (std::vector<std::string>{"employees", "expense categories", "expense details", "expense reports"}));
+    EXPECT_EQ(tables,
+              (std::vector<std::string>{"employees", "expense categories", "expense details", "expense reports"}));
     for (const std::string& t : tables) {
         // Field names and character lengths as python3-dbfread reported them.
         const TJson meta = TJsonParser::Parse(bmtest::ReadFile(expected + "/" + t + ".dbf.meta.json"));

@@ -187,9 +187,8 @@ TEST(OracleLogonOption, ParamsConnectionAndName) {
     EXPECT_EQ(o.Password, "tiger");
     EXPECT_EQ(o.Mode, "sysdba");
     EXPECT_EQ(o.UseUnicode, "False");
-    EXPECT_EQ(o.GetParamsText(),
-              " oracle_username=\"scott\" oracle_password=\"tiger\" oracle_database=\"h:1521:XE\" "
-              "oracle_mode=\"sysdba\" oracle_unicode=\"False\"");
+    EXPECT_EQ(o.GetParamsText(), " oracle_username=\"scott\" oracle_password=\"tiger\" oracle_database=\"h:1521:XE\" "
+                                 "oracle_mode=\"sysdba\" oracle_unicode=\"False\"");
     TUniConnection c;
     o.WriteConnection(c);
     EXPECT_EQ(c.Server, "h:1521:XE");
@@ -238,8 +237,8 @@ TEST(DBFLogonOption, ParamsConnectionValidationDescription) {
     TDBFDBLogonOption o;
     EXPECT_FALSE(o.Validate());
     EXPECT_EQ(o.ErrorText, "Please choose DBF path.");
-    o.LoadFromParams({"dbf_database=" + dir.path().string() + "/none", "dbf_format=dfVisualFoxPro",
-                      "dbf_unicode=True"});
+    o.LoadFromParams(
+        {"dbf_database=" + dir.path().string() + "/none", "dbf_format=dfVisualFoxPro", "dbf_unicode=True"});
     EXPECT_FALSE(o.Validate());
     EXPECT_EQ(o.ErrorText, "Path " + dir.path().string() + "/none not exists.");
     o.Database = dir.path().string();
@@ -309,9 +308,13 @@ TEST(DBLogonOption, ConnectionsCarryTheTunnelSettings) {
 }  // namespace
 
 TEST(OracleLogonOption, WaitBoundsAndTlsSettingsTravelEveryWay) {
-    const std::vector<std::string> params = {"oracle_username=u", "oracle_password=p", "oracle_database=h:1521/svc",
-                                             "oracle_connect_timeout=7", "oracle_call_timeout=60",
-                                             "oracle_ssl_ca=/etc/ca.pem", "oracle_ssl_cert=/home/u/c.pem",
+    const std::vector<std::string> params = {"oracle_username=u",
+                                             "oracle_password=p",
+                                             "oracle_database=h:1521/svc",
+                                             "oracle_connect_timeout=7",
+                                             "oracle_call_timeout=60",
+                                             "oracle_ssl_ca=/etc/ca.pem",
+                                             "oracle_ssl_cert=/home/u/c.pem",
                                              "oracle_ssl_key=/home/u/c.key",
                                              "oracle_ssl_server_dn=CN=db,O=Example"};
     TOracleDBLogonOption o;

@@ -39,7 +39,9 @@ struct OracleSide {
     }
 };
 
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 }  // namespace
 
@@ -61,9 +63,9 @@ TEST(OracleCatalogue, TablesColumnsIndexesAndKeysReadBack) {
 
     auto info = o.Dict.GetTableInfo("SCOTT", "EMP");
     EXPECT_EQ(info->FieldNames, (std::vector<std::string>{"EMPNO", "ENAME", "AMOUNT", "NOTES", "CODE", "HIRED"}));
-    const std::pair<const char*, const char*> types[] = {{"EMPNO", "number(10,0)"}, {"ENAME", "varchar2(40)"},
-                                                          {"AMOUNT", "number(12,2)"}, {"NOTES", "clob"},
-                                                          {"CODE", "char(3)"},        {"HIRED", "date"}};
+    const std::pair<const char*, const char*> types[] = {{"EMPNO", "number(10,0)"},  {"ENAME", "varchar2(40)"},
+                                                         {"AMOUNT", "number(12,2)"}, {"NOTES", "clob"},
+                                                         {"CODE", "char(3)"},        {"HIRED", "date"}};
     for (const auto& [name, type] : types) EXPECT_EQ(info->FieldTypes.Value(name), type) << name;
     EXPECT_TRUE(TextToBool(info->NotNulls.Value("EMPNO")));
     EXPECT_FALSE(TextToBool(info->NotNulls.Value("ENAME")));

@@ -39,7 +39,8 @@ bool TSSHTestServer::Authenticate(ssh_session session) {
         if (ssh_message_type(m) == SSH_REQUEST_AUTH) {
             const char* user = ssh_message_auth_user(m);
             const bool rightUser = user && FUser == user;
-            if (ssh_message_subtype(m) == SSH_AUTH_METHOD_PASSWORD && rightUser && FPassword == ssh_message_auth_password(m)) {
+            if (ssh_message_subtype(m) == SSH_AUTH_METHOD_PASSWORD && rightUser &&
+                FPassword == ssh_message_auth_password(m)) {
                 ssh_message_auth_reply_success(m, 0);
                 done = true;
             } else if (ssh_message_subtype(m) == SSH_AUTH_METHOD_PUBLICKEY && rightUser && FAuthorizedKey &&

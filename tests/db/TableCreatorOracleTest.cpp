@@ -129,8 +129,8 @@ TEST_F(TOracleCreatorTest, HostileNamesCreateExactlyWhatTheyName) {
     TUniQuery q(&Connection);
     q.SetSQL("create table VICTIM (X number)");
     q.Execute();
-    const std::vector<std::string> names = {"semi;colon", "brack[et", "quo'te", "dash--dash", "slash/*star",
-                                            "colon:name", "drop table VICTIM"};
+    const std::vector<std::string> names = {"semi;colon",  "brack[et",   "quo'te",           "dash--dash",
+                                            "slash/*star", "colon:name", "drop table VICTIM"};
     TTableInfo info("SCOTT", "Odd;Table[1");
     info.FieldNames = names;
     info.FieldTypes.Add("quo'te", "varchar2(60)");
@@ -222,8 +222,7 @@ TEST_F(TOracleCreatorTest, DBFSourceTableThroughTheDestinationCommand) {
         EXPECT_EQ(back->FieldTypes.Value(name).substr(0, base.size()), base) << name << " " << mapped;
     }
     command.CreateIndexes();
-    EXPECT_EQ(Dict.GetTableInfo("SCOTT", "EXPENSE_DETAILS")->IndexColumns.Count(),
-              command.Creator().IndexSqls.size());
+    EXPECT_EQ(Dict.GetTableInfo("SCOTT", "EXPENSE_DETAILS")->IndexColumns.Count(), command.Creator().IndexSqls.size());
 
     // With index tags as the DBF catalogue reports them (one non-unique
     // index per tagged column, named after it), mapped the same way.

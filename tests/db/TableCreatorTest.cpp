@@ -47,7 +47,14 @@ TEST(TableCreatorNames, CleanFieldName) {
         {"a<br/>b", "A<BR_>B", "a<br_>b"},  // "/" goes first
         {"\xEF\xBC\x88x\xEF\xBC\x89", "_X_", "_x_"},
         {"abcdefghijabcdefghijabcdefghijK", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJ", "abcdefghij"},
-        {"Gr\xC3\xB6\xC3\x9F" "e_Stra\xC3\x9F" "e", "GR\xC3\xB6\xC3\x9F" "E_STRA\xC3\x9F" "E", "Gr\xC3\xB6\xC3\x9F" "e_Stra"},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e_Stra\xC3\x9F"
+         "e",
+         "GR\xC3\xB6\xC3\x9F"
+         "E_STRA\xC3\x9F"
+         "E",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e_Stra"},
         {"", "", ""},
     };
     TOracleTableCreator oracle;
@@ -92,14 +99,19 @@ TEST(TableCreatorNames, CheckMessages) {
         {"table", std::string(256, 'A'), "Table Name length can not > 30.", "Table Name length can not > 255."},
         {"field", "a b", "Field Name can not contain char \"    \".", "Field Name can not contain char \"    \"."},
         {"table", "a(b)", "Table Name can not contain char \" ( )  \".", "Table Name can not contain char \" ( )  \"."},
-        {"index", "x.y-z", "Index Name can not contain char \" . -  \".", "Index Name can not contain char \" . -  \"."},
-        {"field", "a'#$", "Field Name can not contain char \" ' # $  \".", "Field Name can not contain char \" ' # $  \"."},
+        {"index", "x.y-z", "Index Name can not contain char \" . -  \".",
+         "Index Name can not contain char \" . -  \"."},
+        {"field", "a'#$", "Field Name can not contain char \" ' # $  \".",
+         "Field Name can not contain char \" ' # $  \"."},
         {"field", "a;b", "Field Name can not contain char \" ;  \".", "Field Name can not contain char \" ;  \"."},
         {"field", "\"q\"", "", ""},
         {"field", "[q]", "", ""},
         {"field", "\xEF\xBC\x88q\xEF\xBC\x89", "", ""},
         {"field", "GOOD_NAME", "", ""},
-        {"field", "Gr\xC3\xB6\xC3\x9F" "e", "", ""},  // 5 characters, 7 bytes
+        {"field",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "", ""},  // 5 characters, 7 bytes
     };
     TOracleTableCreator oracle;
     TDBFTableCreator dbf;
@@ -111,22 +123,19 @@ TEST(TableCreatorNames, CheckMessages) {
 
 TEST(TableCreatorNames, MakeUniqueName) {
     const std::tuple<std::string, int, std::string> cases[] = {
-        {"NAME", 30, "NAME_1"},
-        {"ABCDEFGHIJ", 10, "ABCDEF_1"},
-        {"ABCDEF_7", 10, "ABCDEF_8"},
-        {"ABCDEF_x", 10, "ABCDEF_1"},
-        {"ABCDEFGH", 12, "ABCDEFGH_1"},
+        {"NAME", 30, "NAME_1"},       {"ABCDEFGHIJ", 10, "ABCDEF_1"}, {"ABCDEF_7", 10, "ABCDEF_8"},
+        {"ABCDEF_x", 10, "ABCDEF_1"}, {"ABCDEFGH", 12, "ABCDEFGH_1"},
     };
-    for (const auto& [name, max, expected] : cases) EXPECT_EQ(TTableCreator::MakeUniqueName(name, max), expected) << name;
+    for (const auto& [name, max, expected] : cases)
+        EXPECT_EQ(TTableCreator::MakeUniqueName(name, max), expected) << name;
 }
 
 TEST(TableCreatorKinds, TypesDefaultsAndProperties) {
     TOracleTableCreator oracle;
-    EXPECT_EQ(oracle.DataTypes,
-              (std::vector<std::string>{"binary_double", "binary_float", "blob", "clob", "char(255)", "date", "long",
-                                        "long raw", "nclob", "number", "nvarchar2(255)", "raw(2000)", "timestamp",
-                                        "timestamp with local time zone", "timestamp with time zone",
-                                        "varchar2(255)"}));
+    EXPECT_EQ(oracle.DataTypes, (std::vector<std::string>{
+                                    "binary_double", "binary_float", "blob", "clob", "char(255)", "date", "long",
+                                    "long raw", "nclob", "number", "nvarchar2(255)", "raw(2000)", "timestamp",
+                                    "timestamp with local time zone", "timestamp with time zone", "varchar2(255)"}));
     EXPECT_EQ(oracle.DefaultFieldType, "nvarchar2(255)");
     EXPECT_EQ(oracle.LobTypes, (std::vector<std::string>{"blob", "clob", "long", "long raw", "nclob"}));
     EXPECT_FALSE(oracle.SupportsAutoIncrement());
@@ -206,12 +215,11 @@ TEST(TableCreatorSql, OracleShape) {
     TOracleTableCreator c;
     c.SetTableInfo(&info);
     c.BuildSql();
-    EXPECT_EQ(c.TableSql,
-              "create table \"SCOTT\".\"ORDERS\" (\r\n"
-              "\"ID\" number not null ,\r\n"
-              "\"NAME\" varchar2(40),\r\n"
-              "CONSTRAINT pk_ORDERS PRIMARY KEY(\"ID\")\r\n"
-              ")");
+    EXPECT_EQ(c.TableSql, "create table \"SCOTT\".\"ORDERS\" (\r\n"
+                          "\"ID\" number not null ,\r\n"
+                          "\"NAME\" varchar2(40),\r\n"
+                          "CONSTRAINT pk_ORDERS PRIMARY KEY(\"ID\")\r\n"
+                          ")");
     EXPECT_TRUE(c.IndexSqls.empty());
     EXPECT_EQ(c.GetSqlText(), c.TableSql + "\r\n");
 }
@@ -245,23 +253,22 @@ TEST(TableCreatorSql, IndexesNamesAndNotNulls) {
     TOracleTableCreator c;
     c.SetTableInfo(&info);
     c.BuildSql();
-    EXPECT_EQ(c.TableSql,
-              "create table \"CUSTOMER\" (\r\n"
-              "\"ID\" nvarchar2(255) not null ,\r\n"
-              "\"NAME\" nvarchar2(255),\r\n"
-              "\"CODE\" nvarchar2(255) not null ,\r\n"
-              "\"CITY\" nvarchar2(255),\r\n"
-              "\"ZIP\" nvarchar2(255),\r\n"
-              "CONSTRAINT pk_CUSTOMER PRIMARY KEY(\"ID\")\r\n"
-              ")");
+    EXPECT_EQ(c.TableSql, "create table \"CUSTOMER\" (\r\n"
+                          "\"ID\" nvarchar2(255) not null ,\r\n"
+                          "\"NAME\" nvarchar2(255),\r\n"
+                          "\"CODE\" nvarchar2(255) not null ,\r\n"
+                          "\"CITY\" nvarchar2(255),\r\n"
+                          "\"ZIP\" nvarchar2(255),\r\n"
+                          "CONSTRAINT pk_CUSTOMER PRIMARY KEY(\"ID\")\r\n"
+                          ")");
     EXPECT_EQ(c.IndexSqls, (std::vector<std::string>{
                                "create index IX_NAME_CUSTOMER on \"CUSTOMER\" (\"NAME\")",
                                "create unique index UQ_CODE_CUSTOMER on \"CUSTOMER\" (\"CODE\")",
                                "create unique index IX_CITY_ZIP_CUSTOMER on \"CUSTOMER\" (\"CITY\",\"ZIP\")",
                                "create index AVERYLONGINDEXNAME_WITHDOTS_CU on \"CUSTOMER\" (\"ZIP\")",
                            }));
-    EXPECT_EQ(c.GetSqlText(), c.TableSql + "\r\n" + c.IndexSqls[0] + "\r\n" + c.IndexSqls[1] + "\r\n" +
-                                  c.IndexSqls[2] + "\r\n" + c.IndexSqls[3]);
+    EXPECT_EQ(c.GetSqlText(), c.TableSql + "\r\n" + c.IndexSqls[0] + "\r\n" + c.IndexSqls[1] + "\r\n" + c.IndexSqls[2] +
+                                  "\r\n" + c.IndexSqls[3]);
     EXPECT_EQ(info.NotNulls.Lines(), (std::vector<std::string>{"ID=-1", "CODE=-1"}));
 }
 
@@ -325,9 +332,8 @@ TEST(TableCreatorSql, DefaultsInTheStatementAndTrimmed) {
     TOracleTableCreator c;
     c.SetTableInfo(&info);
     c.BuildSql();
-    EXPECT_EQ(c.TableSql,
-              "create table \"T\" (\r\n\"F\" number(1) DEFAULT 1 ,\r\n\"N\" number DEFAULT '5' ,\r\n"
-              "\"S\" varchar2(5)\r\n)");
+    EXPECT_EQ(c.TableSql, "create table \"T\" (\r\n\"F\" number(1) DEFAULT 1 ,\r\n\"N\" number DEFAULT '5' ,\r\n"
+                          "\"S\" varchar2(5)\r\n)");
 }
 
 TEST(TableCreatorSql, ConstraintNames) {
@@ -375,13 +381,12 @@ TEST(TableCreatorSql, DBFTexts) {
     TDBFTableCreator c;
     c.SetTableInfo(&info);
     c.BuildSql();
-    EXPECT_EQ(c.TableSql,
-              "create table orders (\r\n"
-              "\"ID\" Integer not null ,\r\n"
-              "\"NAME\" Varchar(254),\r\n"
-              "\"NOTES\" Memo,\r\n"
-              "CONSTRAINT pk_orders PRIMARY KEY(\"ID\")\r\n"
-              ")");
+    EXPECT_EQ(c.TableSql, "create table orders (\r\n"
+                          "\"ID\" Integer not null ,\r\n"
+                          "\"NAME\" Varchar(254),\r\n"
+                          "\"NOTES\" Memo,\r\n"
+                          "CONSTRAINT pk_orders PRIMARY KEY(\"ID\")\r\n"
+                          ")");
     EXPECT_EQ(c.IndexSqls, std::vector<std::string>{"create index NAME on orders (\"NAME\")"});
     info.TableName = "expense categories";
     c.BuildSql();
@@ -426,8 +431,8 @@ struct TMappedFixture : ::testing::Test {
         BM_REQUIRE_SHARED();
         RegisterDBFProvider();
         Connection.ProviderName = "DBF";
-        Connection.Database = bmtest::SharedDir() +
-                              "/dbf-samples/files/Valentin-Kaiser+go-dbase/examples/test_data/database";
+        Connection.Database =
+            bmtest::SharedDir() + "/dbf-samples/files/Valentin-Kaiser+go-dbase/examples/test_data/database";
         Connection.SpecificOptions["ConnectMode"] = "cmReadOnly";
         Connection.Open();
         Dict.BindConnection(&Connection);
@@ -460,8 +465,8 @@ TEST_F(TMappedFixture, DBFTableMappedToOracleGetsMappedTypesAndPerTableIndexName
     for (size_t i = 0; i < c.IndexSqls.size(); ++i) {
         const std::string column = source->IndexColumns.ValueAt(i);
         const std::string name = Utf8Left(source->IndexColumns.Name(i) + "_EXPENSE_CATEGORIES", 30);
-        EXPECT_EQ(c.IndexSqls[i], "create index " + c.ObjectName(name) + " on \"SCOTT\".\"EXPENSE_CATEGORIES\" (\"" +
-                                      column + "\")");
+        EXPECT_EQ(c.IndexSqls[i],
+                  "create index " + c.ObjectName(name) + " on \"SCOTT\".\"EXPENSE_CATEGORIES\" (\"" + column + "\")");
     }
 }
 
@@ -477,7 +482,8 @@ TEST_F(TMappedFixture, DBFTableMappedToDBF) {
         const std::string type = info->FieldTypes.Value(name).empty() ? "Varchar(254)" : info->FieldTypes.Value(name);
         EXPECT_NE(c.TableSql.find("\"" + name + "\" " + type), std::string::npos) << name << "\n" << c.TableSql;
     }
-    for (const std::string& sql : c.IndexSqls) EXPECT_NE(sql.find(" on \"employees copy\" ("), std::string::npos) << sql;
+    for (const std::string& sql : c.IndexSqls)
+        EXPECT_NE(sql.find(" on \"employees copy\" ("), std::string::npos) << sql;
 }
 
 // A folder that detects formats on its own is switched to Visual FoxPro for
@@ -547,7 +553,8 @@ struct TRecordingExecutor : TSqlExecutor {
     size_t FailAt = SIZE_MAX;
     bool Execute(const std::string& script) override {
         Seen.push_back(script);
-        if (Seen.size() - 1 == FailAt) throw std::runtime_error("ORA-00955: name is already used by an existing object");
+        if (Seen.size() - 1 == FailAt)
+            throw std::runtime_error("ORA-00955: name is already used by an existing object");
         return true;
     }
 };

@@ -23,10 +23,13 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(DBUtils, KindNames) {
-    const std::pair<const char*, const char*> kinds[] = {
-        {"Microsoft SQL Server", "MsSql"}, {"PostgreSQL 9", "Postgres"}, {"Oracle", "Oracle"},
-        {"dbf", "DBF"},                    {"MyDbfFolder", "DBF"},       {"mysql dbf", "Mysql"},
-        {"SQLite", "Sqlite"}};
+    const std::pair<const char*, const char*> kinds[] = {{"Microsoft SQL Server", "MsSql"},
+                                                         {"PostgreSQL 9", "Postgres"},
+                                                         {"Oracle", "Oracle"},
+                                                         {"dbf", "DBF"},
+                                                         {"MyDbfFolder", "DBF"},
+                                                         {"mysql dbf", "Mysql"},
+                                                         {"SQLite", "Sqlite"}};
     for (const auto& [in, out] : kinds) EXPECT_EQ(NormalizeDBKind(in), out) << in;
     EXPECT_EQ(GetProviderName("MsSql"), "SQL Server");
     EXPECT_EQ(GetProviderName("Postgres"), "PostgreSQL");
@@ -87,16 +90,25 @@ TEST(FieldKindTypeMap, OracleTable) {
     EXPECT_EQ(m.MapFieldType("ftString"), "");  // nothing selected
     m.SetDestKind("Oracle");
     const std::pair<TFieldType, const char*> cases[] = {
-        {TFieldType::ftInteger, "number"},        {TFieldType::ftLargeint, "number"},
-        {TFieldType::ftBytes, "blob"},            {TFieldType::ftBoolean, "number(1)"},
-        {TFieldType::ftString, "varchar2(255)"},  {TFieldType::ftDateTime, "date"},
-        {TFieldType::ftDate, "date"},             {TFieldType::ftTime, "date"},
-        {TFieldType::ftFloat, "number"},          {TFieldType::ftBlob, "blob"},
-        {TFieldType::ftWideString, "nvarchar2(255)"}, {TFieldType::ftMemo, "clob"},
-        {TFieldType::ftTimeStamp, "timestamp"},   {TFieldType::ftSmallint, "varchar2(255)"},
-        {TFieldType::ftWideMemo, "varchar2(255)"}, {TFieldType::ftGuid, "varchar2(255)"},
+        {TFieldType::ftInteger, "number"},
+        {TFieldType::ftLargeint, "number"},
+        {TFieldType::ftBytes, "blob"},
+        {TFieldType::ftBoolean, "number(1)"},
+        {TFieldType::ftString, "varchar2(255)"},
+        {TFieldType::ftDateTime, "date"},
+        {TFieldType::ftDate, "date"},
+        {TFieldType::ftTime, "date"},
+        {TFieldType::ftFloat, "number"},
+        {TFieldType::ftBlob, "blob"},
+        {TFieldType::ftWideString, "nvarchar2(255)"},
+        {TFieldType::ftMemo, "clob"},
+        {TFieldType::ftTimeStamp, "timestamp"},
+        {TFieldType::ftSmallint, "varchar2(255)"},
+        {TFieldType::ftWideMemo, "varchar2(255)"},
+        {TFieldType::ftGuid, "varchar2(255)"},
     };
-    for (const auto& [type, oracle] : cases) EXPECT_EQ(m.MapFieldType(FieldTypeName(type)), oracle) << FieldTypeName(type);
+    for (const auto& [type, oracle] : cases)
+        EXPECT_EQ(m.MapFieldType(FieldTypeName(type)), oracle) << FieldTypeName(type);
     EXPECT_EQ(m.MapFieldType("FTMEMO"), "clob");
     m.SetDestKind("Informix");
     EXPECT_EQ(m.MapFieldType("ftString"), "");
@@ -135,13 +147,26 @@ TEST(DBFieldTypeMap, DBFCatalogueTypesToOracle) {
     m.SetSourceKind("DBF");
     m.SetDestKind("Oracle");
     const std::pair<const char*, const char*> cases[] = {
-        {"varchar(20)", "nvarchar2(20)"}, {"VARCHAR(254)", "nvarchar2(254)"}, {"varchar(3000)", "nclob"},
-        {"text", "clob"},                 {"numeric(19,2)", "number"},       {"numeric(40,2)", "number"},
-        {"numeric(13,11)", "number"},      {"float(20,2)", "number"},
-        {"bigint", "number"},             {"integer", "number"},              {"float", "number"},
-        {"money", "number"},              {"date", "date"},                   {"datetime", "date"},
-        {"timestamp", "timestamp"},       {"boolean", "number(1)"},           {"varbytes(16)", "raw(16)"},
-        {"varbytes(4000)", "blob"},       {"blob", "blob"},                   {"geometry", ""},
+        {"varchar(20)", "nvarchar2(20)"},
+        {"VARCHAR(254)", "nvarchar2(254)"},
+        {"varchar(3000)", "nclob"},
+        {"text", "clob"},
+        {"numeric(19,2)", "number"},
+        {"numeric(40,2)", "number"},
+        {"numeric(13,11)", "number"},
+        {"float(20,2)", "number"},
+        {"bigint", "number"},
+        {"integer", "number"},
+        {"float", "number"},
+        {"money", "number"},
+        {"date", "date"},
+        {"datetime", "date"},
+        {"timestamp", "timestamp"},
+        {"boolean", "number(1)"},
+        {"varbytes(16)", "raw(16)"},
+        {"varbytes(4000)", "blob"},
+        {"blob", "blob"},
+        {"geometry", ""},
     };
     for (const auto& [source, dest] : cases) EXPECT_EQ(m.ConvertType(source), dest) << source;
 }
@@ -203,8 +228,8 @@ TEST(TableInfoMapper, DBFSourceToOracleMapsColumnTypes) {
     EXPECT_EQ(info->SchemaName, "SCOTT");
     EXPECT_EQ(info->TableName, "DB3_COPY");
     EXPECT_EQ(info->FieldNames, (std::vector<std::string>{"NAME", "AMOUNT", "BORN", "OK", "NOTES"}));
-    EXPECT_EQ(info->FieldTypes.Lines(), (std::vector<std::string>{"NAME=nvarchar2(20)", "AMOUNT=number",
-                                                                  "BORN=date", "OK=number(1)", "NOTES=clob"}));
+    EXPECT_EQ(info->FieldTypes.Lines(), (std::vector<std::string>{"NAME=nvarchar2(20)", "AMOUNT=number", "BORN=date",
+                                                                  "OK=number(1)", "NOTES=clob"}));
     EXPECT_EQ(m.SourceKindKey, "dbf");
     EXPECT_EQ(m.DestKindKey, "oracle");
 }

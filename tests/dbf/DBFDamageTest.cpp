@@ -24,7 +24,8 @@ namespace {
 TRawTable Simple(int records) {
     TRawTable t;
     t.Fields = {{"NAME", 'C', 8}, {"QTY", 'N', 5}};
-    for (int i = 0; i < records; ++i) t.Records.push_back(" " + L("row" + std::to_string(i + 1), 8) + R(std::to_string(i + 1), 5));
+    for (int i = 0; i < records; ++i)
+        t.Records.push_back(" " + L("row" + std::to_string(i + 1), 8) + R(std::to_string(i + 1), 5));
     return t;
 }
 
@@ -128,7 +129,8 @@ TEST(DBFDamage, CountTooHighWithEofMarkerAndPaddingAfterIt) {
     auto t = OpenTable(dir, "pad.dbf");
     EXPECT_EQ(ReadAll(*t).size(), 2u);
     EXPECT_EQ(t->GetRecordCount(), 2);
-    EXPECT_NE(warnings.All().find("the header counts 4 records, the file holds 2"), std::string::npos) << warnings.All();
+    EXPECT_NE(warnings.All().find("the header counts 4 records, the file holds 2"), std::string::npos)
+        << warnings.All();
 }
 
 TEST(DBFDamage, BytesAfterTheEndOfFileByteAreNoRecord) {
@@ -139,7 +141,8 @@ TEST(DBFDamage, BytesAfterTheEndOfFileByteAreNoRecord) {
     bmtest::WriteFile(dir.file("junk.dbf"), raw.Bytes() + "junk");
     auto t = OpenTable(dir, "junk.dbf");
     EXPECT_EQ(ReadAll(*t), (std::vector<std::string>{"row1|1", "row2|2", "row3|3"}));
-    EXPECT_NE(warnings.All().find("the header counts 5 records, the file holds 3;"), std::string::npos) << warnings.All();
+    EXPECT_NE(warnings.All().find("the header counts 5 records, the file holds 3;"), std::string::npos)
+        << warnings.All();
 }
 
 TEST(DBFDamage, CountTooHighInATruncatedFile) {
@@ -202,7 +205,8 @@ TEST(DBFDamage, DamagedFlagBytesAreReadAndReported) {
         char flag;
         const char* shown;
     };
-    for (const TCase& c : {TCase{2, '\x1A', "0x1A"}, TCase{1, '\x1A', "0x1A"}, TCase{0, 'X', "0x58"}, TCase{2, '\0', "0x00"}}) {
+    for (const TCase& c :
+         {TCase{2, '\x1A', "0x1A"}, TCase{1, '\x1A', "0x1A"}, TCase{0, 'X', "0x58"}, TCase{2, '\0', "0x00"}}) {
         SCOPED_TRACE(c.record);
         bmtest::TempDir dir;
         TWarnings warnings;
@@ -215,8 +219,9 @@ TEST(DBFDamage, DamagedFlagBytesAreReadAndReported) {
         t.reset();
         EXPECT_EQ(bmtest::ReadFile(dir.file("flag.dbf")), before);
         ASSERT_EQ(warnings.Texts.size(), 1u) << warnings.All();
-        EXPECT_NE(warnings.Texts[0].find("record " + std::to_string(c.record + 1) + ": the deletion flag holds " + c.shown),
-                  std::string::npos)
+        EXPECT_NE(
+            warnings.Texts[0].find("record " + std::to_string(c.record + 1) + ": the deletion flag holds " + c.shown),
+            std::string::npos)
             << warnings.All();
     }
 }
@@ -326,7 +331,8 @@ TEST(DBFDamage, BadMemoReferencesFailNamingFileRecordAndField) {
     std::string longFox = FoxProMemo({"short"}, 64);
     longFox.replace(512 + 4, 4, BE32(100000));  // the stated length runs past the end
     const std::vector<TCase> cases = {
-        {"block past the end (dBase III)", 0x83, ".dbt", DBaseIIIMemo({"x"}), R("99", 10), "Memo block 99 lies beyond the end"},
+        {"block past the end (dBase III)", 0x83, ".dbt", DBaseIIIMemo({"x"}), R("99", 10),
+         "Memo block 99 lies beyond the end"},
         {"not a number", 0x83, ".dbt", DBaseIIIMemo({"x"}), R("1x", 10), "Invalid memo reference"},
         {"wrong dBase IV block sign", 0x8B, ".dbt", badSign, R("1", 10), "Wrong DBT BlockHeader Sign 0009FFFF"},
         {"FoxPro length past the end", 0xF5, ".fpt", longFox, R("8", 10), "runs past the end of the file"},
@@ -402,7 +408,11 @@ TEST(DBFDamage, ImpossibleStructuresAreRefusedWhilePreparing) {
         {"negative count", [](TRawTable& t, std::string&) { t.NumRecs = -2; }, "Invalid record count (-2)"},
         {"type byte 0", [](TRawTable& t, std::string&) { t.Fields[1].Type = 0; },
          "Type \"0\" of the field \"QTY\" is not allowed for a table of type dfVisualFoxPro."},
-        {"short descriptor block", [](TRawTable& t, std::string& b) { t.DataOffset = 200; b.resize(70); },
+        {"short descriptor block",
+         [](TRawTable& t, std::string& b) {
+             t.DataOffset = 200;
+             b.resize(70);
+         },
          "error: readed 6"},
     };
     for (const auto& c : cases) {
@@ -521,7 +531,8 @@ TEST(DBFDamage, VisualFoxProNullFlagsTooShortForItsBits) {
     raw.Records = {std::string(size_t(raw.RecordLength()), ' ')};
     bmtest::WriteFile(dir.file("nf.dbf"), raw.Bytes());
     const std::string err = ErrorOf([&] { OpenTable(dir, "nf.dbf"); });
-    EXPECT_NE(err.find("Field _NullFlags of " + dir.file("nf.dbf") + " has 1 bytes for 9 bits"), std::string::npos) << err;
+    EXPECT_NE(err.find("Field _NullFlags of " + dir.file("nf.dbf") + " has 1 bytes for 9 bits"), std::string::npos)
+        << err;
 }
 
 TEST(DBFDamage, OpenTakesTheRecordCountOfTheFile) {
@@ -571,12 +582,13 @@ TEST(DBFDamage, RandomDamageNeverCrashesOrHangs) {
         t.Version = 0x30;
         t.Flags = 0x02;
         t.Backlink = 263;
-        t.Fields = {{"I", 'I', 4}, {"V", 'V', 5, 0, 0x02}, {"T", 'T', 8}, {"Y", 'Y', 8}, {"M", 'M', 4},
-                    {"_NullFlags", '0', 1, 0, 0x05}};
+        t.Fields = {{"I", 'I', 4}, {"V", 'V', 5, 0, 0x02}, {"T", 'T', 8},
+                    {"Y", 'Y', 8}, {"M", 'M', 4},          {"_NullFlags", '0', 1, 0, 0x05}};
         std::vector<int> blocks;
         const std::string memo = FoxProMemo({"memo one", std::string(200, 'y')}, 64, &blocks);
-        t.Records = {" " + LE32(7) + "ab  \x02" + LE32(2460311) + LE32(1000) + LE64(12345) + LE32(uint32_t(blocks[0])) + "\x01",
-                     " " + LE32(8) + "abcde" + LE32(0) + LE32(0) + LE64(0) + LE32(uint32_t(blocks[1])) + "\x02"};
+        t.Records = {
+            " " + LE32(7) + "ab  \x02" + LE32(2460311) + LE32(1000) + LE64(12345) + LE32(uint32_t(blocks[0])) + "\x01",
+            " " + LE32(8) + "abcde" + LE32(0) + LE32(0) + LE64(0) + LE32(uint32_t(blocks[1])) + "\x02"};
         bases.push_back({t, ".fpt", memo});
     }
     {
@@ -591,7 +603,8 @@ TEST(DBFDamage, RandomDamageNeverCrashesOrHangs) {
         iv.resize(1024, '\0');
         iv += std::string("\xFF\xFF\x08\x00", 4) + LE32(8 + 3) + "bye";
         iv.resize(1536, '\0');
-        t.Records = {" " + BE32(0x80000001) + BE32(0x80000001) + BE64(0x42CC4D4C7B400000ULL) + BE64(0xBFF8000000000000ULL) + R("1", 10),
+        t.Records = {" " + BE32(0x80000001) + BE32(0x80000001) + BE64(0x42CC4D4C7B400000ULL) +
+                         BE64(0xBFF8000000000000ULL) + R("1", 10),
                      " " + BE32(0x7FFFFFFF) + BE32(0x80000002) + BE64(0) + BE64(0) + R("2", 10)};
         bases.push_back({t, ".dbt", iv});
     }

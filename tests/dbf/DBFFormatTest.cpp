@@ -106,7 +106,8 @@ TEST(DBFFormat, RecognitionEdgeCases) {
     raw.DataOffset = 33;
     bmtest::WriteFile(dir.file("odd.dbf"), raw.Bytes());
     EXPECT_EQ(GetDBFFormat(dir.path().string(), "odd.dbf", dfAuto), dfAuto);
-    EXPECT_NE(ErrorOf([&] { OpenDBFTable(dir.path().string(), "odd.dbf"); }).find("Unknown DBFFormat dfAuto"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { OpenDBFTable(dir.path().string(), "odd.dbf"); }).find("Unknown DBFFormat dfAuto"),
+              std::string::npos);
     // The table name is found whatever the case of the file name.
     raw = TRawTable();
     raw.Fields = {{"A", 'C', 1}};
@@ -139,9 +140,8 @@ TEST(DBFFormat, CodePagesFromTheLanguageDriverOrTheOption) {
         std::string text;  // byte 0xC0 then 0xE9 decoded
     };
     const std::vector<TCase> cases = {
-        {0x57, dpDefault, 1252, "Àé"},     {0xC9, dpDefault, 1251, "Ай"},
-        {0x00, dpDefault, 1252, "Àé"},     {0x99, dpDefault, 1252, "Àé"},
-        {0x26, dpDefault, 866, "└щ"},      {0xC9, dpWesternEuropeanANSI, 1252, "Àé"},
+        {0x57, dpDefault, 1252, "Àé"},      {0xC9, dpDefault, 1251, "Ай"}, {0x00, dpDefault, 1252, "Àé"},
+        {0x99, dpDefault, 1252, "Àé"},      {0x26, dpDefault, 866, "└щ"},  {0xC9, dpWesternEuropeanANSI, 1252, "Àé"},
         {0x03, dpCyrillicANSI, 1251, "Ай"}, {0x64, dpDefault, 852, "└Ú"},
     };
     for (const auto& c : cases) {
@@ -274,8 +274,8 @@ TEST(DBFFormat, VisualFoxProValues) {
             std::string("ab    ") + std::string("\x01\x02\0\0", 4) + "   12" + std::string(1, '\0'),
         " " + LE32(5) + LE64(0) + LE64(0) + LE32(2460311) + LE32(1500) + std::string("ab   \x05", 6) +
             std::string("\x01\x02\0\x02", 4) + "     " + "\x07",
-        " " + LE32(0) + LE64(0) + LE64(0) + LE32(2460311) + LE32(2500) + std::string("abcdef") + std::string("\0\0\0\0", 4) +
-            "     " + std::string(1, '\0'),
+        " " + LE32(0) + LE64(0) + LE64(0) + LE32(2460311) + LE32(2500) + std::string("abcdef") +
+            std::string("\0\0\0\0", 4) + "     " + std::string(1, '\0'),
     };
     bmtest::WriteFile(dir.file("vfp.dbf"), raw.Bytes());
     auto t = OpenTable(dir, "vfp.dbf", cmReadOnly);
@@ -314,17 +314,28 @@ TEST(DBFFormat, VisualFoxProVarcharAndNullWrites) {
     EXPECT_EQ(vfp->NullBitOf(0), 2);
     EXPECT_EQ(vfp->LengthBitOf(1), 3);
     // One value per field; the one for _NullFlags is not used.
-    std::vector<TVirtualValue> a = {TVirtualValue::String("ab"), TVirtualValue::String("full"),
-                                    TVirtualValue::Blob(std::string("\x00\xFF", 2)), {}};
+    std::vector<TVirtualValue> a = {TVirtualValue::String("ab"),
+                                    TVirtualValue::String("full"),
+                                    TVirtualValue::Blob(std::string("\x00\xFF", 2)),
+                                    {}};
     t->InsertRecord(a);
     std::vector<TVirtualValue> b = {TVirtualValue::Null(), TVirtualValue::Null(), TVirtualValue::Null(), {}};
     t->InsertRecord(b);
     t->SetRecno(0);
     ASSERT_TRUE(t->ReadRecord());
-    EXPECT_EQ(t->RecordBuffer(), std::string(" ab       \x02" "full" "\x00\xFF\x02" "\x09", 19));
+    EXPECT_EQ(t->RecordBuffer(), std::string(" ab       \x02"
+                                             "full"
+                                             "\x00\xFF\x02"
+                                             "\x09",
+                                             19));
     t->SetRecno(1);
     ASSERT_TRUE(t->ReadRecord());
-    EXPECT_EQ(t->RecordBuffer(), std::string(" " "         \x00" "   \x00" "\x00\x00\x00" "\x0F", 19));
+    EXPECT_EQ(t->RecordBuffer(), std::string(" "
+                                             "         \x00"
+                                             "   \x00"
+                                             "\x00\x00\x00"
+                                             "\x0F",
+                                             19));
     EXPECT_EQ(Value(*t, 0, 0).AsText(), "ab");
     EXPECT_EQ(Value(*t, 0, 1).AsText(), "full");
     EXPECT_EQ(Value(*t, 1, 0).Kind, vkNull);
@@ -399,10 +410,12 @@ TEST(DBFFormat, DBase7Values) {
         EXPECT_EQ(t->RecordBuffer(), raw.Records[0].substr(0, 1) + BE32(0x7FFFFFFE) + BE32(0x80000007) + BE64(msBits) +
                                          BE64(~oBits ^ (uint64_t(1) << 63)) + "xyz");
         std::vector<TVirtualValue> bad = {TVirtualValue::Integer(INT32_MIN), {}, {}, {}, {}};
-        EXPECT_NE(ErrorOf([&] { t->InsertRecord(bad); }).find("Integer value $80000000 not allowed"), std::string::npos);
+        EXPECT_NE(ErrorOf([&] { t->InsertRecord(bad); }).find("Integer value $80000000 not allowed"),
+                  std::string::npos);
     }
     const std::string bytes = bmtest::ReadFile(dir.file("d7.dbf"));
-    EXPECT_EQ(Hex(bytes.substr(68 + 48 + 42, 4)), "08000000") << "the refused insert failed before the autoincrement field";
+    EXPECT_EQ(Hex(bytes.substr(68 + 48 + 42, 4)), "08000000")
+        << "the refused insert failed before the autoincrement field";
 }
 
 TEST(DBFFormat, MemoWritesAppendOnlyChangedValues) {
@@ -480,8 +493,7 @@ TEST(DBFFormat, UndoJournalRestoresTheRecordsByteForByte) {
     std::vector<int> blocks;
     const std::string memo = DBaseIIIMemo({"first", "second"}, &blocks);
     raw.Records = {" one   " + R("1", 4) + R(std::to_string(blocks[0]), 10),
-                   " two   " + R("2", 4) + R(std::to_string(blocks[1]), 10),
-                   "*three " + R("3", 4) + R("", 10),
+                   " two   " + R("2", 4) + R(std::to_string(blocks[1]), 10), "*three " + R("3", 4) + R("", 10),
                    " four  " + R("4", 4) + R("", 10)};
     const std::string original = raw.Bytes();
     bmtest::WriteFile(dir.file("j.dbf"), original);
@@ -589,7 +601,9 @@ TEST(DBFFormat, HiPerSixMemoReferences) {
     t->EditRecord(v);
     t->SetRecno(1);
     ASSERT_TRUE(t->ReadRecord());
-    EXPECT_EQ(Hex(std::string(t->GetFieldBytes(0))), "0100" "03000000" "0A000000");
+    EXPECT_EQ(Hex(std::string(t->GetFieldBytes(0))), "0100"
+                                                     "03000000"
+                                                     "0A000000");
     EXPECT_EQ(Value(*t, 1, 0).AsText(), "neu");
 }
 
@@ -614,7 +628,7 @@ TEST(DBFFormat, DescribeFieldForTheSqlLayer) {
         bool autoinc, required, hidden;
     };
     const TExpected expected[] = {
-        {552, vdtInt32, 0, 0, true, true, false},   {2503, vdtText, 12, 0, false, false, false},
+        {552, vdtInt32, 0, 0, true, true, false},     {2503, vdtText, 12, 0, false, false, false},
         {2515, vdtDouble, 10, 2, false, true, false}, {2515, vdtInt64, 20, 0, false, true, false},
         {2515, vdtDouble, 11, 3, false, true, false}, {2518, vdtDateTime, 0, 0, false, false, false},
         {551, vdtCurrency, 0, 4, false, true, false}, {2505, vdtMemo, 0, 0, false, true, false},
@@ -661,7 +675,8 @@ TEST(DBFFormat, DBase7FieldProperties) {
         return d;
     };
     const int data = 16 + 4 * 15;
-    props += desc(1, 1, 1, 2, 0, 0) + desc(1, 4, 1, 2, data, 4) + desc(2, 4, 2, 2, data + 4, 3) + desc(3, 2, 11, 2, data + 7, 4);
+    props += desc(1, 1, 1, 2, 0, 0) + desc(1, 4, 1, 2, data, 4) + desc(2, 4, 2, 2, data + 4, 3) +
+             desc(3, 2, 11, 2, data + 7, 4);
     props += "anon" + std::string("1.5") + BE32(0x80000001);
     raw.Terminator = true;
     raw.Backlink = int(props.size());
@@ -692,8 +707,8 @@ TEST(DBFFormat, NumbersRoundToTheDecimalsAndGiveUpOnlyTrailingZeros) {
     bmtest::WriteFile(dir.file("n.dbf"), raw.Bytes());
     auto t = OpenTable(dir, "n.dbf");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"12.5", "12.500"}, {"1.23456", "1.2346"}, {"-1.5", "-1.500"}, {"-0.00001", "0.0000"},
-        {"99.99999", "100.00"}, {"1e-3", "0.0010"}, {"0", "0.0000"}, {"", "      "}};
+        {"12.5", "12.500"},     {"1.23456", "1.2346"}, {"-1.5", "-1.500"}, {"-0.00001", "0.0000"},
+        {"99.99999", "100.00"}, {"1e-3", "0.0010"},    {"0", "0.0000"},    {"", "      "}};
     for (const auto& [in, stored] : cases) {
         SCOPED_TRACE(in);
         std::vector<TVirtualValue> v = {TVirtualValue::String(in)};
@@ -708,7 +723,8 @@ TEST(DBFFormat, NumbersRoundToTheDecimalsAndGiveUpOnlyTrailingZeros) {
     EXPECT_EQ(std::string(t->GetFieldBytes(0)), "123.45");
     // Digits that do not fit are refused, not cut.
     std::vector<TVirtualValue> big = {TVirtualValue::String("12345.6")};
-    EXPECT_NE(ErrorOf([&] { t->InsertRecord(big); }).find("does not fit into a numeric field of width 6"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { t->InsertRecord(big); }).find("does not fit into a numeric field of width 6"),
+              std::string::npos);
 }
 
 TEST(DBFFormat, EveryCodePageOptionHasAConverter) {

@@ -43,9 +43,21 @@ TEST(DBFMemoFile, NewFilesOfEveryKind) {
     const std::vector<TCase> cases = {
         {"III.DBT", NewMemo<TDBFMemoFile>, 512, "01000000", 512, 1},
         {"CLP.DBT", NewMemo<TDBFClipperMemo>, 512, "01000000", 512, 1},
-        {"IV.DBT", NewMemo<TDBFIVMemo>, 1024, "01000000000000004956000000000000" "00000201" "0004", 1024, 1},
-        {"FOX.FPT", NewMemo<TDBFFoxProMemo>, 512, "00000008" "0000" "0040", 64, 8},
-        {"SIX.SMT", NewMemo<TDBFHiPerSixMemo>, 512, "08000000" "40000000" "5349784D656D6F00", 64, 8},
+        {"IV.DBT", NewMemo<TDBFIVMemo>, 1024,
+         "01000000000000004956000000000000"
+         "00000201"
+         "0004",
+         1024, 1},
+        {"FOX.FPT", NewMemo<TDBFFoxProMemo>, 512,
+         "00000008"
+         "0000"
+         "0040",
+         64, 8},
+        {"SIX.SMT", NewMemo<TDBFHiPerSixMemo>, 512,
+         "08000000"
+         "40000000"
+         "5349784D656D6F00",
+         64, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +231,8 @@ TEST(DBFMemoFile, DBaseIIIEndRules) {
     EXPECT_EQ(b, "single");
     m->Read(b, 5, 0);
     EXPECT_EQ(b, "to the end");
-    EXPECT_NE(ErrorOf([&] { m->Read(b, 6, 0); }).find("Memo block 6 lies beyond the end of memo file"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { m->Read(b, 6, 0); }).find("Memo block 6 lies beyond the end of memo file"),
+              std::string::npos);
 }
 
 TEST(DBFMemoFile, DBaseIIIValueEndsAtItsFirst1A) {
@@ -229,7 +242,7 @@ TEST(DBFMemoFile, DBaseIIIValueEndsAtItsFirst1A) {
     // older, longer value. A trailing NUL before the 0x1A is part of the text.
     std::string file(512, '\0');
     file[0] = 6;
-    file += std::string(1023, 'h') + "\x1A";         // blocks 1-2, the next value at block 3
+    file += std::string(1023, 'h') + "\x1A";  // blocks 1-2, the next value at block 3
     file += "next value\x1A" + std::string("left-over text of a longer memo") + "\x1A\x1A";
     file.resize(2048, '\0');
     file += std::string("ends with a NUL\0\x1A", 17);  // block 4
@@ -249,8 +262,9 @@ TEST(DBFMemoFile, DBaseIIIValueEndsAtItsFirst1A) {
     EXPECT_EQ(b, std::string("ends with a NUL\0", 16));
     // Binary content is refused, never cut at one of its own 0x1A bytes.
     for (int block : {5, 6})
-        EXPECT_NE(ErrorOf([&] { m->Read(b, block, 0); }).find("Memo at block " + std::to_string(block) + " of " +
-                                                             dir.file("h.dbt") + " holds binary data"),
+        EXPECT_NE(ErrorOf([&] {
+                      m->Read(b, block, 0);
+                  }).find("Memo at block " + std::to_string(block) + " of " + dir.file("h.dbt") + " holds binary data"),
                   std::string::npos);
 }
 
@@ -283,7 +297,9 @@ TEST(DBFMemoFile, ZapCutsTheFileBackToItsHeader) {
 TEST(DBFMemoFile, OpeningShortOrMissingFiles) {
     bmtest::TempDir dir;
     bmtest::WriteFile(dir.file("s.fpt"), "abc");
-    EXPECT_EQ(ErrorOf([&] { OpenMemo<TDBFFoxProMemo>(dir.file("s.fpt")); }), "Error opening memo file\r\n" + dir.file("s.fpt"));
-    EXPECT_EQ(ErrorOf([&] { OpenMemo<TDBFIVMemo>(dir.file("s.fpt")); }), "Error opening memo file\r\n" + dir.file("s.fpt"));
+    EXPECT_EQ(ErrorOf([&] { OpenMemo<TDBFFoxProMemo>(dir.file("s.fpt")); }),
+              "Error opening memo file\r\n" + dir.file("s.fpt"));
+    EXPECT_EQ(ErrorOf([&] { OpenMemo<TDBFIVMemo>(dir.file("s.fpt")); }),
+              "Error opening memo file\r\n" + dir.file("s.fpt"));
     EXPECT_NE(ErrorOf([&] { OpenMemo<TDBFMemoFile>(dir.file("none.dbt")); }).find("none.dbt"), std::string::npos);
 }

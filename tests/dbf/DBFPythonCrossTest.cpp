@@ -35,8 +35,8 @@ std::string LongMemo() {
 
 // python3-dbf and python3-dbfread importable by /usr/bin/python3 (asked once).
 bool HavePython() {
-    static const bool have = fs::exists("/usr/bin/python3") &&
-                             std::system("/usr/bin/python3 -c 'import dbf, dbfread' >/dev/null 2>&1") == 0;
+    static const bool have =
+        fs::exists("/usr/bin/python3") && std::system("/usr/bin/python3 -c 'import dbf, dbfread' >/dev/null 2>&1") == 0;
     return have;
 }
 
@@ -114,7 +114,8 @@ TEST(DBFPythonCross, ReadsTablesWrittenByPythonDbf) {
         ASSERT_TRUE(t->ReadRecord());
         EXPECT_EQ(Field(*t, "AMOUNT").AsText(), "-0.50");
         EXPECT_EQ(Field(*t, "OK").AsText(), "False");
-        EXPECT_TRUE(Field(*t, "NOTES").AsText() == LongMemo() + " (изменено)") << "memo rewritten by python3-dbf differs";
+        EXPECT_TRUE(Field(*t, "NOTES").AsText() == LongMemo() + " (изменено)")
+            << "memo rewritten by python3-dbf differs";
         if (expected[k] == dfVisualFoxPro) {
             EXPECT_EQ(Field(*t, "PRICE").AsText(), "-0.0001");
             EXPECT_EQ(Field(*t, "STAMP").AsText(), "1999-12-31 23:59:59");
@@ -140,12 +141,11 @@ TEST(DBFPythonCross, WritesTablesThatPythonReads) {
             auto t = OpenDBFTable(dir.path().string(), std::string(kTypes[k]) + ".dbf");
             t->Open();
             const bool vfp = t->DBFFormat() == dfVisualFoxPro;
-            std::map<std::string, TVirtualValue> a = {
-                {"NAME", TVirtualValue::String("Ёжик в тумане")},
-                {"AMOUNT", TVirtualValue::String("1234567890123456.78")},
-                {"BORN", TVirtualValue::String("2024-02-29")},
-                {"OK", TVirtualValue::Integer(1)},
-                {"NOTES", TVirtualValue::String(LongMemo())}};
+            std::map<std::string, TVirtualValue> a = {{"NAME", TVirtualValue::String("Ёжик в тумане")},
+                                                      {"AMOUNT", TVirtualValue::String("1234567890123456.78")},
+                                                      {"BORN", TVirtualValue::String("2024-02-29")},
+                                                      {"OK", TVirtualValue::Integer(1)},
+                                                      {"NOTES", TVirtualValue::String(LongMemo())}};
             if (vfp) {
                 a["CNT"] = TVirtualValue::Integer(-42);
                 a["PRICE"] = TVirtualValue::String("922337203685.4775");
@@ -238,8 +238,8 @@ TEST(DBFPythonCross, ReadsNullsWrittenByPythonDbf) {
     t->Next();
     ASSERT_TRUE(t->ReadRecord());
     const std::map<std::string, std::string> expected = {
-        {"ID", "7"}, {"NAME", "zürich"}, {"D", "2001-02-03"}, {"L", "False"}, {"M", "mémo"},
-        {"N", "-12.34"}, {"T", "2001-02-03 04:05:06"}, {"Y", "5.0001"}, {"B", "0.5"}};
+        {"ID", "7"},     {"NAME", "zürich"},           {"D", "2001-02-03"}, {"L", "False"}, {"M", "mémo"},
+        {"N", "-12.34"}, {"T", "2001-02-03 04:05:06"}, {"Y", "5.0001"},     {"B", "0.5"}};
     for (const auto& [name, text] : expected) EXPECT_EQ(Field(*t, name).AsText(), text) << name;
 }
 
@@ -378,8 +378,8 @@ TEST(DBFPythonCross, WritesIntoRealTablesThatDbfreadReads) {
         const std::string enc = "cp" + std::to_string(tableCp->CodePage());
         std::vector<TJson> recs;
         {
-            std::istringstream in(RunCommand("/usr/bin/python3 " + Script() + " dbfread '" + dir.file(name) + "' " + enc +
-                                             " 2>&1"));
+            std::istringstream in(
+                RunCommand("/usr/bin/python3 " + Script() + " dbfread '" + dir.file(name) + "' " + enc + " 2>&1"));
             std::string line;
             while (std::getline(in, line))
                 if (!line.empty()) recs.push_back(TJsonParser::Parse(line));
@@ -391,7 +391,8 @@ TEST(DBFPythonCross, WritesIntoRealTablesThatDbfreadReads) {
         const TJson& added = recs[size_t(count)];
         EXPECT_FALSE(added.Find("_deleted")->b);
         std::string trimmedLong = longText;
-        while (!trimmedLong.empty() && (trimmedLong.back() == '\n' || trimmedLong.back() == '\r')) trimmedLong.pop_back();
+        while (!trimmedLong.empty() && (trimmedLong.back() == '\n' || trimmedLong.back() == '\r'))
+            trimmedLong.pop_back();
         for (const auto& [key, value] : first.members) {
             if (key == "_deleted" || key == "_NULLFLAGS") continue;
             const int f = tableCp->GetFieldNo(key);

@@ -14,24 +14,24 @@ struct TRawField {
     char Type = 'C';
     int Length = 10;
     int Decimals = 0;
-    uint8_t Flags = 0;          // Visual FoxPro descriptor flags
-    int32_t AutoincNext = 0;    // Visual FoxPro / dBase 7 next autoincrement value
-    uint8_t AutoincStep = 0;    // Visual FoxPro step
+    uint8_t Flags = 0;        // Visual FoxPro descriptor flags
+    int32_t AutoincNext = 0;  // Visual FoxPro / dBase 7 next autoincrement value
+    uint8_t AutoincStep = 0;  // Visual FoxPro step
 };
 
 struct TRawTable {
     uint8_t Version = 0x03;
     uint8_t Flags = 0;
     uint8_t LangDrv = 0x03;
-    bool DBase7 = false;        // 68-byte header, 48-byte descriptors
+    bool DBase7 = false;  // 68-byte header, 48-byte descriptors
     std::vector<TRawField> Fields;
     std::vector<std::string> Records;  // whole records, deletion flag included
-    int NumRecs = -1;           // header count; -1 (only): the number of records
-    bool Terminator = true;     // 0x0D after the descriptors
-    int Backlink = 0;           // bytes after the terminator (Visual FoxPro: 263)
-    bool EofMarker = true;      // 0x1A after the records
-    int RecLen = -1;            // -1: 1 + the sum of the field lengths
-    int DataOffset = -1;        // -1: computed
+    int NumRecs = -1;                  // header count; -1 (only): the number of records
+    bool Terminator = true;            // 0x0D after the descriptors
+    int Backlink = 0;                  // bytes after the terminator (Visual FoxPro: 263)
+    bool EofMarker = true;             // 0x1A after the records
+    int RecLen = -1;                   // -1: 1 + the sum of the field lengths
+    int DataOffset = -1;               // -1: computed
 
     int RecordLength() const {
         if (RecLen >= 0) return RecLen;
@@ -44,14 +44,18 @@ struct TRawTable {
         const int hs = DBase7 ? 68 : 32, fs = DBase7 ? 48 : 32;
         std::string out(size_t(hs), '\0');
         out[0] = char(Version);
-        out[1] = 124; out[2] = 1; out[3] = 2;
+        out[1] = 124;
+        out[2] = 1;
+        out[3] = 2;
         const int32_t n = NumRecs != -1 ? NumRecs : int32_t(Records.size());
         Put32(out, 4, uint32_t(n));
         const int dataOffset =
             DataOffset >= 0 ? DataOffset : hs + fs * int(Fields.size()) + (Terminator ? 1 : 0) + Backlink;
-        out[8] = char(dataOffset & 0xFF); out[9] = char(dataOffset >> 8);
+        out[8] = char(dataOffset & 0xFF);
+        out[9] = char(dataOffset >> 8);
         const int recLen = RecordLength();
-        out[10] = char(recLen & 0xFF); out[11] = char(recLen >> 8);
+        out[10] = char(recLen & 0xFF);
+        out[11] = char(recLen >> 8);
         out[28] = char(Flags);
         out[29] = char(LangDrv);
         if (DBase7) out.replace(32, 8, "DBWINUS0");
@@ -60,13 +64,16 @@ struct TRawTable {
             std::string d(size_t(fs), '\0');
             if (DBase7) {
                 d.replace(0, f.Name.size(), f.Name);
-                d[32] = f.Type; d[33] = char(f.Length); d[34] = char(f.Decimals);
+                d[32] = f.Type;
+                d[33] = char(f.Length);
+                d[34] = char(f.Decimals);
                 Put32(d, 42, uint32_t(f.AutoincNext));
             } else {
                 d.replace(0, f.Name.size(), f.Name);
                 d[11] = f.Type;
                 if (Version == 0x30 || Version == 0x31 || Version == 0x32) Put32(d, 12, uint32_t(displacement));
-                d[16] = char(f.Length); d[17] = char(f.Decimals);
+                d[16] = char(f.Length);
+                d[17] = char(f.Decimals);
                 d[18] = char(f.Flags);
                 Put32(d, 19, uint32_t(f.AutoincNext));
                 d[23] = char(f.AutoincStep);

@@ -28,7 +28,10 @@ namespace {
 std::string Hex(const std::string& b) {
     static const char* d = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : b) { out += d[c >> 4]; out += d[c & 15]; }
+    for (unsigned char c : b) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
     return out;
 }
 
@@ -58,9 +61,9 @@ bool IsoMs(const std::string& t, double& ms) {
 
 struct TTableOutcome {
     std::string path;
-    std::string error;      // the table could not be read (empty: read)
-    int compared = 0;       // values compared
-    int refused = 0;        // values the engine refused with a clear error
+    std::string error;  // the table could not be read (empty: read)
+    int compared = 0;   // values compared
+    int refused = 0;    // values the engine refused with a clear error
     std::vector<std::string> mismatches;
 };
 
@@ -155,8 +158,8 @@ public:
                     if (blobsUnknown && (type == 'Q' || type == 'W')) continue;
                     std::string why;
                     if (!Same(*table, f, type, v, e, db3Cut, db4Cut, why))
-                        out.mismatches.push_back("record " + std::to_string(recno) + " field " + table->GetFieldName(f) +
-                                                 ": " + why);
+                        out.mismatches.push_back("record " + std::to_string(recno) + " field " +
+                                                 table->GetFieldName(f) + ": " + why);
                     ++out.compared;
                 }
                 table->Next();
@@ -186,7 +189,11 @@ private:
     }
 
     bool Bytes(const std::string& engine, const std::string& expected, std::string& a, std::string& b) const {
-        if (!FByteDomain) { a = engine; b = expected; return true; }
+        if (!FByteDomain) {
+            a = engine;
+            b = expected;
+            return true;
+        }
         try {
             a = FEngineConv->FromUtf8(engine);
             b = FExpectedConv->FromUtf8(expected);
@@ -230,7 +237,8 @@ private:
                     if (!Bytes(eng, e.text, a, b)) return false;
                     const size_t cut = a.find('\x1F');
                     const std::string ac = cut == std::string::npos ? a : a.substr(0, cut);
-                    return b == ac || (b.size() >= a.size() && b.size() <= a.size() + 8 && b.compare(0, a.size(), a) == 0);
+                    return b == ac ||
+                           (b.size() >= a.size() && b.size() <= a.size() + 8 && b.compare(0, a.size(), a) == 0);
                 }
                 return SameText(eng, e.text);
             }
@@ -263,8 +271,9 @@ private:
                 return std::strtod(v.Bytes.c_str(), nullptr) == std::strtod(e.text.c_str(), nullptr);
             case vkInteger: return e.kind == TJson::Number && std::to_string(v.Int) == e.text;
             case vkFloat:
-                return e.kind == TJson::Number && (v.Float == std::strtod(e.text.c_str(), nullptr) ||
-                                                   std::fabs(v.Float - std::strtod(e.text.c_str(), nullptr)) <= 1e-12 * std::fabs(v.Float));
+                return e.kind == TJson::Number &&
+                       (v.Float == std::strtod(e.text.c_str(), nullptr) ||
+                        std::fabs(v.Float - std::strtod(e.text.c_str(), nullptr)) <= 1e-12 * std::fabs(v.Float));
             case vkBoolean: return e.kind == TJson::Bool && e.b == (v.Int != 0);
             case vkDate: return e.kind == TJson::String && e.text == v.AsText();
             case vkDateTime: {
@@ -315,14 +324,16 @@ TEST(DBFSamples, EveryTableReadsCorrectlyOrFailsClearly) {
             report << "FAILS " << rel << "\n      " << o.error.substr(0, 300) << "\n";
             const std::string base = fs::path(rel).filename().string();
             const std::string stem = fs::path(rel).stem().string();
-            EXPECT_TRUE(o.error.find(stem) != std::string::npos) << rel << ": error does not name the file: " << o.error;
+            EXPECT_TRUE(o.error.find(stem) != std::string::npos)
+                << rel << ": error does not name the file: " << o.error;
             continue;
         }
         ++read;
         values += o.compared;
         refused += o.refused;
         for (const auto& m : o.mismatches) ADD_FAILURE() << rel << ": " << m;
-        if (o.refused) report << "REFUSED " << o.refused << " values in " << rel << ": " << c.FRefusals[0].substr(0, 300) << "\n";
+        if (o.refused)
+            report << "REFUSED " << o.refused << " values in " << rel << ": " << c.FRefusals[0].substr(0, 300) << "\n";
     }
     std::printf("%s\nsamples: %d read, %d failed with an error, %d values compared, %d values refused\n",
                 report.str().c_str(), read, failed, values, refused);
@@ -406,8 +417,8 @@ TEST(DBFSamples, RewritingEveryRecordWithItsOwnValuesKeepsThem) {
                 bool same = a.Kind == b.Kind && a.AsText() == b.AsText();
                 // Numbers are written in the field's own decimals.
                 if (!same && a.Kind == vkNumeric && b.Kind == vkNumeric)
-                    same = std::fabs(a.AsFloat() - b.AsFloat()) <=
-                           0.5000001 * std::pow(10.0, -t->GetFieldNumDecimal(f));
+                    same =
+                        std::fabs(a.AsFloat() - b.AsFloat()) <= 0.5000001 * std::pow(10.0, -t->GetFieldNumDecimal(f));
                 // An empty text (a character field of zero bytes) is written
                 // as blanks, which read as null.
                 if (!same && t->GetFieldType(f) == 'C' && a.Kind == vkString && a.Bytes.empty() && b.Kind == vkNull)
@@ -420,5 +431,6 @@ TEST(DBFSamples, RewritingEveryRecordWithItsOwnValuesKeepsThem) {
         }
         if (!memo.empty() && fs::exists(memo)) EXPECT_EQ(fs::file_size(memo), memoSize) << src.string();
     }
-    std::printf("%srewritten: %d records of %d tables, %d refused\n", report.str().c_str(), rewritten, tablesDone, refused);
+    std::printf("%srewritten: %d records of %d tables, %d refused\n", report.str().c_str(), rewritten, tablesDone,
+                refused);
 }

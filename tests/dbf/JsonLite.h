@@ -48,12 +48,18 @@ private:
     }
     static void Utf8(unsigned cp, std::string& out) {
         if (cp < 0x80) out += char(cp);
-        else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+        else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
         } else {
-            out += char(0xF0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
         }
     }
     unsigned Hex4() {
@@ -70,7 +76,10 @@ private:
         while (true) {
             const char c = s.at(i++);
             if (c == '"') break;
-            if (c != '\\') { out += c; continue; }
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
             const char e = s.at(i++);
             switch (e) {
                 case 'n': out += '\n'; break;
@@ -101,13 +110,19 @@ private:
             v.kind = TJson::Object;
             ++i;
             Skip();
-            if (s.at(i) == '}') { ++i; return v; }
+            if (s.at(i) == '}') {
+                ++i;
+                return v;
+            }
             while (true) {
                 std::string k = Str();
                 Expect(':');
                 v.members.emplace_back(std::move(k), Value());
                 Skip();
-                if (s.at(i) == ',') { ++i; continue; }
+                if (s.at(i) == ',') {
+                    ++i;
+                    continue;
+                }
                 Expect('}');
                 return v;
             }
@@ -116,21 +131,45 @@ private:
             v.kind = TJson::Array;
             ++i;
             Skip();
-            if (s.at(i) == ']') { ++i; return v; }
+            if (s.at(i) == ']') {
+                ++i;
+                return v;
+            }
             while (true) {
                 v.items.push_back(Value());
                 Skip();
-                if (s.at(i) == ',') { ++i; continue; }
+                if (s.at(i) == ',') {
+                    ++i;
+                    continue;
+                }
                 Expect(']');
                 return v;
             }
         }
-        if (c == '"') { v.kind = TJson::String; v.text = Str(); return v; }
-        if (s.compare(i, 4, "true") == 0) { i += 4; v.kind = TJson::Bool; v.b = true; return v; }
-        if (s.compare(i, 5, "false") == 0) { i += 5; v.kind = TJson::Bool; return v; }
-        if (s.compare(i, 4, "null") == 0) { i += 4; return v; }
+        if (c == '"') {
+            v.kind = TJson::String;
+            v.text = Str();
+            return v;
+        }
+        if (s.compare(i, 4, "true") == 0) {
+            i += 4;
+            v.kind = TJson::Bool;
+            v.b = true;
+            return v;
+        }
+        if (s.compare(i, 5, "false") == 0) {
+            i += 5;
+            v.kind = TJson::Bool;
+            return v;
+        }
+        if (s.compare(i, 4, "null") == 0) {
+            i += 4;
+            return v;
+        }
         const size_t st = i;
-        while (i < s.size() && (isdigit((unsigned char)s[i]) || s[i] == '-' || s[i] == '+' || s[i] == '.' || s[i] == 'e' || s[i] == 'E')) ++i;
+        while (i < s.size() && (isdigit((unsigned char)s[i]) || s[i] == '-' || s[i] == '+' || s[i] == '.' ||
+                                s[i] == 'e' || s[i] == 'E'))
+            ++i;
         if (st == i) throw std::runtime_error("JSON: unexpected character");
         v.kind = TJson::Number;
         v.text = s.substr(st, i - st);

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool HavePython() {
-    static const bool have = fs::exists("/usr/bin/python3") &&
-                             std::system("/usr/bin/python3 -c 'import dbf, dbfread' >/dev/null 2>&1") == 0;
+    static const bool have =
+        fs::exists("/usr/bin/python3") && std::system("/usr/bin/python3 -c 'import dbf, dbfread' >/dev/null 2>&1") == 0;
     return have;
 }
 
@@ -30,7 +30,8 @@ std::string RunCommand(const std::string& cmd) { return bmtest::CommandOutput(cm
 
 std::vector<TJson> Records(const std::string& mode, const std::string& file, const std::string& encoding) {
     const std::string fixture = bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py";
-    std::istringstream in(RunCommand("/usr/bin/python3 " + fixture + " " + mode + " '" + file + "' " + encoding + " 2>&1"));
+    std::istringstream in(
+        RunCommand("/usr/bin/python3 " + fixture + " " + mode + " '" + file + "' " + encoding + " 2>&1"));
     std::vector<TJson> recs;
     std::string line;
     while (std::getline(in, line))
@@ -48,8 +49,7 @@ std::string Compare(const TJson& ref, const TDBFValue& v) {
     const std::string text = v.AsText();
     const std::string shown = "engine " + (v.IsPresent() ? "\"" + text + "\"" : std::string("null"));
     switch (ref.kind) {
-        case TJson::Null:
-            return v.IsPresent() && !text.empty() ? shown + ", reference null" : "";
+        case TJson::Null: return v.IsPresent() && !text.empty() ? shown + ", reference null" : "";
         case TJson::Bool:
             return text == (ref.b ? "True" : "False") ? "" : shown + ", reference " + (ref.b ? "true" : "false");
         case TJson::Number:
@@ -61,12 +61,12 @@ std::string Compare(const TJson& ref, const TDBFValue& v) {
             std::string want = ref.text;
             if (v.Kind == vkDateTime && want.size() > 10 && want[10] == 'T') want[10] = ' ';
             if (v.Kind == vkCurrency || v.Kind == vkNumeric)
-                return std::strtod(text.c_str(), nullptr) == std::strtod(want.c_str(), nullptr) ? ""
-                                                                                              : shown + ", reference " + want;
+                return std::strtod(text.c_str(), nullptr) == std::strtod(want.c_str(), nullptr)
+                           ? ""
+                           : shown + ", reference " + want;
             return RStrip(text) == want ? "" : shown + ", reference \"" + want + "\"";
         }
-        default:
-            return "unexpected reference value";
+        default: return "unexpected reference value";
     }
 }
 
@@ -95,7 +95,8 @@ const TSampleTable kTables[] = {
 TEST(SampleFolder, IsWhatTheGeneratorWrites) {
     if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
     bmtest::TempDir dir;
-    RunCommand("/usr/bin/python3 " + bmtest::SourceDir() + "/scripts/make-samples.py '" + dir.path().string() + "' 2>&1");
+    RunCommand("/usr/bin/python3 " + bmtest::SourceDir() + "/scripts/make-samples.py '" + dir.path().string() +
+               "' 2>&1");
     std::set<std::string> made, committed;
     for (const auto& e : fs::directory_iterator(dir.path())) made.insert(e.path().filename().string());
     for (const auto& e : fs::directory_iterator(SampleDir())) committed.insert(e.path().filename().string());
@@ -160,7 +161,8 @@ TEST(SampleFolder, HoldsTheAwkwardValues) {
     EXPECT_EQ(value("customers.dbf", 2, "BALANCE").AsText(), "-237.57");
     EXPECT_EQ(value("customers.dbf", 0, "NAME").AsText(), "François Dvorák");
     EXPECT_GT(value("customers.dbf", 6, "NOTES").AsText().size(), 4096u);
-    EXPECT_FALSE(value("customers.dbf", 12, "JOINED").IsPresent() && !value("customers.dbf", 12, "JOINED").AsText().empty());
+    EXPECT_FALSE(value("customers.dbf", 12, "JOINED").IsPresent() &&
+                 !value("customers.dbf", 12, "JOINED").AsText().empty());
     EXPECT_EQ(value("kontakty.dbf", 0, "FIO").AsText(), "Иванов Иван Иванович");
     EXPECT_GT(value("kontakty.dbf", 2, "PRIM").AsText().size(), 4096u);
     EXPECT_EQ(value("products.dbf", 1, "PRICE").Kind, vkNull);

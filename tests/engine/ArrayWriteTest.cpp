@@ -113,8 +113,8 @@ struct Case {
     int Allow = 0;
     std::string LoadType = "Append";
     bool Clob = false;
-    int StopAt = 0;  // Stop after this row
-    int KillAt = 0;  // the server goes away after this row
+    int StopAt = 0;          // Stop after this row
+    int KillAt = 0;          // the server goes away after this row
     int Skip = 0, Load = 0;  // a row window when Load is set
 };
 
@@ -125,7 +125,8 @@ public:
     TUniConnection Conn, Other;
 
     ArrayRun() {
-        if (!IsClassRegistered("UOracleDBHelper.TOracleDBHelper")) RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
+        if (!IsClassRegistered("UOracleDBHelper.TOracleDBHelper"))
+            RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
         if (!IsClassRegistered("UOracleDateFormatParser.TOracleDateFormatParser"))
             RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
         RegisterOracleProvider();
@@ -141,12 +142,15 @@ public:
             Exec("DROP TABLE T");
         } catch (const std::exception&) {
         }
-        Exec(std::string("CREATE TABLE T (ID NUMBER(10) NOT NULL CONSTRAINT T_PK PRIMARY KEY, NAME VARCHAR2(8), AMT NUMBER(10,2), "
-                         "D DATE") +
-             (c.Clob ? ", NOTES CLOB)" : ")"));
+        Exec(
+            std::string(
+                "CREATE TABLE T (ID NUMBER(10) NOT NULL CONSTRAINT T_PK PRIMARY KEY, NAME VARCHAR2(8), AMT NUMBER(10,2), "
+                "D DATE") +
+            (c.Clob ? ", NOTES CLOB)" : ")"));
         Exec("INSERT INTO T (ID, NAME) VALUES (9999, 'old')");
         if (c.LoadType == "Update" || c.LoadType == "Upsert")
-            for (int i = 1; i <= c.Rows; i += 3) Exec("INSERT INTO T (ID, NAME) VALUES (" + std::to_string(i) + ", 'was')");
+            for (int i = 1; i <= c.Rows; i += 3)
+                Exec("INSERT INTO T (ID, NAME) VALUES (" + std::to_string(i) + ", 'was')");
         TCaseReader reader;
         reader.Rows = c.Rows;
         reader.Columns = c.Clob ? 5 : 4;
@@ -192,7 +196,8 @@ public:
         conv.ProcessMessages = [&] {
             const int i = conv.CurrentIndex();
             if (i == 999 || i == 1000 || i == 1999 || i == 2000)
-                out.Seen.push_back(std::to_string(i) + ":" + Rows(Other, "SELECT COUNT(*) FROM T WHERE ID < 9999").at(0));
+                out.Seen.push_back(std::to_string(i) + ":" +
+                                   Rows(Other, "SELECT COUNT(*) FROM T WHERE ID < 9999").at(0));
             if (c.StopAt && i == c.StopAt) conv.Stop();
             if (c.KillAt && i == c.KillAt) Server.stop();
         };
@@ -250,7 +255,7 @@ void ExpectSame(const Outcome& got, const Outcome& want) {
 }
 
 std::vector<Case> Cases() {
-    const std::map<int, std::string> spread = {{1, "dup"}, {6, "long"}, {8, "num"}, {9, "date"}, {10, "null"},
+    const std::map<int, std::string> spread = {{1, "dup"},  {6, "long"},  {8, "num"},  {9, "date"}, {10, "null"},
                                                {11, "dup"}, {12, "long"}, {21, "dup"}, {30, "long"}};
     std::vector<Case> cases = {
         {"clean", 30, {}, 0},
@@ -272,8 +277,16 @@ std::vector<Case> Cases() {
         {"clob column", 30, {{3, "long"}, {4, "dup"}}, 0, "Append", true},
         {"stop", 30, {{3, "long"}, {5, "long"}}, 0, "Append", false, 7},
         {"row window", 30, {{7, "long"}, {9, "dup"}, {12, "long"}}, 0, "Append", false, 0, 0, 5, 10},
-        {"row window ending after the budget is used up", 30, {{7, "long"}, {9, "dup"}, {12, "long"}}, 1, "Append",
-         false, 0, 0, 5, 10},
+        {"row window ending after the budget is used up",
+         30,
+         {{7, "long"}, {9, "dup"}, {12, "long"}},
+         1,
+         "Append",
+         false,
+         0,
+         0,
+         5,
+         10},
         {"commit points", 2500, {{999, "long"}, {1000, "dup"}, {1500, "long"}, {2000, "long"}}, 0},
     };
     return cases;
@@ -348,17 +361,18 @@ TEST(ArrayWrite, OnlyPlainInsertsAreDeferred) {
         bool deferred;
     };
     for (const Row& c : std::vector<Row>{{"Append", false, true},
-                                        {"Replace", false, true},
-                                        {"Update", false, false},
-                                        {"Upsert", false, false},
-                                        {"Append", true, true}}) {
+                                         {"Replace", false, true},
+                                         {"Update", false, false},
+                                         {"Upsert", false, false},
+                                         {"Append", true, true}}) {
         TDBTableStruct st;
         st.SetDBType("Oracle");
         st.TableName = "T";
         st.LoadType = c.load;
         st.UpdateKey = "ID";
         st.FieldNames = {"ID", "NOTES"};
-        st.FieldTypes = {{"ID", TFieldType::ftInteger}, {"NOTES", c.clob ? TFieldType::ftOraClob : TFieldType::ftString}};
+        st.FieldTypes = {{"ID", TFieldType::ftInteger},
+                         {"NOTES", c.clob ? TFieldType::ftOraClob : TFieldType::ftString}};
         TOracleWriter w;
         w.SetConnection(&r.Conn);
         w.SetTableStruct(&st);

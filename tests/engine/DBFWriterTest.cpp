@@ -23,9 +23,7 @@ namespace {
 
 using enum TFieldType;
 
-bool HavePythonDbf() {
-    return std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") == 0;
-}
+bool HavePythonDbf() { return std::system("/usr/bin/python3 -c 'import dbf, dbfread' > /dev/null 2>&1") == 0; }
 
 using bmtest::ErrorOf;
 

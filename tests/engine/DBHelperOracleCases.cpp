@@ -19,8 +19,8 @@ struct TCase {
 
 std::vector<TCase> OracleCases() {
     TOracleDBHelper h;
-    const std::vector<std::string> cols = {"ID", "Unit Price", "semi;colon", "it's", "a%b&c(1)",
-                                           "x) ; drop table GUARD --", "BIRTH"};
+    const std::vector<std::string> cols = {
+        "ID", "Unit Price", "semi;colon", "it's", "a%b&c(1)", "x) ; drop table GUARD --", "BIRTH"};
     const std::string table = h.QualifyName("", "Sales; drop table GUARD --");
     auto lit = [&](const std::string& v) { return "'" + h.QuoteString(v) + "'"; };
     auto date = [&](const std::string& v) {
@@ -51,9 +51,8 @@ std::vector<TCase> OracleCases() {
     out.push_back({"select count(*) from (" +
                        h.LimitRows("select * from " + table + " where " + h.QuoteName("ID") + " > 0", 1) + ")",
                    "1"});
-    out.push_back({"select " + h.NumberColumnExpr("ID", "999") + " from " + table + " where " + h.QuoteName("ID") +
-                       "=2",
-                   "2"});
+    out.push_back(
+        {"select " + h.NumberColumnExpr("ID", "999") + " from " + table + " where " + h.QuoteName("ID") + "=2", "2"});
     out.push_back({h.CurrentDateSQL(), "*"});
     return out;
 }

@@ -16,9 +16,23 @@
 namespace {
 
 const std::vector<std::string> HostileNames = {
-    "plain",    "Unit Price",  "a\"b",          "\"",          "x\"; drop table t; --", "a]b",
-    "[a]",      "a[b",         "semi;colon",    "it's",        "]\"; delete from t; --", "\"\"",
-    "tab\tcol", "new\nline",   "a\"\"b\"",      "-- comment",  "/* c */",
+    "plain",
+    "Unit Price",
+    "a\"b",
+    "\"",
+    "x\"; drop table t; --",
+    "a]b",
+    "[a]",
+    "a[b",
+    "semi;colon",
+    "it's",
+    "]\"; delete from t; --",
+    "\"\"",
+    "tab\tcol",
+    "new\nline",
+    "a\"\"b\"",
+    "-- comment",
+    "/* c */",
 };
 
 const std::vector<std::string> HostileValues = {
@@ -128,7 +142,10 @@ TEST(DBHelper, StringToDateFunctionMissingInAKindThatDeclaresOne) {
 
 TEST(OracleDBHelper, QuotingIsTheStandardQuotedIdentifier) {
     TOracleDBHelper h;
-    const struct { const char* name; const char* quoted; } cases[] = {
+    const struct {
+        const char* name;
+        const char* quoted;
+    } cases[] = {
         {"SALES", "\"SALES\""},
         {"Unit Price", "\"Unit Price\""},
         {"a\"b", "\"a\"\"b\""},
@@ -171,11 +188,18 @@ TEST(DBFDBHelper, Dialect) {
 TEST(OracleDBHelper, DateFunctionsByFieldType) {
     TOracleDBHelper h;
     EXPECT_TRUE(h.HasStringToDateFunction());
-    const struct { TFieldType type; const char* fn; } cases[] = {
-        {TFieldType::ftDate, "to_date"},          {TFieldType::ftTime, "to_date"},
-        {TFieldType::ftDateTime, "to_date"},      {TFieldType::ftTimeStamp, "to_timestamp"},
-        {TFieldType::ftOraTimeStamp, "to_timestamp"}, {TFieldType::ftTimeStampOffset, "to_timestamp_tz"},
-        {TFieldType::ftString, ""},               {TFieldType::ftInteger, ""},
+    const struct {
+        TFieldType type;
+        const char* fn;
+    } cases[] = {
+        {TFieldType::ftDate, "to_date"},
+        {TFieldType::ftTime, "to_date"},
+        {TFieldType::ftDateTime, "to_date"},
+        {TFieldType::ftTimeStamp, "to_timestamp"},
+        {TFieldType::ftOraTimeStamp, "to_timestamp"},
+        {TFieldType::ftTimeStampOffset, "to_timestamp_tz"},
+        {TFieldType::ftString, ""},
+        {TFieldType::ftInteger, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(h.GetStringToDateFunction(c.type), c.fn) << FieldTypeName(c.type);
     EXPECT_EQ(h.CurrentDateFunction(), "sysdate");
@@ -201,8 +225,10 @@ TEST(OracleDBHelper, ColumnExpressions) {
 TEST(OracleDBHelper, LimitRows) {
     TOracleDBHelper h;
     EXPECT_EQ(h.LimitRows("select * from \"T\"", 10), "select * from \"T\" where ROWNUM <= 10");
-    EXPECT_EQ(h.LimitRows("select * from T WHERE A=1", 5), "select * from (select * from T WHERE A=1) where ROWNUM <= 5");
-    EXPECT_EQ(h.LimitRows("select * from \"SOMEWHERE\"", 3), "select * from (select * from \"SOMEWHERE\") where ROWNUM <= 3");
+    EXPECT_EQ(h.LimitRows("select * from T WHERE A=1", 5),
+              "select * from (select * from T WHERE A=1) where ROWNUM <= 5");
+    EXPECT_EQ(h.LimitRows("select * from \"SOMEWHERE\"", 3),
+              "select * from (select * from \"SOMEWHERE\") where ROWNUM <= 3");
 }
 
 TEST(OracleDBHelper, RecordCountAndBulkLoader) {

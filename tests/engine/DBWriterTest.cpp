@@ -27,7 +27,8 @@ struct OracleDest {
     TDBTableStruct Struct;
     TOracleWriter Writer;
     OracleDest() {
-        if (!IsClassRegistered("UOracleDBHelper.TOracleDBHelper")) RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
+        if (!IsClassRegistered("UOracleDBHelper.TOracleDBHelper"))
+            RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
         if (!IsClassRegistered("UOracleDateFormatParser.TOracleDateFormatParser"))
             RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
         RegisterOracleProvider();
@@ -71,13 +72,19 @@ TEST(OracleWriter, AppendTurnsTextsIntoExactTypedValues) {
     OracleDest o;
     o.Exec("CREATE TABLE T (ID NUMBER(10), NAME VARCHAR2(40 CHAR), AMT NUMBER(20,4), BIG NUMBER(19), "
            "D DATE, TS TIMESTAMP(6), OK NUMBER(1))");
-    o.Table("T", {{"ID", ftInteger}, {"NAME", ftString}, {"AMT", ftFloat}, {"BIG", ftLargeint},
-                  {"D", ftDateTime}, {"TS", ftTimeStamp}, {"OK", ftBoolean}},
+    o.Table("T",
+            {{"ID", ftInteger},
+             {"NAME", ftString},
+             {"AMT", ftFloat},
+             {"BIG", ftLargeint},
+             {"D", ftDateTime},
+             {"TS", ftTimeStamp},
+             {"OK", ftBoolean}},
             "Append");
     EXPECT_EQ(o.Writer.GetDesc(), "To Table: \"T\"");
     o.Writer.BeforeWork();
-    o.Row({"1", "Grüße", "12345678901234.5678", "9223372036854775807", "2024-02-29 13:14:15",
-           "2024-01-02 03:04:05.25", "True"});
+    o.Row({"1", "Grüße", "12345678901234.5678", "9223372036854775807", "2024-02-29 13:14:15", "2024-01-02 03:04:05.25",
+           "True"});
     o.Row({"(12)", "NULL", "-", "null", "1899-12-30 00:00:00", "0000-00-00 00:00:00.0", "N/A"});
     o.Row({"1234567890", "(null)", " 0.5 ", "", "1900-01-01", "", "False"});
     o.Writer.AfterWork();
@@ -151,8 +158,7 @@ TEST(OracleWriter, UpdateAndMergeByKey) {
     o.Row({"1", "ONE"});
     o.Row({"3", "three"});
     o.Writer.AfterWork();
-    EXPECT_EQ(o.Rows("SELECT ID, NAME FROM T ORDER BY ID"),
-              (std::vector<std::string>{"1|ONE", "2|TWO", "3|three"}));
+    EXPECT_EQ(o.Rows("SELECT ID, NAME FROM T ORDER BY ID"), (std::vector<std::string>{"1|ONE", "2|TWO", "3|three"}));
 }
 
 TEST(OracleWriter, LongTextsReachClobColumnsWhole) {
@@ -229,9 +235,10 @@ TEST(OracleWriter, DateColumnsWithAFormatConvertOnTheServer) {
     o.Row({"2", "30.12.1899", "1899-12-30 00:00:00"});
     o.Row({"3", "", ""});
     o.Writer.AfterWork();
-    EXPECT_EQ(o.Rows("SELECT ID, TO_CHAR(D,'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(DT,'YYYY-MM-DD HH24:MI:SS') FROM T ORDER BY ID"),
-              (std::vector<std::string>{"1|1999-12-31 00:00:00|2024-02-29 13:14:15", "2|1899-12-30 00:00:00|1899-12-30 00:00:00",
-                                        "3|<null>|<null>"}));
+    EXPECT_EQ(
+        o.Rows("SELECT ID, TO_CHAR(D,'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(DT,'YYYY-MM-DD HH24:MI:SS') FROM T ORDER BY ID"),
+        (std::vector<std::string>{"1|1999-12-31 00:00:00|2024-02-29 13:14:15",
+                                  "2|1899-12-30 00:00:00|1899-12-30 00:00:00", "3|<null>|<null>"}));
 }
 
 TEST(OracleWriter, BytesTravelAsHexTextAndBlobsAsTheirBytes) {

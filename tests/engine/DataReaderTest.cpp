@@ -178,10 +178,10 @@ TEST(UniDBReader, DeclareMakesTheCursorTwoWayInAnyCase) {
     TUniDBReader r;
     r.SetConnection(&src.Conn);
     r.SourceType = "Query";
-    for (const auto& [sql, oneWay] : std::vector<std::pair<std::string, bool>>{
-             {"select name as declared from [db3]", true},
-             {"select name as \"DECLARE X\" from [db3]", false},
-             {"select 'declare ' as x from [db3]", false}}) {
+    for (const auto& [sql, oneWay] :
+         std::vector<std::pair<std::string, bool>>{{"select name as declared from [db3]", true},
+                                                   {"select name as \"DECLARE X\" from [db3]", false},
+                                                   {"select 'declare ' as x from [db3]", false}}) {
         r.SQL = sql;
         r.Open();
         EXPECT_EQ(r.UniDirectional, oneWay) << sql;
@@ -252,7 +252,8 @@ TEST(FilterDataReader, RowWindowsCountAndNumberRows) {
     struct Case {
         int rows, skip, load, count;
     };
-    for (const Case c : {Case{12, 10, 5, 2}, Case{12, 0, 5, 5}, Case{12, 0, 0, 0}, Case{3, 5, 5, 0}, Case{0, 0, 5, 0}}) {
+    for (const Case c :
+         {Case{12, 10, 5, 2}, Case{12, 0, 5, 5}, Case{12, 0, 0, 0}, Case{3, 5, 5, 0}, Case{0, 0, 5, 0}}) {
         TListReader inner;
         inner.Rows = c.rows;
         TPartRowDataReader w(&inner, c.skip + 1, c.load);

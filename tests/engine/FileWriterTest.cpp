@@ -144,10 +144,11 @@ TEST(FileWriter, SqlFileForReplaceWritesDeleteThenLiteralRows) {
         w.Write();
     }
     w.AfterWork();
-    const std::string expected = "\xEF\xBB\xBF"
-                                 "delete from \"APP\".\"T\";\r\n"
-                                 "insert into \"APP\".\"T\" (\"NAME\",\"AMOUNT\") \r\n  values ('O''Brien',1234.5) ;\r\n"
-                                 "insert into \"APP\".\"T\" (\"NAME\",\"AMOUNT\") \r\n  values ('x\"; drop',7) ;\r\n";
+    const std::string expected =
+        "\xEF\xBB\xBF"
+        "delete from \"APP\".\"T\";\r\n"
+        "insert into \"APP\".\"T\" (\"NAME\",\"AMOUNT\") \r\n  values ('O''Brien',1234.5) ;\r\n"
+        "insert into \"APP\".\"T\" (\"NAME\",\"AMOUNT\") \r\n  values ('x\"; drop',7) ;\r\n";
     ASSERT_EQ(fs::path(w.FileName).filename().string().find("out_2"), 0u) << w.FileName;
     EXPECT_EQ(bmtest::ReadFile(w.FileName), expected);
     EXPECT_EQ(w.GetDesc(), "To File: " + w.FileName);
@@ -199,8 +200,10 @@ TEST(BadFile, FailedRowsAreQuotedAndACleanRunLeavesNoFile) {
     EXPECT_TRUE(bad.HasBadRows);
     EXPECT_EQ(bmtest::ReadFile(dir.file("t_bad.csv")), "\xEF\xBB\xBF\"a\"\"b\",\"c d\"\r\n");
     // Python's csv reader reads the row back.
-    const std::string py = "/usr/bin/python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',"
-                           "newline=''))); sys.exit(0 if r==[['a\\\"b','c d']] else 1)\" " + dir.file("t_bad.csv");
+    const std::string py =
+        "/usr/bin/python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',"
+        "newline=''))); sys.exit(0 if r==[['a\\\"b','c d']] else 1)\" " +
+        dir.file("t_bad.csv");
     EXPECT_EQ(std::system(py.c_str()), 0) << py;
 
     // A later run without bad rows removes the old file and touches nothing before.

@@ -84,9 +84,12 @@ struct TPage {
 }  // namespace
 
 TEST(ProgressArithmetic, TimeText) {
-    const struct { double ms; const char* text; } cases[] = {
-        {3723400, "01:02:03"}, {500, "00:00:00"},     {1500, "00:00:02"},      {2500, "00:00:02"},
-        {0, "00:00:00"},       {-20, "00:00:00"},     {59400, "00:00:59"},     {59500, "00:01:00"},
+    const struct {
+        double ms;
+        const char* text;
+    } cases[] = {
+        {3723400, "01:02:03"}, {500, "00:00:00"},        {1500, "00:00:02"},     {2500, "00:00:02"},
+        {0, "00:00:00"},       {-20, "00:00:00"},        {59400, "00:00:59"},    {59500, "00:01:00"},
         {3599500, "01:00:00"}, {360000000, "100:00:00"}, {86399000, "23:59:59"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatElapsedTime(c.ms), c.text) << c.ms;
@@ -109,9 +112,12 @@ TEST(ProgressArithmetic, RemainingPercentRateInterval) {
     EXPECT_DOUBLE_EQ(RowsPerSecond(500, 2000), 250);
     EXPECT_DOUBLE_EQ(RowsPerSecond(500, 0), 0);
 
-    const struct { int64_t total; int interval; } cases[] = {
-        {-1, 1}, {0, 1}, {50, 1}, {99, 1}, {100, 1}, {101, 2}, {5000, 50}, {5001, 51}, {10000, 100}, {10001, 100},
-        {2000000, 100},
+    const struct {
+        int64_t total;
+        int interval;
+    } cases[] = {
+        {-1, 1},    {0, 1},     {50, 1},      {99, 1},      {100, 1},       {101, 2},
+        {5000, 50}, {5001, 51}, {10000, 100}, {10001, 100}, {2000000, 100},
     };
     for (const auto& c : cases) EXPECT_EQ(UpdateIntervalForTotal(c.total), c.interval) << c.total;
 }
@@ -173,7 +179,10 @@ TEST(ConvertOutputer, EventsAfterTheOutputerIsGoneDoNothing) {
 }
 
 TEST(ProgressConvertOutputer, RedrawIntervalFollowsTheTotal) {
-    const struct { int64_t total; int interval; } cases[] = {{50, 1}, {5000, 50}, {2000000, 100}};
+    const struct {
+        int64_t total;
+        int interval;
+    } cases[] = {{50, 1}, {5000, 50}, {2000000, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
         TPage p;
@@ -181,7 +190,8 @@ TEST(ProgressConvertOutputer, RedrawIntervalFollowsTheTotal) {
         p.Status.Start();
         EXPECT_EQ(p.Outputer.Monitor.UpdateInterval, c.interval);
         EXPECT_EQ(p.Display.Max, c.total);
-        EXPECT_EQ(p.Display.Status, "0 records / " + std::to_string(c.total) + " records    Elapsed: 00:00:00    Remaining: 00:00:00");
+        EXPECT_EQ(p.Display.Status,
+                  "0 records / " + std::to_string(c.total) + " records    Elapsed: 00:00:00    Remaining: 00:00:00");
         EXPECT_EQ(p.Display.Percent, "0 %");
         const int before = p.Display.StatusWrites;
         for (int64_t d = 1; d <= 200; ++d) {
@@ -189,7 +199,8 @@ TEST(ProgressConvertOutputer, RedrawIntervalFollowsTheTotal) {
             p.Status.FireProgress();
         }
         EXPECT_EQ(p.Display.StatusWrites - before, 200 / c.interval);
-        EXPECT_EQ(p.Display.Position, std::min<int64_t>(200 - 200 % c.interval, c.total)) << "the bar stays within its maximum";
+        EXPECT_EQ(p.Display.Position, std::min<int64_t>(200 - 200 % c.interval, c.total))
+            << "the bar stays within its maximum";
     }
 }
 
@@ -269,7 +280,8 @@ TEST(ProgressConvertOutputer, EndTextVariants) {
     s.StopReason = "Maxinum error count (2) exceeded. ";
     EXPECT_EQ(TProgressConvertOutputer::EndErrorText(s), "Maxinum error count (2) exceeded. ");
     s.LastError = "e";
-    EXPECT_EQ(TProgressConvertOutputer::EndErrorText(s), "Error, please see log.    Maxinum error count (2) exceeded. ");
+    EXPECT_EQ(TProgressConvertOutputer::EndErrorText(s),
+              "Error, please see log.    Maxinum error count (2) exceeded. ");
 
     TPage p;
     p.Status.TotalRows = 10;
@@ -306,8 +318,8 @@ TEST(LogConvertOutputer, WritesErrorsStopsAndEndLines) {
     s.ErrorCount = 3;
     s.End();
     EXPECT_THAT(LogLines(dir.file("cmd.log")),
-                testing::ElementsAre("bad value", "Maxinum error count (2) exceeded. ", "From Table: A", "To File: a.sql",
-                                     "97 records    Elapsed: 01:02:03.  3 rows can not convert."));
+                testing::ElementsAre("bad value", "Maxinum error count (2) exceeded. ", "From Table: A",
+                                     "To File: a.sql", "97 records    Elapsed: 01:02:03.  3 rows can not convert."));
     s.ErrorCount = 0;
     s.DestDesc.clear();
     EXPECT_EQ(TLogConvertOutputer::EndText(s), "97 records    Elapsed: 01:02:03");
@@ -323,8 +335,11 @@ TEST(ProgressBatchOutputer, FailedItemsDoNotAdvance) {
     b.Monitor.UpdateInterval = 1;
     b.Start();
     b.SetItemCount(3);
-    const struct { const char* name; const char* outcome; int64_t rows; } items[] = {
-        {"A", "Success", 10}, {"B", "Failed", 0}, {"C", "Partly", 20}};
+    const struct {
+        const char* name;
+        const char* outcome;
+        int64_t rows;
+    } items[] = {{"A", "Success", 10}, {"B", "Failed", 0}, {"C", "Partly", 20}};
     for (const auto& it : items) {
         b.SetItemName(it.name);
         b.SetStatus(it.outcome);
@@ -420,7 +435,8 @@ TEST(TerminalProgress, LineText) {
     EXPECT_EQ(FormatTerminalProgressLine(5000, 10000, 2000),
               "5000 / 10000 records  50 %  2500 records/s  Elapsed: 00:00:02  Remaining: 00:00:02");
     EXPECT_EQ(FormatTerminalProgressLine(5000, -1, 2000), "5000 records  2500 records/s  Elapsed: 00:00:02");
-    EXPECT_EQ(FormatTerminalProgressLine(0, 100, 0), "0 / 100 records  0 %  0 records/s  Elapsed: 00:00:00  Remaining: 00:00:00");
+    EXPECT_EQ(FormatTerminalProgressLine(0, 100, 0),
+              "0 / 100 records  0 %  0 records/s  Elapsed: 00:00:00  Remaining: 00:00:00");
     EXPECT_EQ(FormatTerminalProgressLine(3, 9, 1500, "rows"),
               "3 / 9 rows  33 %  2 rows/s  Elapsed: 00:00:02  Remaining: 00:00:03");
 }

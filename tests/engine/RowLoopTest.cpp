@@ -177,9 +177,8 @@ TEST(RowLoop, EachErrorKindIsCountedReportedAndBadRowsAreFiled) {
     EXPECT_EQ(r.Conv.Status->LastError, "On record index 9, Please see the Bad File: " + r.Reader.BadFile + ".");
     // the read-error row is not filed; the other two are, with every value
     EXPECT_EQ(r.BadFile(), "\xEF\xBB\xBF\"4:0\",\"4:1\",\"4:2\"\r\n\"7:0\",\"7:1\",\"7:2\"\r\n");
-    EXPECT_EQ(r.LogCount("cannot read", llError) + r.LogCount("bad value", llError) +
-                  r.LogCount("ORA-00001 x", llError),
-              3);
+    EXPECT_EQ(
+        r.LogCount("cannot read", llError) + r.LogCount("bad value", llError) + r.LogCount("ORA-00001 x", llError), 3);
 }
 
 TEST(RowLoop, ErrorTextsNameRowColumnAndValues) {
@@ -215,7 +214,8 @@ TEST(RowLoop, ErrorBudgetStopsTheItemAfterItIsExceeded) {
         int attempted;
         std::string reason;
     };
-    for (const Case& c : std::vector<Case>{{0, 10, ""}, {2, 3, "Maxinum error count (2) exceeded. "}, {3, 4, "Maxinum error count (3) exceeded. "}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, 10, ""}, {2, 3, "Maxinum error count (2) exceeded. "}, {3, 4, "Maxinum error count (3) exceeded. "}}) {
         ListRun r(10);
         r.Item.Misc.ErrorsToAllow = c.allow;
         r.Writer.BadWrite = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
@@ -352,7 +352,8 @@ struct DbfToOracle {
     TGridDataConverter Conv{&Item};
     DbfToOracle() {
         if (!IsClassRegistered("UDBFDBHelper.TDBFDBHelper")) RegisterClassType<TDBFDBHelper>("UDBFDBHelper");
-        if (!IsClassRegistered("UOracleDBHelper.TOracleDBHelper")) RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
+        if (!IsClassRegistered("UOracleDBHelper.TOracleDBHelper"))
+            RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
         if (!IsClassRegistered("UOracleDateFormatParser.TOracleDateFormatParser"))
             RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
         SetGlobalUseStandardDateTimeText(true);
@@ -391,7 +392,10 @@ struct DbfToOracle {
         Struct.TableName = "T";
         Struct.LoadType = "Append";
         Struct.FieldNames = {"NAME", "AMOUNT", "BORN", "NOTES"};
-        Struct.FieldTypes = {{"NAME", TFieldType::ftString}, {"AMOUNT", TFieldType::ftFloat}, {"BORN", TFieldType::ftDateTime}, {"NOTES", TFieldType::ftMemo}};
+        Struct.FieldTypes = {{"NAME", TFieldType::ftString},
+                             {"AMOUNT", TFieldType::ftFloat},
+                             {"BORN", TFieldType::ftDateTime},
+                             {"NOTES", TFieldType::ftMemo}};
         Item.Reader = &Reader;
         Item.Writer = &Writer;
     }
@@ -425,9 +429,11 @@ std::string LongMemo() {
     return memo + " (изменено)";
 }
 
-const char* kSelectMany = "SELECT NAME, TO_CHAR(AMOUNT,'FM990.00'), TO_CHAR(BORN,'YYYY-MM-DD'), NOTES FROM T ORDER BY BORN";
+const char* kSelectMany =
+    "SELECT NAME, TO_CHAR(AMOUNT,'FM990.00'), TO_CHAR(BORN,'YYYY-MM-DD'), NOTES FROM T ORDER BY BORN";
 
-const char* kSelect = "SELECT NAME, TO_CHAR(AMOUNT,'FM9999999999999990.00'), TO_CHAR(BORN,'YYYY-MM-DD'), NOTES FROM T ORDER BY BORN";
+const char* kSelect =
+    "SELECT NAME, TO_CHAR(AMOUNT,'FM9999999999999990.00'), TO_CHAR(BORN,'YYYY-MM-DD'), NOTES FROM T ORDER BY BORN";
 
 }  // namespace
 

@@ -93,9 +93,9 @@ TEST_F(SessionExecutor, OneItemReportsItsRowsWithoutTheSummary) {
     EXPECT_EQ(Out.Lines.front(), "Start Convert");
     EXPECT_EQ(Out.Lines[Out.Lines.size() - 2], "Total Convert Records: 2");
     EXPECT_EQ(Out.Lines.back(), "End Convert");
-    EXPECT_TRUE(std::any_of(Out.Lines.begin(), Out.Lines.end(),
-                            [](const std::string& l) { return l.rfind("2 records    Elapsed: ", 0) == 0; }))
-        << ::testing::PrintToString(Out.Lines);
+    EXPECT_TRUE(std::any_of(Out.Lines.begin(), Out.Lines.end(), [](const std::string& l) {
+        return l.rfind("2 records    Elapsed: ", 0) == 0;
+    })) << ::testing::PrintToString(Out.Lines);
     EXPECT_FALSE(Out.Has("Total 1 tables"));
     // The same lines, timestamped, in the log file.
     const std::string log = bmtest::ReadFile(Out.LogFileName);
@@ -149,12 +149,12 @@ TEST_F(SessionExecutor, StopDuringTheSecondItemSkipsTheThird) {
 }
 
 TEST_F(SessionExecutor, StructOnlyRunsNoRowsAndSucceeds) {
-    const std::string text =
-        Lines({"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
-               "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=db3,clp", "Columns=",
-               "MapColumns=0", "SourceTable=db3", "SelectedFields=", "DestSchema=SCOTT", "LoadType=Struct Only",
-               "TableMaps=-1;db3;ORDERS_COPY|-1;clp;ORDERS_COPY",
-               "FieldsMaps=db3=-1;NAME;NAME;;0|-1;BORN;BORN;yyyy-mm-dd;0,clp=-1;NAME;NAME;;0|-1;BORN;BORN;yyyy-mm-dd;0"});
+    const std::string text = Lines(
+        {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+         "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=db3,clp", "Columns=", "MapColumns=0",
+         "SourceTable=db3", "SelectedFields=", "DestSchema=SCOTT", "LoadType=Struct Only",
+         "TableMaps=-1;db3;ORDERS_COPY|-1;clp;ORDERS_COPY",
+         "FieldsMaps=db3=-1;NAME;NAME;;0|-1;BORN;BORN;yyyy-mm-dd;0,clp=-1;NAME;NAME;;0|-1;BORN;BORN;yyyy-mm-dd;0"});
     auto s = Open(text, "a.ula");
     ASSERT_TRUE(Run(*s));
     EXPECT_EQ(Exe.Outcomes, (std::vector<std::string>{"Success", "Success"})) << ::testing::PrintToString(Out.Lines);

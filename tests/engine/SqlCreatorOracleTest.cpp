@@ -63,8 +63,9 @@ TEST(SqlCreatorOracle, HostileNamesAndValuesOnTheServer) {
     RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
     RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
     OracleSide o;
-    o.Exec("CREATE TABLE \"Sales; x\" (\"ID\" NUMBER(10), \"Unit Price\" VARCHAR2(60), \"semi;colon\" VARCHAR2(60), "
-           "\"it's\" VARCHAR2(60), \":p_ID_0\" VARCHAR2(60), \"a]b,[c]\" VARCHAR2(60), \"-- x\" VARCHAR2(60), \"D\" DATE)");
+    o.Exec(
+        "CREATE TABLE \"Sales; x\" (\"ID\" NUMBER(10), \"Unit Price\" VARCHAR2(60), \"semi;colon\" VARCHAR2(60), "
+        "\"it's\" VARCHAR2(60), \":p_ID_0\" VARCHAR2(60), \"a]b,[c]\" VARCHAR2(60), \"-- x\" VARCHAR2(60), \"D\" DATE)");
     o.Exec("CREATE TABLE GUARD (X NUMBER)");
     o.Exec("INSERT INTO GUARD VALUES (1)");
 
@@ -101,7 +102,8 @@ TEST(SqlCreatorOracle, HostileNamesAndValuesOnTheServer) {
     }
     const std::string table = c.QualifiedTableName();
     auto all = o.Rows("SELECT \"ID\",\"Unit Price\",\"semi;colon\",\"it's\",\":p_ID_0\",\"a]b,[c]\",\"-- x\","
-                      "TO_CHAR(\"D\",'YYYY-MM-DD') FROM " + table + " ORDER BY \"ID\"");
+                      "TO_CHAR(\"D\",'YYYY-MM-DD') FROM " +
+                      table + " ORDER BY \"ID\"");
     ASSERT_EQ(all.size(), 2 * hostile.size());
     for (size_t r = 0; r < all.size(); ++r) {
         const std::string& v = hostile[r % hostile.size()];
@@ -124,7 +126,8 @@ TEST(SqlCreatorOracle, HostileNamesAndValuesOnTheServer) {
     EXPECT_EQ(o.Rows("SELECT \"ID\",\"it's\",TO_CHAR(\"D\",'YYYY-MM-DD') FROM " + table +
                      " WHERE \"ID\" IN (1,2,99) ORDER BY \"ID\""),
               (std::vector<std::string>{"1|upd'3|2021-01-01", "2|mrg3|2021-01-02", "99|new3|2021-01-03"}));
-    EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM " + table), std::vector<std::string>{std::to_string(2 * hostile.size() + 1)});
+    EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM " + table),
+              std::vector<std::string>{std::to_string(2 * hostile.size() + 1)});
 
     o.Exec(c.BuildDeleteSQL());
     EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM " + table), std::vector<std::string>{"0"});

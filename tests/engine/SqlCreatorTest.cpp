@@ -52,8 +52,11 @@ struct Fixture {
 };
 
 const std::vector<std::string> HostileNames = {
-    "plain", "Unit Price", "a\"b", "x\"; drop table t; --", "a]b", "[a]", "semi;colon", "it's", ":p_plain_0",
-    "a,b", "a=b", "a+b", "{x}", "tab\tcol", "new\nline", "Größe", "-- comment", "/* c */", "a/b",
+    "plain",      "Unit Price", "a\"b",       "x\"; drop table t; --",
+    "a]b",        "[a]",        "semi;colon", "it's",
+    ":p_plain_0", "a,b",        "a=b",        "a+b",
+    "{x}",        "tab\tcol",   "new\nline",  "Größe",
+    "-- comment", "/* c */",    "a/b",
 };
 
 const std::vector<std::string> HostileValues = {
@@ -204,10 +207,19 @@ TEST(SqlCreator, ParameterNames) {
 
 TEST(SqlCreator, NullDateTexts) {
     const std::pair<const char*, bool> cases[] = {
-        {"", true},           {"null", true},       {"n/a", true},          {"N/A", true},
-        {"1900-01-01", false}, {"1900-01-02", false}, {"1899-12-30 00:00:00", false}, {"1899-12-30", false},
-        {"0000-00-00 00:00:00.0", true}, {"00-00-0000", true}, {"0/0/0 0:0:0.0", true},
-        {"NULL", false},      {"2020-01-01", false},
+        {"", true},
+        {"null", true},
+        {"n/a", true},
+        {"N/A", true},
+        {"1900-01-01", false},
+        {"1900-01-02", false},
+        {"1899-12-30 00:00:00", false},
+        {"1899-12-30", false},
+        {"0000-00-00 00:00:00.0", true},
+        {"00-00-0000", true},
+        {"0/0/0 0:0:0.0", true},
+        {"NULL", false},
+        {"2020-01-01", false},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(TSqlCreator::IsNullDateText(text), expected) << text;
 }
@@ -254,8 +266,8 @@ TEST(SqlCreator, LiteralsByColumnKind) {
 }
 
 TEST(SqlCreator, PlaceholderReplacementKeepsNameBoundariesAndQuotedText) {
-    Fixture f("Oracle", "", "T", {{"A", TFieldType::ftString, ""}, {"a", TFieldType::ftString, ""},
-                                  {":p_A_0", TFieldType::ftString, ""}});
+    Fixture f("Oracle", "", "T",
+              {{"A", TFieldType::ftString, ""}, {"a", TFieldType::ftString, ""}, {":p_A_0", TFieldType::ftString, ""}});
     std::string sql = f.Creator.BuildWriteSQL();
     ASSERT_EQ(f.Creator.ParamNames, (std::vector<std::string>{"p_A_0", "p_a_0_1", "p__p_A_0_0"}));
     sql = f.Creator.BindLiteral(sql, 0, ":p_a_0_1");
@@ -274,7 +286,8 @@ TEST(SqlCreator, HostileNamesAndValuesKeepTheirMeaningOnSqlite) {
         SqliteDb db;
         db.Exec("create table guard (x integer)");
         std::string create = "create table " + f.Creator.QualifiedTableName() + " (";
-        for (size_t i = 0; i < HostileNames.size(); ++i) create += (i ? "," : "") + f.Creator.QuoteColumn(HostileNames[i]) + " text";
+        for (size_t i = 0; i < HostileNames.size(); ++i)
+            create += (i ? "," : "") + f.Creator.QuoteColumn(HostileNames[i]) + " text";
         db.Exec(create + ")");
         const std::string tpl = f.Creator.BuildWriteSQL();
         SCOPED_TRACE(kind + ": " + tpl);

@@ -24,11 +24,15 @@ std::string Table(uint8_t version, uint8_t flags, bool binaryRef, int refLen, ui
     const int recLen = 1 + 3 + refLen;
     std::string h(32, '\0');
     h[0] = char(version);
-    h[1] = 124; h[2] = 1; h[3] = 1;
+    h[1] = 124;
+    h[2] = 1;
+    h[3] = 1;
     std::memcpy(&h[4], Le32(2).data(), 4);
     const int dataOffset = 32 + 64 + 1 + (version == 0x30 ? 263 : 0);
-    h[8] = char(dataOffset & 0xFF); h[9] = char(dataOffset >> 8);
-    h[10] = char(recLen); h[11] = 0;
+    h[8] = char(dataOffset & 0xFF);
+    h[9] = char(dataOffset >> 8);
+    h[10] = char(recLen);
+    h[11] = 0;
     h[28] = char(flags);
     h[29] = 0x03;
     auto field = [&](const char* name, char type, int len, int displacement) {
@@ -65,8 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (data[0] % 4) {
         case 0: table = Table(0x83, 0, false, 10, b1 % 100000, b2 % 100000); break;
         case 1: table = Table(0x8B, 0, false, 10, b1 % 100000, b2 % 100000); break;
-        case 2: table = Table(0xF5, 0x02, false, 10, b1 % 100000, b2 % 100000); memoExt = ".fpt"; break;
-        default: table = Table(0x30, 0x02, true, 4, b1, b2); memoExt = ".fpt"; break;
+        case 2:
+            table = Table(0xF5, 0x02, false, 10, b1 % 100000, b2 % 100000);
+            memoExt = ".fpt";
+            break;
+        default:
+            table = Table(0x30, 0x02, true, 4, b1, b2);
+            memoExt = ".fpt";
+            break;
     }
     fuzzsupport::WriteScratch("m.dbf", table.data(), table.size());
     fuzzsupport::WriteScratch("m" + memoExt, data + 9, size - 9);

@@ -56,7 +56,8 @@ private:
     uint64_t Below(uint64_t n) { return n ? std::uniform_int_distribution<uint64_t>(0, n - 1)(FRng) : 0; }
 
     void Step(std::string& s, const std::vector<std::string>& corpus) {
-        static const uint8_t interesting[] = {0x00, 0x01, 0x0D, 0x1A, 0x20, 0x2A, 0x7F, 0x80, 0xFE, 0xFF, '0', '9', '(', ')', '=', '['};
+        static const uint8_t interesting[] = {0x00, 0x01, 0x0D, 0x1A, 0x20, 0x2A, 0x7F, 0x80,
+                                              0xFE, 0xFF, '0',  '9',  '(',  ')',  '=',  '['};
         switch (Below(10)) {
             case 0:  // flip a bit
                 if (!s.empty()) s[Below(s.size())] ^= char(1u << Below(8));
@@ -90,7 +91,8 @@ private:
                 break;
             }
             case 6:  // insert random bytes
-                for (uint64_t i = 0, n = 1 + Below(8); i < n; ++i) s.insert(s.begin() + Below(s.size() + 1), char(Below(256)));
+                for (uint64_t i = 0, n = 1 + Below(8); i < n; ++i)
+                    s.insert(s.begin() + Below(s.size() + 1), char(Below(256)));
                 break;
             case 7:  // cut the tail
                 if (!s.empty()) s.resize(Below(s.size()));
@@ -164,6 +166,7 @@ int main(int argc, char** argv) {
         runOne(mutator.Mutate(base, corpus, maxLen));
     }
     std::remove(crashFile.c_str());
-    std::cout << name << ": " << corpus.size() << " seeds, " << runs << " mutated inputs (seed " << seed << "), no crash\n";
+    std::cout << name << ": " << corpus.size() << " seeds, " << runs << " mutated inputs (seed " << seed
+              << "), no crash\n";
     return 0;
 }

@@ -96,8 +96,8 @@ TEST(OraEncoding, GoldenFileFromTheReferenceDriver) {
 
 TEST(OraEncoding, NumberTextsAndLimits) {
     const std::pair<const char*, const char*> cases[] = {
-        {"  42 ", "C12B"}, {"+1", "C102"}, {"1.50", "C10233"}, {"-0", "80"}, {"0.000", "80"},
-        {"1E2", "C202"},  {"12.5e-1", "C1021A"}, {"-1.5", "3E643366"},
+        {"  42 ", "C12B"}, {"+1", "C102"},  {"1.50", "C10233"},    {"-0", "80"},
+        {"0.000", "80"},   {"1E2", "C202"}, {"12.5e-1", "C1021A"}, {"-1.5", "3E643366"},
     };
     for (const auto& [text, hex] : cases) EXPECT_EQ(HexUpper(EncodeNumber(text)), hex) << text;
     for (const char* bad : {"", "abc", "1.2.3", "1e", "--1", "1,5", "0x10", "NaN"})
@@ -114,7 +114,10 @@ TEST(OraEncoding, DateTextsRejected) {
     EXPECT_EQ(HexUpper(EncodeDate("2024-02-29T13:45:59")), "787C021D0E2E3C");
     EXPECT_EQ(DecodeDateTime(FromHex("787C021D0E2E3C0000000000")), "2024-02-29 13:45:59");
     // TIMESTAMP WITH TIME ZONE: stored as UTC, shown in its zone.
-    EXPECT_EQ(DecodeDateTime(FromHex("787C021D0E2E3C00000000" "1A" "5A")), "2024-02-29 20:15:59 +06:30");
+    EXPECT_EQ(DecodeDateTime(FromHex("787C021D0E2E3C00000000"
+                                     "1A"
+                                     "5A")),
+              "2024-02-29 20:15:59 +06:30");
 }
 
 TEST(OraEncoding, Utf16RoundTrip) {
@@ -136,8 +139,7 @@ TEST_P(OraAuthSchedule, MatchesIndependentComputation) {
                                                   {"AUTH_PBKDF2_VGEN_COUNT", ref["vgen"]},
                                                   {"AUTH_PBKDF2_SDER_COUNT", ref["sder"]}};
     TAuthRandom rnd{FromHex(ref["part_b"]), FromHex(ref["pw_salt"]), FromHex(ref["speedy_salt"])};
-    const TAuthAnswer a =
-        ComputeAuthAnswer(session, kind == "12c" ? Verifier12c : Verifier11g1, password, rnd);
+    const TAuthAnswer a = ComputeAuthAnswer(session, kind == "12c" ? Verifier12c : Verifier11g1, password, rnd);
     EXPECT_EQ(a.SessionKeyHex, ref["client_sesskey"]);
     EXPECT_EQ(a.PasswordHex, ref["password"]);
     EXPECT_EQ(HexUpper(a.ComboKey), ref["combo"]);

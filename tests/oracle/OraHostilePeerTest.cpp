@@ -72,8 +72,7 @@ TEST(OraHostile, DescriptorDepthAndSizeAreBounded) {
         {"(DESCRIPTION=" + Nested(32000) + "(CONNECT_DATA=(SID=x)))", "longer than"},
         {"(DESCRIPTION=" + Nested(5000) + "(CONNECT_DATA=(SID=x)))", "nested more than"},
         {"(DESCRIPTION=" + Nested(40) + "(CONNECT_DATA=(SID=x)))", "nested more than"},
-        {"(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(CONNECT_DATA=(SID=" + std::string(70000, 'x') + ")))",
-         "longer than"},
+        {"(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(CONNECT_DATA=(SID=" + std::string(70000, 'x') + ")))", "longer than"},
     };
     for (const auto& c : cases) {
         try {
@@ -89,8 +88,7 @@ TEST(OraHostile, DescriptorDepthAndSizeAreBounded) {
                   .Addresses.size(),
               1u);
     // The same bound for a server text typed by the user.
-    EXPECT_THROW(ResolveConnectString("(DESCRIPTION=" + Nested(32000) + "(CONNECT_DATA=(SID=x)))"),
-                 std::runtime_error);
+    EXPECT_THROW(ResolveConnectString("(DESCRIPTION=" + Nested(32000) + "(CONNECT_DATA=(SID=x)))"), std::runtime_error);
 }
 
 TEST(OraHostile, RedirectToADeepDescriptorIsRefused) {
@@ -220,8 +218,7 @@ TEST(OraHostile, RedirectFormsReachTheNewAddress) {
         EXPECT_EQ(seenFlags & PacketFlagRedirectedConnect, PacketFlagRedirectedConnect) << c.Name;
         if (c.WithConnectData)
             EXPECT_NE(seenConnect.find("INSTANCE_NAME=I1"), std::string::npos) << c.Name << ": " << seenConnect;
-        else
-            EXPECT_NE(seenConnect.find("SERVICE_NAME=SVC"), std::string::npos) << c.Name << ": " << seenConnect;
+        else EXPECT_NE(seenConnect.find("SERVICE_NAME=SVC"), std::string::npos) << c.Name << ": " << seenConnect;
     }
 }
 
@@ -267,7 +264,8 @@ TEST_F(OraHostileRelay, AnyNumberOfResetMarkersThenTheErrorReachesTheCaller) {
         }
         EXPECT_EQ(One(c, "select 'after' from dual"), "after") << n << " markers";
         // A result after the reset is the call's result.
-        EXPECT_EQ(One(c, "select 'RESETS" + std::to_string(n) + "TEST' from dual"), "RESETS" + std::to_string(n) + "TEST");
+        EXPECT_EQ(One(c, "select 'RESETS" + std::to_string(n) + "TEST' from dual"),
+                  "RESETS" + std::to_string(n) + "TEST");
     }
 }
 

@@ -45,8 +45,9 @@ std::string NormalisedConnect(std::string body) {
 // its flags and (unless masked) its value.
 std::string NormalisedAuth(const std::string& r) {
     static const std::set<std::string> masked = {
-        "AUTH_PROGRAM_NM", "AUTH_MACHINE", "AUTH_PID", "AUTH_SID", "AUTH_SESSKEY", "AUTH_PBKDF2_SPEEDY_KEY",
-        "AUTH_PASSWORD", "SESSION_CLIENT_DRIVER_NAME", "SESSION_CLIENT_VERSION"};
+        "AUTH_PROGRAM_NM",       "AUTH_MACHINE",           "AUTH_PID",      "AUTH_SID",
+        "AUTH_SESSKEY",          "AUTH_PBKDF2_SPEEDY_KEY", "AUTH_PASSWORD", "SESSION_CLIENT_DRIVER_NAME",
+        "SESSION_CLIENT_VERSION"};
     size_t pos = 0;
     auto u8 = [&]() -> uint64_t { return static_cast<unsigned char>(r.at(pos++)); };
     auto ub = [&]() -> uint64_t {

@@ -49,9 +49,9 @@ struct TSession {
     }
 };
 
-#define ORA_OPEN(s, ...)                                  \
-    do {                                                  \
-        std::string why_;                                 \
+#define ORA_OPEN(s, ...)                                          \
+    do {                                                          \
+        std::string why_;                                         \
         if (!(s).Open(why_, ##__VA_ARGS__)) GTEST_SKIP() << why_; \
     } while (0)
 
@@ -120,9 +120,10 @@ TEST(OraProvider, ArrayInsertWithBatchErrors) {
     q.ParamByName("id").DataType = TFieldType::ftInteger;
     q.ParamByName("name").DataType = TFieldType::ftString;
     std::vector<std::vector<TDAValue>> rows;
-    for (int i = 0; i < 500; ++i) rows.push_back({TDAValue::Of(std::to_string(i)), TDAValue::Of("n" + std::to_string(i))});
-    rows[7] = {TDAValue::Of("3"), TDAValue::Of("dup")};       // duplicate key
-    rows[42] = {TDAValue::Of("4200"), TDAValue::Null()};       // not null
+    for (int i = 0; i < 500; ++i)
+        rows.push_back({TDAValue::Of(std::to_string(i)), TDAValue::Of("n" + std::to_string(i))});
+    rows[7] = {TDAValue::Of("3"), TDAValue::Of("dup")};   // duplicate key
+    rows[42] = {TDAValue::Of("4200"), TDAValue::Null()};  // not null
     TDAArrayResult res;
     q.ExecuteArray(rows, res);
     ASSERT_EQ(res.Errors.size(), 2u);
@@ -153,7 +154,9 @@ TEST(OraProvider, ArrayInsertUntilErrorStopsAtTheFailingRow) {
         int64_t failed;  // -1: none
         const char* error;
     };
-    auto row = [](const char* id, const char* name) { return std::vector<TDAValue>{TDAValue::Of(id), TDAValue::Of(name)}; };
+    auto row = [](const char* id, const char* name) {
+        return std::vector<TDAValue>{TDAValue::Of(id), TDAValue::Of(name)};
+    };
     const std::vector<Case> cases = {
         {{row("1", "a"), row("2", "b"), row("3", "c")}, -1, ""},
         {{row("1", "dup"), row("4", "d")}, 0, "ORA-00001"},
@@ -338,12 +341,12 @@ TEST(OraProvider, ServerTextsAndAliases) {
     };
     const std::string hp = server.HostPort();
     const TCase cases[] = {
-        {hp + ":ORCL", 0, ""},                                  // host:port:SID
-        {hp + ":ORCLPDB1", 0, ""},                              // host:port:service (SID refused, service taken)
-        {hp + "/ORCLPDB1", 0, ""},                              // easy connect
-        {"127.0.0.1", server.Port(), "ORCL"},                   // separate host, port and SID
-        {"TESTDB", 0, ""},                                      // alias
-        {"", 0, "testdb.world"},                                // alias in Database
+        {hp + ":ORCL", 0, ""},                 // host:port:SID
+        {hp + ":ORCLPDB1", 0, ""},             // host:port:service (SID refused, service taken)
+        {hp + "/ORCLPDB1", 0, ""},             // easy connect
+        {"127.0.0.1", server.Port(), "ORCL"},  // separate host, port and SID
+        {"TESTDB", 0, ""},                     // alias
+        {"", 0, "testdb.world"},               // alias in Database
     };
     for (const TCase& c : cases) {
         TUniConnection conn;
@@ -427,7 +430,8 @@ TEST(OraProvider, PreparedQueryRunsAgainWithNewBinds) {
     TUniQuery q(&s.Conn);
     q.SetSQL("select id, c from tr where id >= :lo order by id");
     q.ParamByName("lo").DataType = TFieldType::ftInteger;
-    for (const auto& [lo, first, count] : {std::tuple{"1", "one", 2}, std::tuple{"2", "two", 1}, std::tuple{"1", "one", 2}}) {
+    for (const auto& [lo, first, count] :
+         {std::tuple{"1", "one", 2}, std::tuple{"2", "two", 1}, std::tuple{"1", "one", 2}}) {
         q.ParamByName("lo").Value = TDAValue::Of(lo);
         q.Open();
         ASSERT_FALSE(q.Eof()) << lo;

@@ -59,7 +59,8 @@ inline std::string ReadPacket2(int fd) {
     if (recv(fd, h, 8, MSG_WAITALL) != 8) return {};
     const size_t len = static_cast<size_t>(h[0] << 8 | h[1]);
     std::string body(len > 8 ? len - 8 : 0, '\0');
-    if (!body.empty() && recv(fd, body.data(), body.size(), MSG_WAITALL) != static_cast<ssize_t>(body.size())) return {};
+    if (!body.empty() && recv(fd, body.data(), body.size(), MSG_WAITALL) != static_cast<ssize_t>(body.size()))
+        return {};
     return std::string(reinterpret_cast<char*>(h), 8) + body;
 }
 

@@ -154,7 +154,7 @@ TEST(OraServerBehaviour, TlsListenerWithClientCertificatesRenegotiationAndRedire
     TCerts certs;
     if (!certs.Made) GTEST_SKIP() << "test certificates could not be made";
     const std::vector<std::string> tls = {"--tls-cert", certs.File("server.pem"), "--tls-key", certs.File("server.key"),
-                                          "--tls-ca", certs.File("ca.pem")};
+                                          "--tls-ca",   certs.File("ca.pem")};
     const std::vector<std::vector<std::string>> variants = {
         {}, {"--resend-tls"}, {"--redirect", "inline", "--redirect-listener"}};
     for (const auto& variant : variants) {

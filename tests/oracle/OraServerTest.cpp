@@ -275,9 +275,9 @@ TEST(OraServer, RepeatedExecutionsUseShortReexecutes) {
     run("1", "a", 32);
     run("2", "b", 32);
     run("3", "c", 32);
-    run("4", "dddd", 64);     // larger buffer: full execute
+    run("4", "dddd", 64);                                   // larger buffer: full execute
     EXPECT_THROW(run("4", "dup", 64), std::runtime_error);  // error: the cursor is dropped
-    run("5", "e", 64);        // full execute with parse
+    run("5", "e", 64);                                      // full execute with parse
     run("6", "f", 64);
     EXPECT_EQ(functions, (std::vector<int>{94, 4, 4, 94, 4, 94, 4}));
     TOraStatement q(c, "select count(*) from tre");

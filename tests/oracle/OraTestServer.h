@@ -97,8 +97,8 @@ public:
             why = "Oracle test server not found at " + ServerScript();
             return false;
         }
-        std::vector<std::string> args = {"/usr/bin/python3", ServerScript(), "--port", "0", "--data",
-                                         FData.path().string()};
+        std::vector<std::string> args = {"/usr/bin/python3", ServerScript(),       "--port", "0",
+                                         "--data",           FData.path().string()};
         for (const auto& a : FArgs) args.push_back(a);
         return FProcess.Start(args, why);
     }
@@ -117,8 +117,8 @@ private:
 }  // namespace oratest
 
 // Starts `server` or skips the test with the reason.
-#define ORA_START_SERVER(server)                     \
-    do {                                             \
-        std::string why_;                            \
+#define ORA_START_SERVER(server)                         \
+    do {                                                 \
+        std::string why_;                                \
         if (!(server).Start(why_)) GTEST_SKIP() << why_; \
     } while (0)

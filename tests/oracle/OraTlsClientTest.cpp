@@ -37,8 +37,9 @@ protected:
     }
     TConnectOptions Options(const std::string& security = "") const {
         TConnectOptions o;
-        o.ConnectString = "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCPS)(HOST=127.0.0.1)(PORT=" +
-                          std::to_string(FProxy.Port()) + "))(CONNECT_DATA=(SERVICE_NAME=ORCLPDB1))" + security + ")";
+        o.ConnectString =
+            "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCPS)(HOST=127.0.0.1)(PORT=" + std::to_string(FProxy.Port()) +
+            "))(CONNECT_DATA=(SERVICE_NAME=ORCLPDB1))" + security + ")";
         o.User = "scott";
         o.Password = "tiger";
         o.ConnectTimeoutMs = 5000;
@@ -123,9 +124,9 @@ TEST_F(OraTlsClient, ServerCertificateDnIsChecked) {
 }
 
 TEST(OraConnectOptions, TimeoutAndTlsSettingsReachTheConnection) {
-    std::map<std::string, std::string> opts = {
-        {"ConnectTimeout", "7"}, {"CallTimeout", "30"}, {"SSLCAFile", "/ca.pem"}, {"SSLCertFile", "/c.pem"},
-        {"SSLKeyFile", "/c.key"}, {"SSLServerCertDN", "CN=db"}};
+    std::map<std::string, std::string> opts = {{"ConnectTimeout", "7"},  {"CallTimeout", "30"},
+                                               {"SSLCAFile", "/ca.pem"}, {"SSLCertFile", "/c.pem"},
+                                               {"SSLKeyFile", "/c.key"}, {"SSLServerCertDN", "CN=db"}};
     TDAConnectSettings s;
     s.Server = "h:1521/svc";
     s.Option = [&](const std::string& name, const std::string& def) {

@@ -29,8 +29,7 @@ DB2 = (DESCRIPTION=(ADDRESS=(HOST=h2)(PORT=1))(CONNECT_DATA=(SERVICE_NAME="quote
 }
 
 TEST(OraTnsNames, AliasList) {
-    EXPECT_EQ(ParseTnsAliases(Sample),
-              (std::vector<std::string>{"ORCL", "SALES-DB.EXAMPLE", "secure", "DB2"}));
+    EXPECT_EQ(ParseTnsAliases(Sample), (std::vector<std::string>{"ORCL", "SALES-DB.EXAMPLE", "secure", "DB2"}));
     EXPECT_TRUE(ParseTnsAliases("").empty());
     EXPECT_EQ(ParseTnsAliases("A.B.WORLD=(x=1)\r\nC=(y=2)"), (std::vector<std::string>{"A.B", "C"}));
 }
@@ -116,16 +115,15 @@ TEST(OraTnsNames, AliasesResolveThroughTnsAdmin) {
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()).rfind("ORA-12154", 0), 0u) << e.what();
     }
-    if (old)
-        setenv("TNS_ADMIN", saved.c_str(), 1);
-    else
-        unsetenv("TNS_ADMIN");
+    if (old) setenv("TNS_ADMIN", saved.c_str(), 1);
+    else unsetenv("TNS_ADMIN");
 }
 
 TEST(OraTnsNames, OracleHomeFallbacks) {
     bmtest::TempDir home;
     std::filesystem::create_directories(home.path() / "net80" / "admin");
-    bmtest::WriteFile((home.path() / "net80" / "admin" / "tnsnames.ora").string(), "OLD=(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(CONNECT_DATA=(SID=S)))");
+    bmtest::WriteFile((home.path() / "net80" / "admin" / "tnsnames.ora").string(),
+                      "OLD=(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(CONNECT_DATA=(SID=S)))");
     const char* oldAdmin = std::getenv("TNS_ADMIN");
     const char* oldHome = std::getenv("ORACLE_HOME");
     const std::string savedAdmin = oldAdmin ? oldAdmin : "", savedHome = oldHome ? oldHome : "";
@@ -133,7 +131,8 @@ TEST(OraTnsNames, OracleHomeFallbacks) {
     setenv("ORACLE_HOME", home.path().c_str(), 1);
     EXPECT_EQ(DefaultTnsAliases(), (std::vector<std::string>{"OLD"}));
     std::filesystem::create_directories(home.path() / "network" / "admin");
-    bmtest::WriteFile((home.path() / "network" / "admin" / "tnsnames.ora").string(), "NEW=(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(CONNECT_DATA=(SID=S)))");
+    bmtest::WriteFile((home.path() / "network" / "admin" / "tnsnames.ora").string(),
+                      "NEW=(DESCRIPTION=(ADDRESS=(HOST=h)(PORT=1))(CONNECT_DATA=(SID=S)))");
     EXPECT_EQ(DefaultTnsAliases(), (std::vector<std::string>{"NEW"}));
     unsetenv("ORACLE_HOME");
     EXPECT_TRUE(DefaultTnsAliases().empty());

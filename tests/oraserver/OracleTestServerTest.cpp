@@ -172,12 +172,12 @@ TEST(OracleTestServer, RedirectFormsCarryTheAddressAndTheConnectData) {
         }
         close(fd);
         EXPECT_EQ(text.size(), length);
-        const std::string address = "(ADDRESS=(PROTOCOL=TCP)(HOST=127.0.0.1)(PORT=" + std::to_string(server.port()) + "))";
+        const std::string address =
+            "(ADDRESS=(PROTOCOL=TCP)(HOST=127.0.0.1)(PORT=" + std::to_string(server.port()) + "))";
         if (c.withConnectData)
             EXPECT_EQ(text, address + std::string(1, '\0') +
                                 "(DESCRIPTION=(CONNECT_DATA=(INSTANCE_NAME=ORCL)(SERVICE_NAME=ORCLPDB1)))");
-        else
-            EXPECT_EQ(text, address);
+        else EXPECT_EQ(text, address);
     }
 }
 

@@ -34,10 +34,17 @@ TEST(CodePages, UnrepresentableAndInvalidTexts) {
 
 TEST(CodePages, LocaleAndConfiguredDefaultCodePages) {
     const std::pair<const char*, int> locales[] = {
-        {"ru_RU.CP1251", 1251}, {"de_DE.windows-1252", 1252}, {"en_US.ISO-8859-1", 28591},
-        {"ru_RU.IBM866", 866},  {"cs_CZ.cp1250@euro", 1250},   {"en_US.UTF-8", 0},
-        {"ru_RU.KOI8-R", 0},    {"ja_JP.CP932", 0},            {"C", 0},
-        {"POSIX", 0},           {"", 0},
+        {"ru_RU.CP1251", 1251},
+        {"de_DE.windows-1252", 1252},
+        {"en_US.ISO-8859-1", 28591},
+        {"ru_RU.IBM866", 866},
+        {"cs_CZ.cp1250@euro", 1250},
+        {"en_US.UTF-8", 0},
+        {"ru_RU.KOI8-R", 0},
+        {"ja_JP.CP932", 0},
+        {"C", 0},
+        {"POSIX", 0},
+        {"", 0},
     };
     for (const auto& [locale, cp] : locales) EXPECT_EQ(LocaleCodePage(locale), cp) << locale;
     EXPECT_EQ(LocaleCodePage(nullptr), 0);

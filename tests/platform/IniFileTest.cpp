@@ -14,29 +14,27 @@ using bmtest::WriteFile;
 TEST(IniFile, WritesUpdateInPlaceAndKeepEverythingElse) {
     TempDir dir;
     const std::string f = dir.file("s.uld");
-    WriteFile(f,
-              "; a comment someone wrote\r\n"
-              "[Load]\r\n"
-              "ConvertType=TableToTable\r\n"
-              "Other = kept\r\n"
-              "\r\n"
-              "[SourceDB]\r\n"
-              "Database=/data\r\n");
+    WriteFile(f, "; a comment someone wrote\r\n"
+                 "[Load]\r\n"
+                 "ConvertType=TableToTable\r\n"
+                 "Other = kept\r\n"
+                 "\r\n"
+                 "[SourceDB]\r\n"
+                 "Database=/data\r\n");
     TIniFile ini(f);
     ini.WriteString("LOAD", "converttype", "QueryToTable");  // existing key: value replaced in place
     ini.WriteString("load", "NewKey", "n");                  // missing key: end of its section
-    ini.WriteString("TargetDB", "Server", "db:1521:ORCL");    // missing section: end of file
-    EXPECT_EQ(ReadFile(f),
-              "; a comment someone wrote\r\n"
-              "[Load]\r\n"
-              "ConvertType=QueryToTable\r\n"
-              "Other = kept\r\n"
-              "NewKey=n\r\n"
-              "\r\n"
-              "[SourceDB]\r\n"
-              "Database=/data\r\n"
-              "[TargetDB]\r\n"
-              "Server=db:1521:ORCL\r\n");
+    ini.WriteString("TargetDB", "Server", "db:1521:ORCL");   // missing section: end of file
+    EXPECT_EQ(ReadFile(f), "; a comment someone wrote\r\n"
+                           "[Load]\r\n"
+                           "ConvertType=QueryToTable\r\n"
+                           "Other = kept\r\n"
+                           "NewKey=n\r\n"
+                           "\r\n"
+                           "[SourceDB]\r\n"
+                           "Database=/data\r\n"
+                           "[TargetDB]\r\n"
+                           "Server=db:1521:ORCL\r\n");
 }
 
 TEST(IniFile, KeepsUnixLineEndingsAndCreatesMissingFiles) {
@@ -54,17 +52,16 @@ TEST(IniFile, KeepsUnixLineEndingsAndCreatesMissingFiles) {
 TEST(IniFile, ReadRules) {
     TempDir dir;
     const std::string f = dir.file("r.ini");
-    WriteFile(f,
-              "[Opts]\n"
-              "Dq=  \"quoted value\"  \n"
-              "Sq='single'\n"
-              "Inner=a\"b\"c\n"
-              "Hex=0x1F\n"
-              "Neg=-12\n"
-              "Junk=12abc\n"
-              "MapColumns=True\n"
-              "MapRows=1\n"
-              "Zero=0\n");
+    WriteFile(f, "[Opts]\n"
+                 "Dq=  \"quoted value\"  \n"
+                 "Sq='single'\n"
+                 "Inner=a\"b\"c\n"
+                 "Hex=0x1F\n"
+                 "Neg=-12\n"
+                 "Junk=12abc\n"
+                 "MapColumns=True\n"
+                 "MapRows=1\n"
+                 "Zero=0\n");
     TIniFile ini(f);
     EXPECT_EQ(ini.ReadString("opts", "DQ", ""), "quoted value");
     EXPECT_EQ(ini.ReadString("Opts", "Sq", ""), "single");

@@ -19,9 +19,7 @@ public:
 
 class FactoryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        RegisterClassType<TShowDataSourceUIPackage>("UShowDataSourceUIPackage");
-    }
+    static void SetUpTestSuite() { RegisterClassType<TShowDataSourceUIPackage>("UShowDataSourceUIPackage"); }
     TDEViDISessionObjectFactory F;
 };
 
@@ -62,8 +60,8 @@ TEST_F(FactoryTest, TablesOfTheProduct) {
 
 TEST_F(FactoryTest, SessionFileNamesByExtension) {
     const std::pair<const char*, bool> cases[] = {
-        {"a.uld", true},       {"/x/y/b.ulq", true}, {"c.uls", true},      {"d.ula", true},  {"x.ULD", false},
-        {"a.uld.bak", false},  {"a.txt", false},     {"uld", false},       {"dir.uld/a", false},
+        {"a.uld", true},      {"/x/y/b.ulq", true}, {"c.uls", true}, {"d.ula", true},      {"x.ULD", false},
+        {"a.uld.bak", false}, {"a.txt", false},     {"uld", false},  {"dir.uld/a", false},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(F.IsSessionFile(name), expected) << name;
 }
@@ -84,8 +82,8 @@ TEST_F(FactoryTest, ClassLookupByRoleAndType) {
     };
     for (const auto& [key, expected] : source) EXPECT_EQ(F.GetSourceTypeClass(key.first, key.second), expected);
     const std::pair<const char*, const char*> dest[] = {
-        {"DestUIPackage", "TableDestUIPackage"},         {"DestOptions", "TableDestOptions"},
-        {"DestController", "TableDestController"},       {"DestSetContainUIPackage", "SchemaContainUIPackage"},
+        {"DestUIPackage", "TableDestUIPackage"},           {"DestOptions", "TableDestOptions"},
+        {"DestController", "TableDestController"},         {"DestSetContainUIPackage", "SchemaContainUIPackage"},
         {"DestSetContainOptions", "SchemaContainOptions"}, {"DestSetContainController", "SchemaContainController"},
     };
     for (const auto& [role, expected] : dest) EXPECT_EQ(F.GetDestTypeClass("Table", role), expected);
@@ -148,10 +146,8 @@ TEST_F(FactoryTest, ConstructionThroughTheClassRegistry) {
         {[&] { return F.NewConvertUIPackage(*Type("TableSetToTable")); }, "UConvertUIPackage.TConvertUIPackage"},
         {[&] { return F.NewViewConfiguration(nullptr, nullptr); },
          "UConvertSessionViewConfiguration.TConvertSessionViewConfiguration"},
-        {[&] { return F.NewItemMapSourceColumnOptions("TableSet"); },
-         "TTableItemMapSourceColumnOptions"},
-        {[&] { return F.NewItemMapDestColumnOptions("TableSet"); },
-         "TTableItemMapDestColumnOptions"},
+        {[&] { return F.NewItemMapSourceColumnOptions("TableSet"); }, "TTableItemMapSourceColumnOptions"},
+        {[&] { return F.NewItemMapDestColumnOptions("TableSet"); }, "TTableItemMapDestColumnOptions"},
         {[&] { return F.NewItemMapSourceColumnController("TableSet"); },
          "UTableItemMapSourceColumnController.TTableItemMapSourceColumnController"},
         {[&] { return F.NewItemMapDestColumnController("TableSet"); },

@@ -34,30 +34,30 @@ std::string Session(std::initializer_list<std::string> lines) {
     return text;
 }
 
-const std::string TableSession = Session({
-    "[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table", "SourceStoreType=",
-    "Columns=1|3", "MapColumns=1", "SourceSchema=", "ShowViews=0", "SourceTable=db3", "SelectedFields=NAME,BORN",
-    "DestSchema=SCOTT", "DestTable=ORDERS_COPY", "LoadType=2", "UpdateKey=NAME", "SaveToSqlFile=",
-    "SqlToSqlEncoding=", "DestFields=NAME;VARCHAR2;;-|BORN;DATE;Auto Detect;"});
+const std::string TableSession =
+    Session({"[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table",
+             "SourceStoreType=", "Columns=1|3", "MapColumns=1", "SourceSchema=", "ShowViews=0", "SourceTable=db3",
+             "SelectedFields=NAME,BORN", "DestSchema=SCOTT", "DestTable=ORDERS_COPY", "LoadType=2", "UpdateKey=NAME",
+             "SaveToSqlFile=", "SqlToSqlEncoding=", "DestFields=NAME;VARCHAR2;;-|BORN;DATE;Auto Detect;"});
 
-const std::string QuerySession = Session({
-    "[Load]", "ConvertType=QueryToTable", "SourceType=Query", "DestType=Table", "SourceStoreType=", "Columns=",
-    "MapColumns=0", "Sql=select NAME, BORN{<br>}from db3;", "DestSchema=SCOTT", "DestTable=ORDERS_COPY",
-    "LoadType=0", "SaveToSqlFile=/tmp/orders.sql", "SqlToSqlEncoding=UTF-8",
-    "DestFields=NAME;VARCHAR2;;|BORN;DATE;yyyy-mm-dd;"});
+const std::string QuerySession =
+    Session({"[Load]", "ConvertType=QueryToTable", "SourceType=Query", "DestType=Table",
+             "SourceStoreType=", "Columns=", "MapColumns=0", "Sql=select NAME, BORN{<br>}from db3;", "DestSchema=SCOTT",
+             "DestTable=ORDERS_COPY", "LoadType=0", "SaveToSqlFile=/tmp/orders.sql", "SqlToSqlEncoding=UTF-8",
+             "DestFields=NAME;VARCHAR2;;|BORN;DATE;yyyy-mm-dd;"});
 
-const std::string SimilarSession = Session({
-    "[Load]", "ConvertType=TableSetToTable", "SourceType=TableSet", "DestType=Table", "SourceStoreType=",
-    "SourceSchema=", "ShowViews=0", "SelectedItems=clp,fp", "Columns=1|3", "MapColumns=1", "SourceTable=clp",
-    "SelectedFields=NAME,BORN", "DestSchema=SCOTT", "DestTable=ORDERS_COPY", "LoadType=1", "SaveToSqlFile=",
-    "SqlToSqlEncoding=", "DestFields=NAME;VARCHAR2;;|BORN;DATE;Auto Detect;"});
+const std::string SimilarSession =
+    Session({"[Load]", "ConvertType=TableSetToTable", "SourceType=TableSet", "DestType=Table",
+             "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=clp,fp", "Columns=1|3", "MapColumns=1",
+             "SourceTable=clp", "SelectedFields=NAME,BORN", "DestSchema=SCOTT", "DestTable=ORDERS_COPY", "LoadType=1",
+             "SaveToSqlFile=", "SqlToSqlEncoding=", "DestFields=NAME;VARCHAR2;;|BORN;DATE;Auto Detect;"});
 
-const std::string TablesSession = Session({
-    "[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet", "SourceStoreType=",
-    "SourceSchema=", "ShowViews=0", "SelectedItems=db3,clp", "Columns=", "MapColumns=0", "SourceTable=db3",
-    "SelectedFields=", "DestSchema=SCOTT", "LoadType=Append",
-    "TableMaps=-1;db3;ORDERS_COPY|-1;clp;To Be Created",
-    "FieldsMaps=db3=-1;NAME;NAME;;0|0;AMOUNT;;;0|-1;BORN;BORN;yyyy-mm-dd;0|0;OK;;;0|0;NOTES;;;0"});
+const std::string TablesSession =
+    Session({"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+             "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=db3,clp", "Columns=", "MapColumns=0",
+             "SourceTable=db3", "SelectedFields=", "DestSchema=SCOTT", "LoadType=Append",
+             "TableMaps=-1;db3;ORDERS_COPY|-1;clp;To Be Created",
+             "FieldsMaps=db3=-1;NAME;NAME;;0|0;AMOUNT;;;0|-1;BORN;BORN;yyyy-mm-dd;0|0;OK;;;0|0;NOTES;;;0"});
 
 class OptionsOnDatabases : public bmtest::DbfToOracleTest {
 protected:

@@ -176,8 +176,8 @@ TEST_F(OptionKeys, DestinationLoadTypesAndFields) {
 }
 
 TEST_F(OptionKeys, SqlFileChoosesTheWriter) {
-    auto s = Open("a.uld", {"[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table",
-                            "DestTable=T", "SaveToSqlFile=/tmp/x.sql", "SqlToSqlEncoding=UTF-8"});
+    auto s = Open("a.uld", {"[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table", "DestTable=T",
+                            "SaveToSqlFile=/tmp/x.sql", "SqlToSqlEncoding=UTF-8"});
     TTableDestOptions& d = Dest(*s);
     d.ChooseWriter();
     EXPECT_TRUE(d.WritesSqlFile);
@@ -195,11 +195,13 @@ TEST_F(OptionKeys, SqlFileChoosesTheWriter) {
 }
 
 TEST_F(OptionKeys, BatchLoadTypesAndNames) {
-    for (auto [text, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"LoadType=0", "Replace"}, {"LoadType=1", "Append"}, {"LoadType=Struct Only", "Struct Only"},
-             {"LoadType=2", "2"}}) {
-        auto s = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
-                                "DestType=TableSet", "Schema=OLD", text});
+    for (auto [text, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"LoadType=0", "Replace"},
+                                                          {"LoadType=1", "Append"},
+                                                          {"LoadType=Struct Only", "Struct Only"},
+                                                          {"LoadType=2", "2"}}) {
+        auto s = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+                                "Schema=OLD", text});
         auto& set = dynamic_cast<TNItemDestSetOptions&>(*s->DestSetOptions);
         auto& contain = dynamic_cast<TSchemaContainOptions&>(*set.ContainOptions);
         EXPECT_EQ(contain.BatchOptions->LoadType, expected) << text;
@@ -220,16 +222,18 @@ TEST_F(OptionKeys, TableMapsFlagsAndOlderForms) {
         std::vector<std::string> dests;
     };
     const Case cases[] = {
-        {"TableMaps=-1;ORDERS;To Be Created|0;ITEMS;ITEMS|-1;CUSTOMERS;CUST", {"ORDERS", "CUSTOMERS"},
+        {"TableMaps=-1;ORDERS;To Be Created|0;ITEMS;ITEMS|-1;CUSTOMERS;CUST",
+         {"ORDERS", "CUSTOMERS"},
          {"To Be Created", "CUST"}},
-        {"TableMaps=-1#ORDERS#To Be Created|0#ITEMS#ITEMS|-1#CUSTOMERS#CUST", {"ORDERS", "CUSTOMERS"},
+        {"TableMaps=-1#ORDERS#To Be Created|0#ITEMS#ITEMS|-1#CUSTOMERS#CUST",
+         {"ORDERS", "CUSTOMERS"},
          {"To Be Created", "CUST"}},
         {"TableMaps=True;A;X|false;B;Y|TRUE;C;Z|2;D;W", {"A", "C", "D"}, {"X", "Z", "W"}},
         {"TableMaps=", {}, {}},
     };
     for (const Case& c : cases) {
-        auto s = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
-                                "DestType=TableSet", c.line});
+        auto s = Open("a.ula",
+                      {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet", c.line});
         auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
         std::vector<std::string> sources, dests;
         for (const TItemMapItem& i : map.Items) {
@@ -244,8 +248,8 @@ TEST_F(OptionKeys, TableMapsFlagsAndOlderForms) {
         EXPECT_EQ(set.ChoiceOptions->Items(), c.sources) << c.line;
     }
     EXPECT_EQ(ErrorOf([&] {
-                  Open("b.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
-                                 "DestType=TableSet", "SelectedItems=A", "TableMaps=yes;A;B"});
+                  Open("b.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+                                 "SelectedItems=A", "TableMaps=yes;A;B"});
               }),
               "'yes' is not a valid boolean value (key \"TableMaps\")");
 
@@ -281,19 +285,21 @@ TEST_F(OptionKeys, ItemNamesHoldingBlanksSurviveTheFile) {
              {"SelectedItems=\"a b\",\"c d\"", {"a b", "c d"}},
              {"SelectedItems=a b", {"a", "b"}},
              {"Tables=\"a \"\"q\"\" b\"", {"a \"q\" b"}}}) {
-        auto s = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
-                                "DestType=TableSet", line});
+        auto s = Open("a.ula",
+                      {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet", line});
         EXPECT_EQ(dynamic_cast<TNItemSourceSetOptions&>(*s->SourceSetOptions).ChoiceOptions->Items(), items) << line;
     }
     auto s = Open("b.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
                             "SelectedItems=\"expense categories\"", "TableMaps=-1;expense categories;EXP"});
-    EXPECT_EQ(dynamic_cast<TNItemSourceSetOptions&>(*s->SourceSetOptions).ChoiceOptions->IndexOfItem("expense categories"), 0);
+    EXPECT_EQ(
+        dynamic_cast<TNItemSourceSetOptions&>(*s->SourceSetOptions).ChoiceOptions->IndexOfItem("expense categories"),
+        0);
     EXPECT_EQ(KeyAfterSave(*s, "SelectedItems"), "\"expense categories\"");
 }
 
 TEST_F(OptionKeys, NToNWithoutMapColumnsConvertsAllColumns) {
-    auto with = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
-                               "DestType=TableSet", "SelectedItems=A", "Columns=2", "MapColumns=0"});
+    auto with = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+                               "SelectedItems=A", "Columns=2", "MapColumns=0"});
     EXPECT_EQ(Source(*with).SelectedColumns, std::vector<int>{1});
     auto without = Open("b.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
                                   "DestType=TableSet", "SelectedItems=A", "Columns=2"});
@@ -301,9 +307,8 @@ TEST_F(OptionKeys, NToNWithoutMapColumnsConvertsAllColumns) {
 }
 
 TEST_F(OptionKeys, FieldsMapsAndTheirTranslation) {
-    auto s = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet",
-                            "DestType=TableSet", "TableMaps=-1;T;T",
-                            "FieldsMaps=T=0#A###0|-1#B#B_NEW#yyyy-mm-dd#-1,\"U=-1#X#Y##0\""});
+    auto s = Open("a.ula", {"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
+                            "TableMaps=-1;T;T", "FieldsMaps=T=0#A###0|-1#B#B_NEW#yyyy-mm-dd#-1,\"U=-1#X#Y##0\""});
     auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
     EXPECT_EQ(map.DestColumnOptions->FieldsMaps.Value("T"), "0;A;;;0|-1;B;B_NEW;yyyy-mm-dd;-1");
     EXPECT_EQ(map.DestColumnOptions->FieldsMaps.Value("U"), "-1;X;Y;;0");
@@ -364,7 +369,9 @@ TEST(TableStruct, LearnsDateFormatsFromTheSample) {
     EXPECT_FALSE(t.NeedsSample());
 
     t.DateFormats.Add("E", "auto detect");
-    EXPECT_EQ(sessiontest::ErrorOf([&] { t.ReadSourceSample({{"1", "x"}}); }),
+    EXPECT_EQ(sessiontest::ErrorOf([&] {
+                  t.ReadSourceSample({{"1", "x"}});
+              }),
               "TTableStruct.ReadSourceSample, FieldName: E FieldIndex: 2 >  Source Column Count: 2 - 1");
     t.Clear();
     EXPECT_EQ(t.LoadType, "Replace");

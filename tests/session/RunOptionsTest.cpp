@@ -121,7 +121,8 @@ TEST(RunOptions, ChosenLogFileIsEmptiedAtOnce) {
     EXPECT_EQ(bmtest::ReadFile(f), "\r\n");
     const std::string bad = dir.file("no-such-folder/run.log");
     EXPECT_FALSE(TConvertMiscOptions::PrepareLogFile(bad, message));
-    EXPECT_EQ(message, "Can not create log file \"" + bad + "\": No such file or directory, please select another file.");
+    EXPECT_EQ(message,
+              "Can not create log file \"" + bad + "\": No such file or directory, please select another file.");
     const std::string proposed = TConvertMiscOptions::ProposedLogFile();
     EXPECT_NE(proposed.find("/Brindlemoor/"), std::string::npos);
     EXPECT_EQ(proposed.size() - proposed.rfind('/'), std::string("/20261213.log").size());

@@ -44,8 +44,8 @@ std::string RStrip(std::string s) {
 }
 
 std::vector<TJson> Records(const std::string& mode, const std::string& file, const std::string& encoding) {
-    const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py " + mode +
-                            " '" + file + "' " + encoding + " 2>&1";
+    const std::string cmd = "/usr/bin/python3 " + bmtest::SourceDir() + "/tests/dbf/pydbf_fixture.py " + mode + " '" +
+                            file + "' " + encoding + " 2>&1";
     std::istringstream in(bmtest::CommandOutput(cmd));
     std::vector<TJson> recs;
     std::string line;
@@ -185,7 +185,6 @@ protected:
     std::vector<TJson> Dbfread(const std::string& table, const std::string& encoding) {
         return Records("dbfread", (Folder.path() / (table + ".dbf")).string(), encoding);
     }
-
 };
 
 const char* const kTemplates[] = {"customers.uld", "orders.ulq", "sales.uls", "catalog.ula"};
@@ -233,8 +232,14 @@ TEST_F(SampleSessions, TableToTable) {
     EXPECT_EQ(results[0].Total, 300);
     EXPECT_EQ(results[0].Converted, 300);
     ExpectRows("CUSTOMERS",
-               {{"CUST_ID", 'I'}, {"NAME", 'S'}, {"CITY", 'S'}, {"BALANCE", 'N'}, {"BIGVALUE", 'I'},
-                {"JOINED", 'D'}, {"ACTIVE", 'L'}, {"NOTES", 'S'}},
+               {{"CUST_ID", 'I'},
+                {"NAME", 'S'},
+                {"CITY", 'S'},
+                {"BALANCE", 'N'},
+                {"BIGVALUE", 'I'},
+                {"JOINED", 'D'},
+                {"ACTIVE", 'L'},
+                {"NOTES", 'S'}},
                "CUST_ID", Dbfread("customers", "cp1252"));
     // Replace: a second run leaves the same rows, not twice as many.
     auto again = Factory.OpenSessionFile(file);
@@ -255,8 +260,13 @@ TEST_F(SampleSessions, QueryToTable) {
     ASSERT_LT(positive.size(), 40u);
     EXPECT_EQ(results[0].Converted, int64_t(positive.size()));
     ExpectRows("ORDER_LINES",
-               {{"ORDER_NO", 'I'}, {"CUST_ID", 'I'}, {"ORDERED", 'D'}, {"AMOUNT", 'N'}, {"PAID", 'L'},
-                {"ORD_NOTE", 'S'}, {"REMARK", 'S'}},
+               {{"ORDER_NO", 'I'},
+                {"CUST_ID", 'I'},
+                {"ORDERED", 'D'},
+                {"AMOUNT", 'N'},
+                {"PAID", 'L'},
+                {"ORD_NOTE", 'S'},
+                {"REMARK", 'S'}},
                "ORDER_NO", positive);
 }
 
@@ -286,8 +296,17 @@ TEST_F(SampleSessions, TablesToTables) {
     EXPECT_EQ(first[0].Errors, 0) << first[0].LastError;
     EXPECT_EQ(first[0].Converted, 5);
     ExpectRows("PRODUCTS",
-               {{"ID", 'I'}, {"CODE", 'S'}, {"TITLE", 'S'}, {"PRICE", 'N'}, {"STOCK", 'I'}, {"ADDED", 'D'},
-                {"UPDATED", 'T'}, {"COST", 'N'}, {"RATIO", 'N'}, {"DISCONT", 'L'}, {"DESCR", 'S'}},
+               {{"ID", 'I'},
+                {"CODE", 'S'},
+                {"TITLE", 'S'},
+                {"PRICE", 'N'},
+                {"STOCK", 'I'},
+                {"ADDED", 'D'},
+                {"UPDATED", 'T'},
+                {"COST", 'N'},
+                {"RATIO", 'N'},
+                {"DISCONT", 'L'},
+                {"DESCR", 'S'}},
                "ID", Records("pydbf", (Folder.path() / "products.dbf").string(), ""));
 
     // Item 1 is "To Be Created": the table is made during the run.
@@ -300,8 +319,8 @@ TEST_F(SampleSessions, TablesToTables) {
     EXPECT_EQ(conv.Status->ConvertedRows, 6);
     const auto names = Select("select TABLE_NAME from USER_TABLES where UPPER(TABLE_NAME) = 'KONTAKTY'");
     ASSERT_EQ(names.size(), 1u) << "no table kontakty was created";
-    ExpectRows("\"" + *names[0][0] + "\"",
-               {{"ID", 'I'}, {"FIO", 'S'}, {"GOROD", 'S'}, {"SUMMA", 'N'}, {"DATA", 'D'}, {"AKTIV", 'L'},
-                {"PRIM", 'S'}},
-               "ID", Dbfread("kontakty", "cp1251"));
+    ExpectRows(
+        "\"" + *names[0][0] + "\"",
+        {{"ID", 'I'}, {"FIO", 'S'}, {"GOROD", 'S'}, {"SUMMA", 'N'}, {"DATA", 'D'}, {"AKTIV", 'L'}, {"PRIM", 'S'}}, "ID",
+        Dbfread("kontakty", "cp1251"));
 }

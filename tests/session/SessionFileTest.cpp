@@ -204,8 +204,11 @@ TEST_F(SessionFiles, NewSessionsWriteTheirKeysInSessionOrder) {
         {"QueryToTable", cat({head, {"Columns", "MapColumns", "Sql"}, dest, run})},
         // "SourceSchema" and "ShowViews" are written twice but stand once.
         {"TableSetToTable", cat({head, {"SourceSchema", "ShowViews", "SelectedItems"}, setItem, dest, run})},
-        {"TableSetToTableSet", cat({head, {"SourceSchema", "ShowViews", "SelectedItems"}, setItem,
-                                    {"DestSchema", "LoadType", "TableMaps", "FieldsMaps"}, run})},
+        {"TableSetToTableSet", cat({head,
+                                    {"SourceSchema", "ShowViews", "SelectedItems"},
+                                    setItem,
+                                    {"DestSchema", "LoadType", "TableMaps", "FieldsMaps"},
+                                    run})},
     };
     for (const Case& c : cases) {
         auto session = Factory.NewSession(*TConvertTypeOptions::FromConvertType(c.convertType));
@@ -222,17 +225,18 @@ TEST_F(SessionFiles, NewSessionsWriteTheirKeysInSessionOrder) {
 }
 
 TEST_F(SessionFiles, SavingKeepsSectionsAndKeysWrittenBySomeoneElse) {
-    const std::string other = Lines({"; made by the batch-file creator", "[SourceDB]", "DBKind=DBF",
-                                     "Database=/data/dbf", ""});
-    const std::string f = Write("a.uld", other + TableSession + Lines({"Comment=keep me", "", "[TargetDB]",
-                                                                        "DBKind=Oracle", "UserName=scott"}));
+    const std::string other =
+        Lines({"; made by the batch-file creator", "[SourceDB]", "DBKind=DBF", "Database=/data/dbf", ""});
+    const std::string f =
+        Write("a.uld",
+              other + TableSession + Lines({"Comment=keep me", "", "[TargetDB]", "DBKind=Oracle", "UserName=scott"}));
     auto session = Factory.OpenSessionFile(f);
     session->RowsSelectOptions->LoadRows = 250;
     session->MiscOptions->LogFile = "";
     EXPECT_TRUE(session->HasChanges());
     session->SaveToFile(f);
-    std::string expected = other + TableSession + Lines({"Comment=keep me", "", "[TargetDB]", "DBKind=Oracle",
-                                                         "UserName=scott"});
+    std::string expected =
+        other + TableSession + Lines({"Comment=keep me", "", "[TargetDB]", "DBKind=Oracle", "UserName=scott"});
     expected.replace(expected.find("LoadRows=100"), 12, "LoadRows=250");
     expected.replace(expected.find("LogFile=/var/log/orders.log"), 27, "LogFile=");
     EXPECT_EQ(bmtest::ReadFile(f), expected);
@@ -299,8 +303,8 @@ TEST_F(SessionFiles, LongValuesSurviveUpToTheLongValueLimit) {
 }
 
 TEST_F(SessionFiles, RecognisedByContentAndByExtension) {
-    const std::string txt = Write("x.txt", Lines({"[Load]", "ConvertType=TableToTable", "SourceType=Table",
-                                                  "DestType=Table", "SourceTable=A"}));
+    const std::string txt = Write(
+        "x.txt", Lines({"[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table", "SourceTable=A"}));
     EXPECT_FALSE(Factory.IsSessionFile(txt));
     auto s = Factory.OpenSessionFile(txt);
     EXPECT_EQ(s->ConvertTypeOptions->ConvertType, "TableToTable");
@@ -327,7 +331,8 @@ TEST_F(SessionFiles, RecognisedByContentAndByExtension) {
 }
 
 TEST_F(SessionFiles, FilesThatAreNoSessionGiveClearErrors) {
-    const std::string emptyType = "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: /SourceOptions";
+    const std::string emptyType =
+        "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: /SourceOptions";
     struct Case {
         std::string name;
         std::string text;
@@ -335,7 +340,11 @@ TEST_F(SessionFiles, FilesThatAreNoSessionGiveClearErrors) {
     };
     const Case cases[] = {
         {"notes.txt", "just some text\r\n", emptyType},
-        {"binary.dat", std::string("\x7f" "ELF\x00\x01\x02\xff", 8), emptyType},
+        {"binary.dat",
+         std::string("\x7f"
+                     "ELF\x00\x01\x02\xff",
+                     8),
+         emptyType},
         {"wrong.uld", Lines({"[Load]", "ConvertType=FooToBar", "SourceType=Foo", "DestType=Bar"}),
          "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: Foo/SourceOptions"},
         {"cut.uld", "[Load]\r\nConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Ta",

@@ -85,6 +85,8 @@ TEST_F(SavePrompt, UnsavedSessionIsNamedByItsDescription) {
     s->FileName.clear();
     EXPECT_FALSE(s->IsBlank());
     EXPECT_TRUE(TSessionManager::IsChanged(*s));
-    EXPECT_EQ(TSessionManager::SaveQuestion(*s), "Save changed session now?\r\nFrom : DB: , Table: ORDERS\r\nTo : DB: , Table: ORDERS_COPY");
-    EXPECT_EQ(TSessionManager::SaveDialogTitle(*s), "Save Session (From : DB: , Table: ORDERS  To : DB: , Table: ORDERS_COPY)");
+    EXPECT_EQ(TSessionManager::SaveQuestion(*s),
+              "Save changed session now?\r\nFrom : DB: , Table: ORDERS\r\nTo : DB: , Table: ORDERS_COPY");
+    EXPECT_EQ(TSessionManager::SaveDialogTitle(*s),
+              "Save Session (From : DB: , Table: ORDERS  To : DB: , Table: ORDERS_COPY)");
 }

@@ -11,24 +11,41 @@
 
 #include <gtest/gtest.h>
 
-
 using sessiontest::Lines;
 
 namespace {
 
 std::string TableSession(const std::string& loadType, int errorsToAllow) {
-    return Lines({"[Load]", "ConvertType=TableToTable", "SourceType=Table", "DestType=Table", "SourceStoreType=",
-                  "Columns=1|3", "MapColumns=1", "SourceSchema=", "ShowViews=0", "SourceTable=db3",
-                  "SelectedFields=NAME,BORN", "DestSchema=SCOTT", "DestTable=ORDERS_COPY", "LoadType=" + loadType,
-                  "SaveToSqlFile=", "SqlToSqlEncoding=", "DestFields=NAME;VARCHAR2;;|BORN;DATE;Auto Detect;",
-                  "LoadRowsType=", "LoadRows=0", "SkipRows=0", "ErrorsToAllow=" + std::to_string(errorsToAllow),
+    return Lines({"[Load]",
+                  "ConvertType=TableToTable",
+                  "SourceType=Table",
+                  "DestType=Table",
+                  "SourceStoreType=",
+                  "Columns=1|3",
+                  "MapColumns=1",
+                  "SourceSchema=",
+                  "ShowViews=0",
+                  "SourceTable=db3",
+                  "SelectedFields=NAME,BORN",
+                  "DestSchema=SCOTT",
+                  "DestTable=ORDERS_COPY",
+                  "LoadType=" + loadType,
+                  "SaveToSqlFile=",
+                  "SqlToSqlEncoding=",
+                  "DestFields=NAME;VARCHAR2;;|BORN;DATE;Auto Detect;",
+                  "LoadRowsType=",
+                  "LoadRows=0",
+                  "SkipRows=0",
+                  "ErrorsToAllow=" + std::to_string(errorsToAllow),
                   "LogFile="});
 }
 
 class SessionRowLoop : public bmtest::DbfToOracleTest {
 protected:
     using DbfToOracleTest::Rows;
-    std::vector<std::string> Rows() { return DbfToOracleTest::Rows("select NAME, TO_CHAR(BORN, 'YYYY-MM-DD') from ORDERS_COPY order by BORN"); }
+    std::vector<std::string> Rows() {
+        return DbfToOracleTest::Rows("select NAME, TO_CHAR(BORN, 'YYYY-MM-DD') from ORDERS_COPY order by BORN");
+    }
     std::unique_ptr<TConvertSession> Open(const std::string& text) { return OpenSession("a.uld", text); }
 };
 
@@ -84,12 +101,11 @@ TEST_F(SessionRowLoop, ASqlFileReceivesTheStatementsAndTheTableNoRow) {
     EXPECT_EQ(conv.Status->ConvertedRows, 2);
     EXPECT_EQ(conv.Status->DestDesc, "To File: " + sql);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"old|"}));
-    EXPECT_EQ(bmtest::ReadFile(sql),
-              "delete from \"SCOTT\".\"ORDERS_COPY\";\r\n"
-              "insert into \"SCOTT\".\"ORDERS_COPY\" (\"NAME\",\"BORN\") \r\n"
-              "  values ('Привет мир',to_date('2024-02-29','YYYY-MM-DD')) ;\r\n"
-              "insert into \"SCOTT\".\"ORDERS_COPY\" (\"NAME\",\"BORN\") \r\n"
-              "  values ('second',to_date('1999-12-31','YYYY-MM-DD')) ;\r\n");
+    EXPECT_EQ(bmtest::ReadFile(sql), "delete from \"SCOTT\".\"ORDERS_COPY\";\r\n"
+                                     "insert into \"SCOTT\".\"ORDERS_COPY\" (\"NAME\",\"BORN\") \r\n"
+                                     "  values ('Привет мир',to_date('2024-02-29','YYYY-MM-DD')) ;\r\n"
+                                     "insert into \"SCOTT\".\"ORDERS_COPY\" (\"NAME\",\"BORN\") \r\n"
+                                     "  values ('second',to_date('1999-12-31','YYYY-MM-DD')) ;\r\n");
     // The file's statements, run by the server, give the rows the database
     // writer would have stored.
     const std::string file = bmtest::ReadFile(sql);

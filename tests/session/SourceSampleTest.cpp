@@ -31,15 +31,15 @@ t.close()
 )";
 
 std::string Session(const std::string& sourceLines) {
-    return Lines({"[Load]", sourceLines, "DestSchema=SCOTT", "DestTable=T", "LoadType=0", "SaveToSqlFile=",
-                  "SqlToSqlEncoding=", "DestFields=", "LoadRowsType=", "LoadRows=0", "SkipRows=0",
+    return Lines({"[Load]", sourceLines, "DestSchema=SCOTT", "DestTable=T", "LoadType=0",
+                  "SaveToSqlFile=", "SqlToSqlEncoding=", "DestFields=", "LoadRowsType=", "LoadRows=0", "SkipRows=0",
                   "ErrorsToAllow=50", "LogFile="});
 }
 
 std::string TableSource(const std::string& schema, const std::string& table) {
     return "ConvertType=TableToTable\r\nSourceType=Table\r\nDestType=Table\r\nSourceStoreType=\r\nColumns=\r\n"
-           "MapColumns=0\r\nSourceSchema=" + schema + "\r\nShowViews=0\r\nSourceTable=" + table +
-           "\r\nSelectedFields=";
+           "MapColumns=0\r\nSourceSchema=" +
+           schema + "\r\nShowViews=0\r\nSourceTable=" + table + "\r\nSelectedFields=";
 }
 
 class SourceSample : public bmtest::DbfToOracleTest {

@@ -26,11 +26,27 @@ using sessiontest::Lines;
 namespace {
 
 std::string TablesSession(const std::string& items, const std::string& tableMaps) {
-    return Lines({"[Load]", "ConvertType=TableSetToTableSet", "SourceType=TableSet", "DestType=TableSet",
-                  "SourceStoreType=", "SourceSchema=", "ShowViews=0", "SelectedItems=" + items, "Columns=",
-                  "MapColumns=0", "SourceTable=", "SelectedFields=", "DestSchema=SCOTT", "LoadType=Append",
-                  "TableMaps=" + tableMaps, "FieldsMaps=", "LoadRowsType=", "LoadRows=0", "SkipRows=0",
-                  "ErrorsToAllow=50", "LogFile="});
+    return Lines({"[Load]",
+                  "ConvertType=TableSetToTableSet",
+                  "SourceType=TableSet",
+                  "DestType=TableSet",
+                  "SourceStoreType=",
+                  "SourceSchema=",
+                  "ShowViews=0",
+                  "SelectedItems=" + items,
+                  "Columns=",
+                  "MapColumns=0",
+                  "SourceTable=",
+                  "SelectedFields=",
+                  "DestSchema=SCOTT",
+                  "LoadType=Append",
+                  "TableMaps=" + tableMaps,
+                  "FieldsMaps=",
+                  "LoadRowsType=",
+                  "LoadRows=0",
+                  "SkipRows=0",
+                  "ErrorsToAllow=50",
+                  "LogFile="});
 }
 
 // Twelve rows whose texts all fit the default column type of a created
@@ -126,8 +142,9 @@ TEST_F(TableCreationRun, MissingTablesAreCreatedAndFilled) {
     EXPECT_EQ(Column("select COLUMN_NAME from ALL_TAB_COLUMNS where OWNER = 'SCOTT' and TABLE_NAME = 'FP_COPY' "
                      "order by COLUMN_ID"),
               (std::vector<std::string>{"NAME", "AMOUNT", "BORN", "OK", "NOTES"}));
-    EXPECT_EQ(Column("select NAME, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD'), OK, length(NOTES) from FP_COPY order by OK"),
-              (std::vector<std::string>{"second|-0.5|1999-12-31|0|1961", "Привет мир|1234567890123.45|2024-02-29|1|13"}));
+    EXPECT_EQ(
+        Column("select NAME, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD'), OK, length(NOTES) from FP_COPY order by OK"),
+        (std::vector<std::string>{"second|-0.5|1999-12-31|0|1961", "Привет мир|1234567890123.45|2024-02-29|1|13"}));
     EXPECT_EQ(Converted[1], 2) << errors;
 
     // The new tables' field maps are remembered in the session.
@@ -171,9 +188,9 @@ TEST_F(TableCreationRun, IndexStatementsRunOnceAfterTheData) {
     // Oracle table with an index, copied within the same server.
     {
         TUniQuery q(Dest.GetConnection());
-        for (const char* sql : {"create table ORDERS (ID NUMBER(10), NAME VARCHAR2(20))",
-                                "create index IX_ORD_NAME on ORDERS (NAME)", "insert into ORDERS values (1, 'one')",
-                                "insert into ORDERS values (2, 'two')"}) {
+        for (const char* sql :
+             {"create table ORDERS (ID NUMBER(10), NAME VARCHAR2(20))", "create index IX_ORD_NAME on ORDERS (NAME)",
+              "insert into ORDERS values (1, 'one')", "insert into ORDERS values (2, 'two')"}) {
             q.SetSQL(sql);
             q.Execute();
         }
@@ -209,8 +226,7 @@ TEST_F(TableCreationRun, AQuerySourceCreatesItsTableFromTheResultTypes) {
     auto s = Open(Lines({"[Load]", "ConvertType=QueryToTable", "SourceType=Query", "DestType=Table",
                          "SourceStoreType=", "Columns=", "MapColumns=0", "Sql=select NAME, AMOUNT, BORN from orders",
                          "DestSchema=SCOTT", "DestTable=", "LoadType=0", "SaveToSqlFile=", "SqlToSqlEncoding=",
-                         "DestFields=", "LoadRowsType=", "LoadRows=0", "SkipRows=0", "ErrorsToAllow=50",
-                         "LogFile="}),
+                         "DestFields=", "LoadRowsType=", "LoadRows=0", "SkipRows=0", "ErrorsToAllow=50", "LogFile="}),
                   "q.ulq");
     auto& src = *s->SourceSetOptions->SourceOptions;
     src.PrepareConvert();

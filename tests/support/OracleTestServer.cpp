@@ -34,8 +34,8 @@ std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         const int r = poll(&p, 1, static_cast<int>(left.count()));
@@ -51,9 +51,7 @@ std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
 }
 }  // namespace
 
-std::string OracleTestServer::ScriptPath() {
-    return SourceDir() + "/tools/oracle-test-server/oraserver.py";
-}
+std::string OracleTestServer::ScriptPath() { return SourceDir() + "/tools/oracle-test-server/oraserver.py"; }
 
 bool OracleTestServer::Available() {
     std::error_code ec;
@@ -117,9 +115,7 @@ OracleTestServer::OracleTestServer(const Options& options)
 
 OracleTestServer::~OracleTestServer() { stop(); }
 
-std::string OracleTestServer::connectString() const {
-    return FHost + ":" + std::to_string(FPort) + "/" + FService;
-}
+std::string OracleTestServer::connectString() const { return FHost + ":" + std::to_string(FPort) + "/" + FService; }
 
 void OracleTestServer::stop() {
     if (FPid > 0) {

@@ -63,8 +63,8 @@ private:
 }  // namespace bmtest
 
 // Skips the current test, saying why, when the Oracle test server cannot run.
-#define BM_REQUIRE_ORACLE_TEST_SERVER()                                                   \
-    do {                                                                                  \
-        if (!bmtest::OracleTestServer::Available())                                       \
+#define BM_REQUIRE_ORACLE_TEST_SERVER()                                                            \
+    do {                                                                                           \
+        if (!bmtest::OracleTestServer::Available())                                                \
             GTEST_SKIP() << "Oracle test server needs /usr/bin/python3 with python3-cryptography"; \
     } while (0)

@@ -31,10 +31,8 @@ bool SqliteTestCursor::Fetch(std::vector<TDAValue>& row) {
     if (!FHasRow) return false;
     row.clear();
     for (int i = 0; i < sqlite3_column_count(FSt); ++i) {
-        if (sqlite3_column_type(FSt, i) == SQLITE_NULL)
-            row.push_back(TDAValue::Null());
-        else
-            row.push_back(TDAValue::Of(reinterpret_cast<const char*>(sqlite3_column_text(FSt, i))));
+        if (sqlite3_column_type(FSt, i) == SQLITE_NULL) row.push_back(TDAValue::Null());
+        else row.push_back(TDAValue::Of(reinterpret_cast<const char*>(sqlite3_column_text(FSt, i))));
     }
     const int rc = sqlite3_step(FSt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SqliteError(FDb, "step");
@@ -58,14 +56,13 @@ std::unique_ptr<TDACursor> SqliteTestStatement::Execute(const std::vector<TDAPar
         if (OnBind) OnBind(p);
         const int idx = sqlite3_bind_parameter_index(FSt, (":" + p.Name).c_str());
         if (idx == 0) continue;
-        if (p.Value.IsNull)
-            sqlite3_bind_null(FSt, idx);
-        else
-            sqlite3_bind_text(FSt, idx, p.Value.Data.c_str(), static_cast<int>(p.Value.Data.size()), SQLITE_TRANSIENT);
+        if (p.Value.IsNull) sqlite3_bind_null(FSt, idx);
+        else sqlite3_bind_text(FSt, idx, p.Value.Data.c_str(), static_cast<int>(p.Value.Data.size()), SQLITE_TRANSIENT);
     }
     const int rc = sqlite3_step(FSt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SqliteError(FDb, sqlite3_sql(FSt));
-    if (sqlite3_column_count(FSt) > 0) return std::make_unique<SqliteTestCursor>(FDb, FSt, rc == SQLITE_ROW, false, FStyle);
+    if (sqlite3_column_count(FSt) > 0)
+        return std::make_unique<SqliteTestCursor>(FDb, FSt, rc == SQLITE_ROW, false, FStyle);
     rowsAffected = sqlite3_changes(FDb);
     return nullptr;
 }

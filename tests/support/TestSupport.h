@@ -42,8 +42,7 @@ std::string CommandOutput(const std::string& command);
 }  // namespace bmtest
 
 // Skips the current test, saying why, when the shared sample folder is absent.
-#define BM_REQUIRE_SHARED()                                                              \
-    do {                                                                                 \
-        if (bmtest::SharedDir().empty())                                                 \
-            GTEST_SKIP() << "shared sample folder not found beside the checkout";        \
+#define BM_REQUIRE_SHARED()                                                                                    \
+    do {                                                                                                       \
+        if (bmtest::SharedDir().empty()) GTEST_SKIP() << "shared sample folder not found beside the checkout"; \
     } while (0)

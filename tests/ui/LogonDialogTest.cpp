@@ -63,8 +63,8 @@ struct LogonDialog : ::testing::Test {
 };
 
 // Fills the Oracle page for a direct connection to the test server.
-void FillOracle(QWidget* page, const std::string& host, int port, const std::string& database,
-                const std::string& user, const std::string& password) {
+void FillOracle(QWidget* page, const std::string& host, int port, const std::string& database, const std::string& user,
+                const std::string& password) {
     Find<QRadioButton>(page, "rbTCPConnect")->click();
     Type(page, "edtServer", QString::fromStdString(host));
     Type(page, "edtPort", QString::number(port));
@@ -151,8 +151,8 @@ TEST_F(LogonDialog, LogsOnToTheOracleTestServerAndKeepsThePasswordOnlyWhenAsked)
     QWidget* page = Find<QWidget>(&dlg, "tsDest");
     FillOracle(page, server.host(), server.port(), "/" + server.service(), "scott", "tiger");
     QTest::keyClick(Find<QLineEdit>(page, "edtPassword"), Qt::Key_Return);
-    ASSERT_TRUE(sides.Dest.IsConnected()) << sides.Dest.Logon->GetLogonForm()->ClassName() << " "
-                                          << LabelText(page, "lblConnectError");
+    ASSERT_TRUE(sides.Dest.IsConnected())
+        << sides.Dest.Logon->GetLogonForm()->ClassName() << " " << LabelText(page, "lblConnectError");
     EXPECT_EQ(LabelText(page, "lblConnect"), "Connected.");
     const std::string name = sides.Dest.GetConnectionName();
     EXPECT_EQ(name, "scott@" + server.host() + ":" + std::to_string(server.port()) + "/" + server.service());
@@ -227,8 +227,8 @@ TEST_F(LogonDialog, AHostThatNeverAnswersTimesOutWhileTheWindowStaysAlive) {
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
-        busyCursorSeen = busyCursorSeen || (QApplication::overrideCursor() &&
-                                            QApplication::overrideCursor()->shape() == Qt::BusyCursor);
+        busyCursorSeen = busyCursorSeen ||
+                         (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
         if (stateWhileConnecting.empty()) stateWhileConnecting = LabelText(page, "lblConnect");
     });
     ticker.start(50);
@@ -306,7 +306,8 @@ TEST_F(LogonDialog, AnUnknownSSHHostKeyIsAskedWithTypeAndFingerprint) {
         EXPECT_NE(q.find("SHA256:"), std::string::npos) << q;
         EXPECT_NE(q.find(SSHKeyFingerprint(sshd.HostKey())), std::string::npos) << q;
         EXPECT_NE(q.find(std::string("Key type: ") + ssh_key_type_to_char(ssh_key_type(sshd.HostKey()))),
-                  std::string::npos) << q;
+                  std::string::npos)
+            << q;
         EXPECT_NE(q.find("127.0.0.1:" + std::to_string(sshd.Port())), std::string::npos) << q;
         EXPECT_EQ(LabelText(page, "lblConnect"), "Cannot Connect.");
         EXPECT_NE(LabelText(page, "lblConnectError").find("was not accepted"), std::string::npos);
@@ -412,10 +413,11 @@ TEST_F(LogonDialog, OracleFormValidatesInOrderAndFocusesTheControl) {
 
 TEST_F(LogonDialog, AliasesComeFromTnsnamesOra) {
     bmtest::TempDir dir;
-    bmtest::WriteFile(dir.file("tnsnames.ora"),
-                      "# a comment\nORCL.WORLD = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = 127.0.0.1)(PORT = 1521))"
-                      "(CONNECT_DATA = (SERVICE_NAME = ORCLPDB1)))\nSALES-DB.EXAMPLE = (DESCRIPTION = (ADDRESS = (PROTOCOL = "
-                      "TCPS)(HOST = 127.0.0.1)(PORT = 2484))(CONNECT_DATA = (SERVICE_NAME = S)))\n");
+    bmtest::WriteFile(
+        dir.file("tnsnames.ora"),
+        "# a comment\nORCL.WORLD = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = 127.0.0.1)(PORT = 1521))"
+        "(CONNECT_DATA = (SERVICE_NAME = ORCLPDB1)))\nSALES-DB.EXAMPLE = (DESCRIPTION = (ADDRESS = (PROTOCOL = "
+        "TCPS)(HOST = 127.0.0.1)(PORT = 2484))(CONNECT_DATA = (SERVICE_NAME = S)))\n");
     setenv("TNS_ADMIN", dir.path().c_str(), 1);
     TSides sides;
     TDEViDILogonForm dlg(sides.Source, sides.Dest);

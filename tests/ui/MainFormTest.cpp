@@ -100,9 +100,7 @@ TMainFormContext ContextOf(TSides& sides) {
     return c;
 }
 
-void ConnectDbf(TSides& sides) {
-    ASSERT_TRUE(sides.Source.Logon->LogonFromParams({"dbf_database=" + SampleFolder()}));
-}
+void ConnectDbf(TSides& sides) { ASSERT_TRUE(sides.Source.Logon->LogonFromParams({"dbf_database=" + SampleFolder()})); }
 
 void ConnectOracle(TSides& sides, const bmtest::OracleTestServer& server) {
     ASSERT_TRUE(sides.Dest.Logon->LogonFromParams(
@@ -189,9 +187,9 @@ TEST_F(MainForm, LogsOnThroughTheDialogAndSetsActionsCaptionAndTrees) {
     EXPECT_TRUE(handled);
     watcher.reset();
     ExpectLoggedOnState(form);
-    EXPECT_EQ(form.windowTitle().toStdString(),
-              "Brindlemoor -- Source DBF: " + SampleFolder() + "  Target Oracle: scott@" + server.host() + ":" +
-                  std::to_string(server.port()) + ":" + server.sid());
+    EXPECT_EQ(form.windowTitle().toStdString(), "Brindlemoor -- Source DBF: " + SampleFolder() +
+                                                    "  Target Oracle: scott@" + server.host() + ":" +
+                                                    std::to_string(server.port()) + ":" + server.sid());
     auto* pages = form.findChild<QTabWidget*>("pgDBs");
     EXPECT_EQ(pages->tabText(0).toStdString(), "DBF (Source)");
     EXPECT_EQ(pages->tabText(1).toStdString(), "Oracle (Target)");
@@ -288,9 +286,9 @@ TEST_F(MainForm, LaterFeaturesSayTheyAreNotAvailableYet) {
     ConnectDbf(sides);
     sides.Dest.Logon->GetConnection()->Close();
     TMainForm form(ContextOf(sides));
-    for (const char* n : {"actTableToTable", "actQueryToTable", "actTablesToTable", "actTablesToTables",
-                          "actTableToTableSession", "actQuerySource", "actOpenTargetSql", "actCreateBatchFile",
-                          "actScheduledTasks"}) {
+    for (const char* n :
+         {"actTableToTable", "actQueryToTable", "actTablesToTable", "actTablesToTables", "actTableToTableSession",
+          "actQuerySource", "actOpenTargetSql", "actCreateBatchFile", "actScheduledTasks"}) {
         TModalWatcher watcher;
         QAction* a = form.Action(n);
         a->setEnabled(true);
@@ -472,7 +470,8 @@ TEST_F(MainForm, TheUpdateCheckRunsInTheBackgroundAndTimesOut) {
         QTcpSocket* s = http.nextPendingConnection();
         QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
             s->readAll();
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\nConnection: close\r\n\r\n9.9.9\n");
+            s->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 6\r\nConnection: close\r\n\r\n9.9.9\n");
             s->disconnectFromHost();
         });
     });

@@ -45,10 +45,8 @@ private:
         if (Handler && Handler(w)) return;
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             Texts.push_back(box->text().toStdString());
-            if (QAbstractButton* b = box->button(Answer))
-                b->click();
-            else
-                box->reject();
+            if (QAbstractButton* b = box->button(Answer)) b->click();
+            else box->reject();
         } else if (auto* d = qobject_cast<QDialog*>(w)) {
             d->reject();
         }
