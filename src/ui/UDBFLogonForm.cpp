@@ -126,29 +126,7 @@ QWidget* TDBFLogonForm::CreateWidget() {
     top->addWidget(panel);
     top->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    auto* connect = new QPushButton("&Connect", w);
-    connect->setObjectName("btnConnect");
-    connect->setAutoDefault(false);
-    auto* cancel = new QPushButton("Cancel", w);
-    cancel->setObjectName("btnCancelConnect");
-    cancel->hide();
-    auto* help = new QPushButton("&Help", w);
-    help->setObjectName("btnHelp");
-    auto* state = new QLabel("Not Connected", w);
-    state->setObjectName("lblConnect");
-    buttons->addWidget(connect);
-    buttons->addWidget(cancel);
-    buttons->addWidget(state, 1);
-    buttons->addWidget(help);
-    top->addLayout(buttons);
-    auto* error = new QLabel(w);
-    error->setObjectName("lblConnectError");
-    error->setWordWrap(true);
-    error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    error->setStyleSheet("QLabel { color: #a00000; }");
-    error->hide();
-    top->addWidget(error);
+    AddConnectRow(w, top);
     return w;
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -327,4 +328,30 @@ void TDBLogonForm::ShowHelp() {
     std::string topic = Lower(ProviderName.empty() && FConnection ? FConnection->ProviderName : ProviderName);
     if (topic == "sql server") topic = "mssql";
     OpenUserGuidePage(Widget(), "logon.html#" + topic + "_logon");
+}
+
+void TDBLogonForm::AddConnectRow(QWidget* w, QVBoxLayout* top) {
+    auto* buttons = new QHBoxLayout;
+    auto* connect = new QPushButton("&Connect", w);
+    connect->setObjectName("btnConnect");
+    connect->setAutoDefault(false);
+    auto* cancel = new QPushButton("Cancel", w);
+    cancel->setObjectName("btnCancelConnect");
+    cancel->hide();
+    auto* help = new QPushButton("&Help", w);
+    help->setObjectName("btnHelp");
+    auto* state = new QLabel("Not Connected", w);
+    state->setObjectName("lblConnect");
+    buttons->addWidget(connect);
+    buttons->addWidget(cancel);
+    buttons->addWidget(state, 1);
+    buttons->addWidget(help);
+    top->addLayout(buttons);
+    auto* error = new QLabel(w);
+    error->setObjectName("lblConnectError");
+    error->setWordWrap(true);
+    error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    error->setStyleSheet("QLabel { color: #a00000; }");
+    error->hide();
+    top->addWidget(error);
 }

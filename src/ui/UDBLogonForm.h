@@ -12,6 +12,7 @@
 #include "ui/UFormUseMode.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <atomic>
@@ -88,6 +89,9 @@ protected:
     virtual void ShowOption(TDBLogonOption& option) = 0;
     virtual void StoreOption(TDBLogonOption& option) = 0;
 
+    // The row under every form: Connect, Cancel (shown while connecting), the
+    // connection state and Help, then the red line of a failed connect.
+    static void AddConnectRow(QWidget* w, QVBoxLayout* top);
     void LoadRecentDatabases();
     void RecentDatabaseChange();
     void SetState(TConnectState state);

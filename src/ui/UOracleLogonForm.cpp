@@ -193,30 +193,7 @@ QWidget* TOracleLogonForm::CreateWidget() {
     hform->addRow(QString(), sshSave);
     pages->addTab(ssh, "SSH Tunnel");
 
-    // Buttons and state.
-    auto* buttons = new QHBoxLayout;
-    auto* connect = new QPushButton("&Connect", w);
-    connect->setObjectName("btnConnect");
-    connect->setAutoDefault(false);
-    auto* cancel = new QPushButton("Cancel", w);
-    cancel->setObjectName("btnCancelConnect");
-    cancel->hide();
-    auto* help = new QPushButton("&Help", w);
-    help->setObjectName("btnHelp");
-    auto* state = new QLabel("Not Connected", w);
-    state->setObjectName("lblConnect");
-    buttons->addWidget(connect);
-    buttons->addWidget(cancel);
-    buttons->addWidget(state, 1);
-    buttons->addWidget(help);
-    top->addLayout(buttons);
-    auto* error = new QLabel(w);
-    error->setObjectName("lblConnectError");
-    error->setWordWrap(true);
-    error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    error->setStyleSheet("QLabel { color: #a00000; }");
-    error->hide();
-    top->addWidget(error);
+    AddConnectRow(w, top);
 
     oci->setChecked(true);
     QObject::connect(oci, &QRadioButton::toggled, w, [this] { ProtocolChanged(); });
