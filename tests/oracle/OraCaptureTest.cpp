@@ -20,14 +20,7 @@ using namespace ora;
 
 namespace {
 
-std::vector<std::string> NodeRequests() {
-    std::istringstream in(bmtest::ReadFile(bmtest::SourceDir() + "/tests/oracle/data/node_requests.txt"));
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') out.push_back(FromHex(line));
-    return out;
-}
+std::vector<std::string> NodeRequests() { return oratest::ReadHexLines("tests/oracle/data/node_requests.txt"); }
 
 TBindColumn Number(std::vector<std::optional<std::string>> texts) {
     TBindColumn b;

@@ -223,32 +223,14 @@ TEST(OraHostile, RedirectFormsReachTheNewAddress) {
 }
 
 // Through the fault relay in front of the test server.
-class OraHostileRelay : public ::testing::Test {
+class OraHostileRelay : public oratest::TFaultRelayTest {
 protected:
-    void SetUp() override {
-        std::string why;
-        if (!FServer.Start(why)) GTEST_SKIP() << why;
-        if (!FProxy.Start({"/usr/bin/python3", bmtest::SourceDir() + "/tests/oracle/fault_proxy.py",
-                           std::to_string(FServer.Port())},
-                          why))
-            GTEST_SKIP() << why;
-    }
-    TConnectOptions Options() const {
-        TConnectOptions o;
-        o.ConnectString = "127.0.0.1:" + std::to_string(FProxy.Port()) + "/ORCLPDB1";
-        o.User = "scott";
-        o.Password = "tiger";
-        o.ConnectTimeoutMs = 5000;
-        return o;
-    }
     static std::string One(TOraConnection& c, const std::string& sql) {
         TOraStatement st(c, sql);
         st.Execute({}, 10, false);
         std::vector<TDAValue> row;
         return st.Fetch(row) ? row[0].Data : "(no row)";
     }
-    oratest::TTestServer FServer;
-    oratest::TListeningProcess FProxy;
 };
 
 TEST_F(OraHostileRelay, AnyNumberOfResetMarkersThenTheErrorReachesTheCaller) {

@@ -20,14 +20,7 @@ using namespace ora;
 
 namespace {
 
-std::vector<std::string> NodeLogon() {
-    std::istringstream in(bmtest::ReadFile(bmtest::SourceDir() + "/tests/oracle/data/node_logon.txt"));
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') out.push_back(FromHex(line));
-    return out;
-}
+std::vector<std::string> NodeLogon() { return oratest::ReadHexLines("tests/oracle/data/node_logon.txt"); }
 
 // The CONNECT body with the connect data's local values masked.
 std::string NormalisedConnect(std::string body) {

@@ -3,6 +3,8 @@
 // BM_ORACLE_TEST_SERVER may name another copy of oraserver.py.
 #pragma once
 
+#include "oracle/UOraConnection.h"
+#include "oracle/UOraEncoding.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -113,6 +116,42 @@ private:
     bmtest::TempDir FData;
     TListeningProcess FProcess;
 };
+
+// The test server behind tests/oracle/fault_proxy.py, which misbehaves on
+// the statements that name its faults; a test skips when either is missing.
+class TFaultRelayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!FServer.Start(why)) GTEST_SKIP() << why;
+        if (!FProxy.Start({"/usr/bin/python3", bmtest::SourceDir() + "/tests/oracle/fault_proxy.py",
+                           std::to_string(FServer.Port())},
+                          why))
+            GTEST_SKIP() << why;
+    }
+    // Options for scott/tiger through the relay.
+    ora::TConnectOptions Options() const {
+        ora::TConnectOptions o;
+        o.ConnectString = "127.0.0.1:" + std::to_string(FProxy.Port()) + "/ORCLPDB1";
+        o.User = "scott";
+        o.Password = "tiger";
+        o.ConnectTimeoutMs = 5000;
+        return o;
+    }
+    TTestServer FServer;
+    TListeningProcess FProxy;
+};
+
+// The lines of a committed hex capture, comments (#) and blank lines left out,
+// as bytes.
+inline std::vector<std::string> ReadHexLines(const std::string& relativePath) {
+    std::istringstream in(bmtest::ReadFile(bmtest::SourceDir() + "/" + relativePath));
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') out.push_back(ora::FromHex(line));
+    return out;
+}
 
 }  // namespace oratest
 

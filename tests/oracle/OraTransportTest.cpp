@@ -265,27 +265,7 @@ TEST_F(OraTls, HostNameMismatchIsRefused) {
     EXPECT_THROW(c.Connect(o), std::runtime_error);
 }
 
-class OraFaults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        if (!FServer.Start(why)) GTEST_SKIP() << why;
-        if (!FProxy.Start({"/usr/bin/python3", bmtest::SourceDir() + "/tests/oracle/fault_proxy.py",
-                           std::to_string(FServer.Port())},
-                          why))
-            GTEST_SKIP() << why;
-    }
-    TConnectOptions Options() const {
-        TConnectOptions o;
-        o.ConnectString = "127.0.0.1:" + std::to_string(FProxy.Port()) + "/ORCLPDB1";
-        o.User = "scott";
-        o.Password = "tiger";
-        o.ConnectTimeoutMs = 5000;
-        return o;
-    }
-    oratest::TTestServer FServer;
-    oratest::TListeningProcess FProxy;
-};
+class OraFaults : public oratest::TFaultRelayTest {};
 
 TEST_F(OraFaults, BreakAndResetBeforeAnError) {
     TOraConnection c;
