@@ -1,6 +1,7 @@
 // TLS (TCPS) through a TLS front of the test server, and the connect fault
 // paths against scripted listeners: silence (timeout), refusals, a demand
 // for native network encryption, a connection dropped mid-handshake.
+#include "OraScriptedPeer.h"
 #include "OraTestServer.h"
 
 #include "oracle/UOraConnection.h"
@@ -21,37 +22,10 @@ namespace {
 
 // A one-connection listener on a free port that runs a script on the
 // accepted socket in a thread.
-class TScriptedListener {
+class TScriptedListener : public oratest::TScriptedPeer {
 public:
-    explicit TScriptedListener(std::function<void(int fd)> script) : FScript(std::move(script)) {
-        FListen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(FListen, 4);
-        socklen_t len = sizeof a;
-        getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
-        FPort = ntohs(a.sin_port);
-        FThread = std::thread([this] {
-            const int fd = accept(FListen, nullptr, nullptr);
-            if (fd < 0) return;
-            FScript(fd);
-            close(fd);
-        });
-    }
-    ~TScriptedListener() {
-        shutdown(FListen, SHUT_RDWR);
-        close(FListen);
-        FThread.join();
-    }
-    int Port() const { return FPort; }
-
-private:
-    std::function<void(int)> FScript;
-    int FListen = -1;
-    int FPort = 0;
-    std::thread FThread;
+    explicit TScriptedListener(std::function<void(int fd)> script)
+        : TScriptedPeer([script = std::move(script)](int fd, int) { script(fd); }) {}
 };
 
 std::string ReadPacket(int fd) {
