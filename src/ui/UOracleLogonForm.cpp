@@ -167,7 +167,7 @@ QWidget* TOracleLogonForm::CreateWidget() {
     sform->addRow("Client certificate", FileEdit(sec, "edtSSLCertFile", "PEM file"));
     sform->addRow("Client key", FileEdit(sec, "edtSSLKeyFile", "PEM file"));
     sform->addRow("Server certificate DN", Edit(sec, "edtSSLServerCertDN", {}, "e.g. CN=db.example.com"));
-    auto* ct = Edit(sec, "edtConnectTimeout", {}, "seconds (default 20)");
+    auto* ct = Edit(sec, "edtConnectTimeout", {}, "seconds (default 15)");
     ct->setValidator(new QIntValidator(0, 3600, ct));
     sform->addRow("Connect timeout", ct);
     auto* calls = Edit(sec, "edtCallTimeout", {}, "seconds (empty: no limit)");
