@@ -64,7 +64,9 @@ public:
     // Registered tables in order: (name, data).
     std::vector<std::pair<std::string, TDBFData*>> Tables() const;
 
-    // Runs an engine statement (its action is not taNone).
+    // Runs an engine statement (its action is not taNone): the table is
+    // taken out of the SQL engine, changed on disk and registered again (also
+    // when the operation failed, which leaves its files as they were).
     void ExecuteEngineStatement(const TDBFStatement& statement);
     // Shared mode: tables read their files afresh before the next query.
     void RefreshTables();
@@ -75,6 +77,9 @@ public:
 
 private:
     void RegisterTable(const std::string& name, const std::string& fileName, TDBFFormat format);
+    // Creates the virtual table of a registered table (a declaration the SQL
+    // engine refuses leaves a table that cannot be read).
+    void Declare(const std::string& name);
 
     TDBFConnectOptions FOptions;
     TDBFDatabase FDatabase;
