@@ -18,11 +18,35 @@ struct TTypeName {
     const char* Word;
     char Letter;
 };
-const TTypeName kTypeNames[] = {
-    {"CHAR", 'C'},    {"CURRENCY", 'Y'},  {"NUMBER", 'N'},    {"NUMERIC", 'N'},  {"FLOAT", 'F'},   {"DATE", 'D'},
-    {"TIME", 'T'},    {"DATETIME", 'T'},  {"TIMESTAMP", '@'}, {"BINARY", 'B'},   {"INT", 'I'},     {"INTEGER", 'I'},
-    {"LOGICAL", 'L'}, {"MEMO", 'M'},      {"GENERAL", 'G'},   {"PICTURE", 'P'},  {"AUTOINC", '+'}, {"DOUBLE", 'O'},
-    {"BLOB", 'W'},    {"VARBINARY", 'Q'}, {"VARCHAR", 'V'},   {"NULLFLAGS", '0'}};
+const TTypeName kTypeNames[] = {{"CHAR", 'C'},
+                                {"CURRENCY", 'Y'},
+                                {"NUMBER", 'N'},
+                                {"NUMERIC", 'N'},
+                                {"FLOAT", 'F'},
+                                {"DATE", 'D'},
+                                {"TIME", 'T'},
+                                {"DATETIME", 'T'},
+                                {"TIMESTAMP", '@'},
+                                {"BINARY", 'B'},
+                                {"INT", 'I'},
+                                {"INTEGER", 'I'},
+                                {"LOGICAL", 'L'},
+                                {"MEMO", 'M'},
+                                {"GENERAL", 'G'},
+                                {"PICTURE", 'P'},
+                                {"AUTOINC", '+'},
+                                {"DOUBLE", 'O'},
+                                {"BLOB", 'W'},
+                                {"VARBINARY", 'Q'},
+                                {"VARCHAR", 'V'},
+                                {"NULLFLAGS", '0'},
+                                // The words the SQL layer declares DBF columns with, so that a table
+                                // described by the catalogue can be made again.
+                                {"BOOLEAN", 'L'},
+                                {"TEXT", 'M'},
+                                {"BIGINT", 'N'},
+                                {"MONEY", 'Y'},
+                                {"VARBYTES", 'Q'}};
 
 char LetterOfType(const std::string& word) {
     for (const TTypeName& t : kTypeNames)
