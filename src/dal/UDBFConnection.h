@@ -22,6 +22,12 @@ struct TDBFConnectOptions {
     TDBFFormat DBFFormat = dfAuto;
     TDBFCodePage CodePage = dpDefault;
     TDBFConnectMode ConnectMode = cmShared;
+    // ikNative: conditions are checked record by record. ikLocal: the first
+    // condition on a text or number column is answered from an in-memory
+    // index of that column (UVirtualDBFIndex), built when first used; it
+    // holds that column of every record of the table in memory, by design,
+    // for as long as the connection keeps the table and the table does not
+    // change.
     TDBFIndexKind IndexOnReading = ikNative;
     bool UseUnicode = false;
 };
