@@ -334,6 +334,8 @@ const char* const kSampleTables[] = {
     "DANS-KNAW+dans-dbf-lib/src/test/resources/dbase4/cars/cars.DBF",
     "DANS-KNAW+dans-dbf-lib/src/test/resources/foxpro26/cars/cars.DBF",
     "DANS-KNAW+dans-dbf-lib/src/test/resources/dbase3plus/types/MEMOTEST.DBF",
+    "SebastiaanKlippert+go-foxpro-dbf/testdata/TEST.DBF",
+    "infused+dbf/spec/fixtures/dbase_f5.dbf",
 };
 }
 
@@ -348,7 +350,9 @@ TEST(DBFMaintenance, PackZapAlterOnSampleTablesAgreeWithDbfread) {
         // dbfread reads some memo files differently (dBase IV block sizes and
         // lengths): memo values are compared as the engine reads them, all
         // other values as dbfread reads them too.
-        const std::string memos = MemoFields(folder, base);
+        // _NullFlags is the hidden bookkeeping of nullable Visual FoxPro
+        // fields: a nullable column added makes one.
+        const std::string memos = MemoFields(folder, base) + ",_NullFlags";
         const std::vector<std::string> before = DbfRead(file, "latin-1", memos);
         const std::vector<std::string> engineBefore = EngineRead(folder, base);
         ASSERT_FALSE(before.empty());
@@ -396,7 +400,8 @@ TEST(DBFMaintenance, PackZapAlterOnSampleTablesAgreeWithDbfread) {
         auto t = OpenDBFTable(folder, base);
         t->Open();
         EXPECT_EQ(t->RecordCount(), 0);
-        EXPECT_EQ(int64_t(fs::file_size(file)), t->Header().dataOffset + 1);
+        // Visual FoxPro tables end at their data offset; others with 0x1A.
+        EXPECT_EQ(int64_t(fs::file_size(file)), t->Header().dataOffset + (t->DBFFormat() == dfVisualFoxPro ? 0 : 1));
         // No temporary file or journal is left behind.
         for (const auto& e : fs::directory_iterator(dir.path()))
             EXPECT_EQ(e.path().string().find(".TMP"), std::string::npos) << e.path();
