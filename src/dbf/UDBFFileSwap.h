@@ -9,9 +9,10 @@
 // them, and removes the journal. Every open of the table (see
 // DBFFinishPendingSwap) finishes a swap whose journal it finds: the journal
 // exists only once all new files are whole, so finishing is always possible
-// and repeating a step already done is harmless. Without a journal any
-// temporary files left by an interrupted operation are removed; the
-// original files were never touched.
+// and repeating a step already done is harmless. Every temporary file is
+// listed beside the table (the journal's name + ".TMP") before it is made,
+// so that without a journal the temporary files an interrupted operation
+// left are removed; the original files were never touched.
 //
 // While a swap is written the table's folder holds an exclusive lock, which
 // the finishing on open waits for (a bounded wait).

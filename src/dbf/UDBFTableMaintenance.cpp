@@ -441,6 +441,7 @@ void Rebuild(TDBFDBase& old, std::vector<TNewField> fields, bool keepDeleted, TM
         const std::string& ob = A::Buffer(old);
         TDBFMemoFile* newMemo = A::Memo(*neu);
         auto* foxMemo = dynamic_cast<TDBFFoxProMemo*>(newMemo);
+        if (newMemo) newMemo->SetDeferredHeader(true);
         const int nullField = A::NullMaskField(*neu);
         std::string blob;
         TDBFValue value;
@@ -511,6 +512,10 @@ void Rebuild(TDBFDBase& old, std::vector<TNewField> fields, bool keepDeleted, TM
         StampToday(*neu, reinterpret_cast<uint8_t*>(head.data()));
         out.WriteAt(0, head.data(), head.size());
         out.Sync();
+        if (newMemo) {
+            newMemo->FlushHeader();
+            newMemo->SetDeferredHeader(false);
+        }
         neu->Close();
         old.Close();
         swap.Replace(tempPath, path);

@@ -209,6 +209,47 @@ TEST(DBFMaintenance, CreateReadsBackInPythonPerFormat) {
     }
 }
 
+TEST(DBFMaintenance, VisualFoxProTypesReadBackInDbfread) {
+    if (!HavePython()) GTEST_SKIP() << "python3-dbf or python3-dbfread not importable by /usr/bin/python3";
+    bmtest::TempDir dir;
+    {
+        auto t = Create(dfVisualFoxPro, dir.path().string(), "V",
+                        Members({Col("I", "INTEGER", 0, 0, true), Col("T", "DATETIME"), Col("Y", "CURRENCY"),
+                                 Col("F", "FLOAT", 10, 3), Col("L", "LOGICAL"), Col("AI", "AUTOINC")}));
+        EXPECT_EQ(t->GetFieldType(t->GetFieldNo("AI")), 'I');
+        EXPECT_EQ(t->GetFieldFlags(t->GetFieldNo("AI")) & 0x08, 0x08);
+        Insert(*t, {{"I", TVirtualValue::Integer(-42)},
+                    {"T", TVirtualValue::String("2024-02-29 13:14:15")},
+                    {"Y", TVirtualValue::String("12.3456")},
+                    {"F", TVirtualValue::String("-1.5")},
+                    {"L", TVirtualValue::String("F")}});
+        Insert(*t, {{"I", TVirtualValue::Integer(7)}});
+    }
+    // (dbfread takes every B field for a memo: the doubles of Visual FoxPro
+    // are checked through the engine in VisualFoxProDoubles.)
+    const std::vector<std::string> recs = DbfRead(dir.file("V.DBF"), "latin-1", "_NullFlags");
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0], "I=-42;T=2024-02-29T13:14:15;Y=12.3456;F=-1.5;L=F;AI=1;_deleted=F;");
+    // dbfread knows no null flags: the second record's nulls read as their empty bytes.
+    EXPECT_EQ(recs[1].substr(0, 4), "I=7;");
+    EXPECT_NE(recs[1].find("AI=2;"), std::string::npos) << recs[1];
+    EXPECT_EQ(EngineRead(dir.path().string(), "V")[1], "I=7;T=null;Y=null;F=null;L=null;AI=2;_deleted=F;");
+}
+
+TEST(DBFMaintenance, VisualFoxProDoubles) {
+    bmtest::TempDir dir;
+    {
+        auto t = Create(dfVisualFoxPro, dir.path().string(), "D", Members({Col("B", "DOUBLE", 0, 3)}));
+        EXPECT_EQ(t->GetFieldType(0), 'B');
+        EXPECT_EQ(t->GetFieldLength(0), 8);
+        EXPECT_EQ(t->GetFieldNumDecimal(0), 3);
+        Insert(*t, {{"B", TVirtualValue::Float_(0.125)}});
+        Insert(*t, {});
+    }
+    EXPECT_EQ(EngineRead(dir.path().string(), "D"),
+              (std::vector<std::string>{"B=0.125;_deleted=F;", "B=null;_deleted=F;"}));
+}
+
 TEST(DBFMaintenance, VisualFoxProNullFlagsAndDataOffset) {
     bmtest::TempDir dir;
     // Not-null fields: no _NullFlags; dataOffset = 32 + 32 n + 265.
