@@ -382,7 +382,11 @@ void Rebuild(TDBFDBase& old, std::vector<TNewField> fields, bool keepDeleted, TM
     if (memoPlan == TMemoPlan::Keep && newHasMemo && !oldMemo) memoPlan = TMemoPlan::Create;
     if (memoPlan == TMemoPlan::Rebuild && !oldMemo) memoPlan = newHasMemo ? TMemoPlan::Create : TMemoPlan::Keep;
     if (memoPlan == TMemoPlan::Extend && !oldMemo) memoPlan = TMemoPlan::Create;
-    if (!newHasMemo) memoPlan = oldMemo || DBFFileExists(old.MemoFileName()) ? TMemoPlan::Drop : TMemoPlan::Keep;
+    bool oldHasMemoFields = false;
+    for (int i = 0; i < old.FieldCount(); ++i)
+        oldHasMemoFields = oldHasMemoFields || old.GetFieldTypeIsMemo(old.GetFieldType(i));
+    // A memo file is removed only when its table's last memo field goes.
+    if (!newHasMemo) memoPlan = oldHasMemoFields && oldMemo ? TMemoPlan::Drop : TMemoPlan::Keep;
 
     std::string layout;
     const TDBFHeader oh = old.Header();
@@ -581,6 +585,9 @@ void TDBFTableMaintenance::RefuseStructuralIndex(const TDBFDBase& t, const std::
 void TDBFTableMaintenance::CreateTable(const TTableMembers& members) {
     TDBFDBase& t = FTable;
     const std::string path = t.FileName();
+    // An interrupted swap of an earlier table of this name (a DROP TABLE)
+    // is finished before the new one is made.
+    DBFFinishPendingSwap(path);
     RefuseKeyConstraint(t, members, "CREATE TABLE");
     for (size_t i = 0; i < members.Columns.size(); ++i)
         for (size_t k = 0; k < i; ++k)
@@ -655,6 +662,7 @@ void TDBFTableMaintenance::DropTable() {
     TDBFDBase& t = FTable;
     t.Close();
     const std::string path = FindFileIgnoringCase(t.FileName());
+    DBFFinishPendingSwap(path);
     TDBFFileSwap swap(path);
     swap.Remove(path);
     const std::string memo = t.MemoFileName();

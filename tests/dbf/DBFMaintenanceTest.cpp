@@ -691,6 +691,29 @@ TEST(DBFMaintenance, InjectedFailureAtEveryStepLeavesOldOrNewFiles) {
     }
 }
 
+TEST(DBFMaintenance, InterruptedDropIsFinishedBeforeATableOfThatNameIsMade) {
+    for (int n = 1; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        bmtest::TempDir dir;
+        const std::string folder = dir.path().string();
+        MakeTable(folder);
+        gCalls = 0;
+        gFailAt = n;
+        SetDBFFileFaultHook(CountingHook);
+        const std::string err =
+            bmtest::ErrorOf([&] { TDBFTableMaintenance(*CreateDBFTable(dfFoxPro2, folder, "T")).DropTable(); });
+        SetDBFFileFaultHook(nullptr);
+        if (err == "<no error>") break;  // every step has had its failure
+        {
+            auto t = Create(dfFoxPro2, folder, "T", Members({Col("M", "MEMO")}));
+            Insert(*t, {{"M", TVirtualValue::String("the new memo")}});
+        }
+        EXPECT_EQ(EngineRead(folder, "T"), (std::vector<std::string>{"M=the new memo;_deleted=F;"}));
+        const auto files = FilesOf(dir.path());
+        EXPECT_EQ(files.size(), 2u) << Diff(files, {}, {});
+    }
+}
+
 TEST(DBFMaintenance, ChildKilledDuringPackLeavesOldOrNewFiles) {
     bmtest::TempDir clean;
     MakeTable(clean.path().string());
