@@ -40,6 +40,9 @@ TFd LockFolder(const std::string& folder, const std::string& tablePath) {
     if (!fd) throw std::runtime_error("Cannot open folder " + folder + ": " + std::strerror(errno));
     for (int i = 0; i < 200; ++i) {
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
+        // A file system without locks: the table must be free of other users
+        // anyway, as every restructuring requires.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOTSUP) return fd;
         if (errno != EWOULDBLOCK && errno != EINTR)
             throw std::runtime_error("Cannot lock folder " + folder + ": " + std::strerror(errno));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

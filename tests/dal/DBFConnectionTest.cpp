@@ -385,6 +385,21 @@ TEST_F(DBFProviderPy, MaintenanceStatementsThroughSql) {
     EXPECT_EQ(left, (std::set<std::string>{"vfpai.dbf", "vfpnull.dbf", "vfpnull.fpt"}));
 }
 
+TEST(DBFProvider, EveryTypeOfTheDbfTableCreatorMakesAColumn) {
+    // The types the create-table dialog offers for DBF, on the format new
+    // tables get when formats are recognised.
+    bmtest::TempDir dir;
+    DBFConn c(dir.path().string(), {"DBFFormat=dfVisualFoxPro"});
+    c.Exec("create table every (a Varchar(254), b Memo, c Blob, d Numeric, e Integer, f Double, g Float, "
+           "h DateTime, i Date, j Currency, k Logical, l General)");
+    EXPECT_EQ(c.Exec("insert into every (a, b, d, e, f, g, h, i, j, k) values ('x', 'memo', 12345, -7, 0.5, 125, "
+                     "'2024-02-29 13:14:15', '2024-02-29', 12.3456, 1)"),
+              1);
+    EXPECT_EQ(c.One("select a || '|' || b || '|' || d || '|' || e || '|' || f || '|' || g || '|' || h || '|' || i || "
+                    "'|' || j || '|' || k from every"),
+              "x|memo|12345|-7|0.5|125|2024-02-29 13:14:15|2024-02-29|12.3456|1");
+}
+
 TEST(DBFProvider, CreateTableThroughSqlPerFormat) {
     for (const char* format :
          {"dBaseIII", "dBaseIV", "dBaseV", "dBaseVII", "FoxPro2", "VisualFoxPro", "HiPerSix", "Codebase", "Clipper"}) {
