@@ -400,7 +400,10 @@ void Rebuild(TDBFDBase& old, std::vector<TNewField> fields, bool keepDeleted, TM
         // The header area stays byte for byte (field properties, back-links).
         DBFPutLE32(layout.data() + 4, 0);
     } else {
-        const size_t end = size_t(A::DescriptorEnd(old));
+        // The descriptors end with 0x0D (the reader may stop before it when
+        // the data follow at once); what comes after it is the table's own.
+        size_t end = size_t(A::DescriptorEnd(old));
+        if (end < layout.size() && layout[end] == '\x0D') ++end;
         if (old.DBFFormat() == dfdBaseVII && layout.size() > end)
             throw std::runtime_error(operation + " of " + path +
                                      " is refused: the dBase 7 table has field properties (defaults, constraints) "

@@ -449,6 +449,75 @@ TEST(DBFMaintenance, PackZapAlterOnSampleTablesAgreeWithDbfread) {
     }
 }
 
+TEST(DBFMaintenance, EveryWritableFormatPacksAndAltersWithItsMemos) {
+    const TDBFFormat formats[] = {dfdBaseIII,     dfdBaseIV,  dfdBaseV,   dfdBaseVII, dfFoxPro2,
+                                  dfVisualFoxPro, dfHiPerSix, dfCodebase, dfClipper};
+    for (TDBFFormat f : formats) {
+        SCOPED_TRACE(DBFFormatName(f));
+        bmtest::TempDir dir;
+        const std::string folder = dir.path().string();
+        {
+            auto t = Create(f, folder, "T", Members({Col("C", "CHAR", 8, 0, true), Col("M", "MEMO", 0, 0, true)}));
+            for (int i = 0; i < 4; ++i)
+                Insert(*t, {{"C", TVirtualValue::String("r" + std::to_string(i))},
+                            {"M", TVirtualValue::String(std::string(size_t(50 + 300 * i), char('a' + i)))}});
+            if (f != dfCodebase) {  // Codebase records carry no deletion flag
+                t->SetRecno(1);
+                t->SetRecordDeleted(true);
+            }
+        }
+        // dBase III, Clipper, FoxPro and Codebase tables are recognised by their
+        // version byte as what they are read as; the engine reads each as made.
+        auto read = [&](const std::string& drop = "") {
+            auto t = CreateDBFTable(f, folder, "T");
+            t->Prepare();
+            t->Open();
+            std::vector<std::string> out;
+            for (t->First(); !t->EOF_(); t->Next()) {
+                if (!t->ReadRecord()) break;
+                std::string r;
+                for (int i = 0; i < t->FieldCount(); ++i) {
+                    if (t->IsNullFlagsField(i) || t->GetFieldName(i) == drop) continue;
+                    TDBFValue v;
+                    t->ReadField(i, v);
+                    r += t->GetFieldName(i) + "=" + (v.Kind == vkNull ? std::string("null") : v.AsText()) + ";";
+                }
+                out.push_back(r + (t->RecordDeleted() ? "*" : ""));
+            }
+            return out;
+        };
+        auto run = [&](const std::function<void(TDBFTableMaintenance&)>& op) {
+            auto t = CreateDBFTable(f, folder, "T");
+            t->Prepare();
+            TDBFTableMaintenance m(*t);
+            op(m);
+        };
+        const std::vector<std::string> before = read();
+        ASSERT_EQ(before.size(), 4u);
+        run([](TDBFTableMaintenance& m) { m.AlterTableAddField(Members({Col("N", "NUMERIC", 5, 1)})); });
+        EXPECT_EQ(read("N"), before);
+        run([](TDBFTableMaintenance& m) { m.AlterTableAlterField(Members({Col("C", "CHAR", 12, 0, true)})); });
+        EXPECT_EQ(read("N"), before);
+        run([](TDBFTableMaintenance& m) { m.AlterTableDropField(Members({Col("N", "")})); });
+        EXPECT_EQ(read(), before);
+        run([](TDBFTableMaintenance& m) { m.PackTable(true, true); });
+        std::vector<std::string> packed;
+        for (const std::string& r : before)
+            if (r.back() != '*') packed.push_back(r);
+        EXPECT_EQ(read(), packed);
+        run([](TDBFTableMaintenance& m) { m.ZapTable(); });
+        EXPECT_TRUE(read().empty());
+        // The header area did not grow: data start where a new table's do.
+        auto fresh = CreateDBFTable(f, folder, "F");
+        TDBFTableMaintenance(*fresh).CreateTable(
+            Members({Col("C", "CHAR", 12, 0, true), Col("M", "MEMO", 0, 0, true)}));
+        auto a = CreateDBFTable(f, folder, "T"), b = CreateDBFTable(f, folder, "F");
+        a->Prepare();
+        b->Prepare();
+        EXPECT_EQ(a->Header().dataOffset, b->Header().dataOffset);
+    }
+}
+
 TEST(DBFMaintenance, AlterEdgeCases) {
     bmtest::TempDir dir;
     const std::string folder = dir.path().string();
