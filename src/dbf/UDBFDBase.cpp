@@ -1,5 +1,6 @@
 #include "dbf/UDBFDBase.h"
 
+#include "dbf/UDBFFileSwap.h"
 #include "dbf/UDBFWarnings.h"
 #include "platform/UHandle.h"
 
@@ -311,6 +312,10 @@ void TDBFDBase::Prepare() {
     Close();
     FPrepared = false;
     FFileName = FindFileIgnoringCase(FFileName);
+    // A restructuring that was interrupted is finished first (its journal
+    // says how); a read-only connection leaves the files alone and reads
+    // what is there.
+    if (FConnectMode != cmReadOnly) DBFFinishPendingSwap(FFileName);
     auto stream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
     std::memset(FHeader, 0, sizeof FHeader);
     const int64_t fileSize = stream->Size();
@@ -464,6 +469,7 @@ void TDBFDBase::OpenMemoFile() {
 
 void TDBFDBase::OpenIndexFile() {
     FKeyFields.assign(FFieldCount, false);
+    FIndexFilePresent = HasStructuralIndexFile();
     OpenProductionIndex();
 }
 
@@ -1046,7 +1052,24 @@ void TDBFDBase::WriteHeader() {
     FStream->WriteAt(0, FHeader, size_t(FHeaderSize));
 }
 
+bool TDBFDBase::HasStructuralIndexFile() const {
+    if (GetIndexExt().empty() || (Header().flags & 0x01) == 0) return false;
+    const size_t dot = FFileName.find_last_of('.');
+    const size_t slash = FFileName.find_last_of('/');
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? FFileName.substr(0, dot) : FFileName;
+    return FileExistsPlain(FindFileIgnoringCase(stem + GetIndexExt()));
+}
+
+void TDBFDBase::RefuseIndexedWrite(int recNo) const {
+    if (!FIndexFilePresent) return;
+    throw std::runtime_error("Writing record " + std::to_string(recNo + 1) + " into table " + FFileName +
+                             " is refused: the table has a structural index file (" + GetIndexExt() +
+                             ") that this program cannot keep up to date yet");
+}
+
 int TDBFDBase::InsertRecord(std::vector<TVirtualValue>& values) {
+    RefuseIndexedWrite(GetRecordCount());
     RequireWritable();
     if (int(values.size()) != FFieldCount)
         throw std::runtime_error("Insert into " + FFileName + ": " + std::to_string(values.size()) + " values for " +
@@ -1073,6 +1096,7 @@ int TDBFDBase::InsertRecord(std::vector<TVirtualValue>& values) {
 }
 
 void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
+    RefuseIndexedWrite(FCurrentRecNo);
     RequireWritable();
     if (int(values.size()) != FFieldCount)
         throw std::runtime_error("Edit of " + FFileName + ": " + std::to_string(values.size()) + " values for " +
@@ -1090,6 +1114,7 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
 }
 
 void TDBFDBase::SetRecordDeleted(bool deleted) {
+    RefuseIndexedWrite(FCurrentRecNo);
     RequireWritable();
     if (!FHasDeletedFlag)
         throw std::runtime_error("Table " + FFileName + " has no deletion flag in its records; record " +

@@ -79,7 +79,19 @@ void TDBFMemoFile::ReadExactly(int64_t pos, char* buf, size_t n, int64_t block) 
         throw std::runtime_error(ReadError(got, n) + " in " + FFileName + " at block " + std::to_string(block));
 }
 
-void TDBFMemoFile::WriteHeaderBytes(const char* p, size_t n) { FFileStream->WriteAt(0, p, n); }
+void TDBFMemoFile::WriteHeaderBytes(const char* p, size_t n) {
+    if (FDeferHeader) {
+        FPendingHeader.assign(p, n);
+        return;
+    }
+    FFileStream->WriteAt(0, p, n);
+}
+
+void TDBFMemoFile::FlushHeader() {
+    if (FPendingHeader.empty()) return;
+    FFileStream->WriteAt(0, FPendingHeader.data(), FPendingHeader.size());
+    FPendingHeader.clear();
+}
 
 void TDBFMemoFile::Read(std::string& blob, int64_t startIndex, int64_t) {
     // A value ends at its first 0x1A, as dBase III, Clipper and Harbour read

@@ -8,6 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+TDBFFileFaultHook gFaultHook = nullptr;
+}
+
+void SetDBFFileFaultHook(TDBFFileFaultHook hook) { gFaultHook = hook; }
+
+void DBFFileFaultPoint(TDBFFileOp op, const std::string& path) {
+    if (gFaultHook) gFaultHook(op, path);
+}
+
 TDBFStream::TDBFStream(const std::string& fileName, TDBFOpenMode mode) : FFileName(fileName) {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -74,6 +84,7 @@ size_t TDBFStream::ReadAt(int64_t pos, void* buf, size_t n) {
 void TDBFStream::WriteAt(int64_t pos, const void* buf, size_t n) {
     FWindowLen = 0;
     if (!FWritable) throw std::runtime_error("File " + FFileName + " is open for reading only");
+    if (gFaultHook) gFaultHook(TDBFFileOp::Write, FFileName);
     const char* p = static_cast<const char*>(buf);
     size_t done = 0;
     while (done < n) {
@@ -93,4 +104,10 @@ void TDBFStream::Truncate(int64_t size) {
     FWindowLen = 0;
     if (::ftruncate(FFd.get(), size) != 0)
         throw std::runtime_error("Cannot truncate file " + FFileName + ": " + std::strerror(errno));
+}
+
+void TDBFStream::Sync() {
+    DBFFileFaultPoint(TDBFFileOp::Sync, FFileName);
+    if (::fsync(FFd.get()) != 0)
+        throw std::runtime_error("Cannot flush file " + FFileName + ": " + std::strerror(errno));
 }
