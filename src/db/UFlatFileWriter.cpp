@@ -93,6 +93,9 @@ void TFlatFileWriter::OpenFile() {
     }
     FFile.reset(std::fopen(FileName.c_str(), "w+b"));
     if (!FFile) throw std::runtime_error("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
+    constexpr size_t bufferSize = 1 << 16;
+    if (!FBuffer) FBuffer = std::make_unique<char[]>(bufferSize);
+    std::setvbuf(FFile.get(), FBuffer.get(), _IOFBF, bufferSize);
     // A file to which nothing is written keeps this one empty line.
     if (std::fputs("\r\n", FFile.get()) < 0 || std::fflush(FFile.get()) != 0)
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
@@ -105,6 +108,11 @@ void TFlatFileWriter::OpenFile() {
 
 void TFlatFileWriter::WriteText(const std::string& text) {
     if (!FFile) throw std::runtime_error("The file \"" + FileName + "\" is not open");
+    if (BytesOf(Encoding) == TTextBytes::Utf8) {
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), FFile.get()) != text.size())
+            throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+        return;
+    }
     const std::string bytes = EncodeText(text);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), FFile.get()) != bytes.size())
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));

@@ -72,6 +72,7 @@ protected:
     void WriteText(const std::string& text);
 
 private:
+    std::unique_ptr<char[]> FBuffer;  // the file's write buffer; outlives FFile
     TFileHandle FFile;
     std::unique_ptr<TCodePageConverter> FConverter;
     std::string FConverterEncoding;

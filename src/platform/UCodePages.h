@@ -12,6 +12,8 @@
 
 #include <iconv.h>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,8 @@ public:
 
 private:
     void Init();
+    // Multi-byte code pages: a valid UTF-8 text through iconv in one call.
+    void AppendFromUtf8(std::string_view text, std::string& out) const;
 
     int FCodePage = 0;
     std::string FName;
@@ -65,6 +69,8 @@ private:
     TIconvHandle FToUtf8;
     TIconvHandle FFromUtf8;
     std::vector<std::string> FDecode;                // single-byte: UTF-8 of each byte
+    uint32_t FDecodeBytes[256] = {};                 // single-byte: FDecode in four bytes each
+    uint8_t FDecodeSize[256] = {};                   // single-byte: the length of each
     std::vector<std::pair<char32_t, char>> FEncode;  // single-byte: sorted code point -> byte
 };
 
