@@ -66,14 +66,22 @@ def run_timed(cmd, env=None, cwd=None, stdout=subprocess.DEVNULL):
     """Runs cmd; returns (wall seconds, CPU seconds, peak resident KB)."""
     t0 = time.monotonic()
     p = subprocess.Popen(cmd, env=env, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
-    _, status, ru = os.wait4(p.pid, 0)
+    # The peak resident size of the program itself (ru_maxrss of a forked
+    # child also counts what it shared with this process before exec).
+    os.waitid(os.P_PID, p.pid, os.WEXITED | os.WNOWAIT)
     wall = time.monotonic() - t0
+    peak = 0
+    with open("/proc/%d/status" % p.pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                peak = int(line.split()[1])
+    _, status, ru = os.wait4(p.pid, 0)
     err = p.stderr.read().decode("utf-8", "replace")
     p.stderr.close()
     p.returncode = os.waitstatus_to_exitcode(status)
     if p.returncode != 0:
         raise RuntimeError("%s failed (%d): %s" % (" ".join(cmd), p.returncode, err[-2000:]))
-    return wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss
+    return wall, ru.ru_utime + ru.ru_stime, peak
 
 
 def medians(samples):

@@ -70,8 +70,13 @@ std::string TFlatFileWriter::ByteOrderMark(const std::string& encoding) {
 }
 
 std::string TFlatFileWriter::EncodeText(const std::string& text) {
+    if (BytesOf(Encoding) == TTextBytes::Utf8) return text;
+    return Encoded(text);
+}
+
+const std::string& TFlatFileWriter::Encoded(const std::string& text) {
     const TTextBytes bytes = BytesOf(Encoding);
-    if (bytes == TTextBytes::Utf8) return text;
+    FEncoded.clear();
     if (!FConverter || FConverterEncoding != Encoding) {
         if (bytes == TTextBytes::Ansi) FConverter = std::make_unique<TCodePageConverter>(SystemAnsiCodePage());
         else
@@ -79,7 +84,8 @@ std::string TFlatFileWriter::EncodeText(const std::string& text) {
                 std::string(bytes == TTextBytes::Utf16BE ? "UTF-16BE" : "UTF-16LE"));
         FConverterEncoding = Encoding;
     }
-    return FConverter->FromUtf8(text);
+    FConverter->FromUtf8(text, FEncoded);
+    return FEncoded;
 }
 
 void TFlatFileWriter::OpenFile() {
@@ -113,7 +119,7 @@ void TFlatFileWriter::WriteText(const std::string& text) {
             throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
         return;
     }
-    const std::string bytes = EncodeText(text);
+    const std::string& bytes = Encoded(text);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), FFile.get()) != bytes.size())
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
 }

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <strings.h>
 
@@ -158,21 +160,43 @@ std::string ShortestNumber(const std::string& text) {
     return std::string(buf, res.ptr);
 }
 
+// The bytes of the eight that need more than copying into a literal: a
+// control character (tab included, the caller sorts it out), "'" or DEL. The
+// lowest bit set marks the first such byte exactly.
+inline uint64_t SpecialBytes(uint64_t w) {
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    auto zeroByte = [](uint64_t x) { return (x - ones) & ~x & high; };
+    return ((w - 0x20 * ones) & ~w & high) | zeroByte(w ^ (0x27 * ones)) | zeroByte(w ^ (0x7F * ones));
+}
+
 // TextLiteral of the text after "'&" became "&" and carriage returns and
 // line feeds became blanks, written in one pass.
 void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
-    size_t run = 0;  // start of the stretch not yet written
-    for (size_t i = 0; i < s.size(); ++i) {
-        const unsigned char u = static_cast<unsigned char>(s[i]);
-        if (u >= 0x20 && u != '\'' && u != 0x7F) continue;
-        if (u == '\t') continue;
-        out.append(s.data() + run, i - run);
-        run = i + 1;
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    const char* run = begin;  // start of the stretch not yet written
+    const char* p = begin;
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            const uint64_t special = SpecialBytes(w);
+            if (!special) {
+                p += 8;
+                continue;
+            }
+            p += __builtin_ctzll(special) >> 3;
+        }
+        const unsigned char u = static_cast<unsigned char>(*p);
+        if ((u >= 0x20 && u != '\'' && u != 0x7F) || u == '\t') {
+            ++p;
+            continue;
+        }
+        out.append(run, static_cast<size_t>(p - run));
         if (u == '\'') {
-            if (i + 1 < s.size() && s[i + 1] == '&') continue;
-            out += "''";
+            if (p + 1 >= end || p[1] != '&') out += "''";
         } else if (u == '\r' || u == '\n') {
             out += ' ';
         } else {
@@ -182,8 +206,9 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
             out += std::to_string(u);
             out += ")||'";
         }
+        run = ++p;
     }
-    out.append(s.data() + run, s.size() - run);
+    out.append(run, static_cast<size_t>(end - run));
     out += '\'';
 }
 

@@ -263,33 +263,18 @@ namespace {
 
 std::string TCodePageConverter::FromUtf8(std::string_view text) const {
     std::string out;
-    out.reserve(text.size());
+    FromUtf8(text, out);
+    return out;
+}
+
+void TCodePageConverter::FromUtf8(std::string_view text, std::string& out) const {
+    out.reserve(out.size() + text.size());
     if (!FSingleByte) {
-        // The text up to its first invalid sequence goes through iconv at
-        // once; a character iconv cannot write there is named first, as it
-        // comes first.
-        size_t valid = 0;
-        while (valid < text.size()) {
-            if (valid + 8 <= text.size()) {
-                uint64_t w;
-                std::memcpy(&w, text.data() + valid, 8);
-                if ((w & 0x8080808080808080ull) == 0) {
-                    valid += 8;
-                    continue;
-                }
-            }
-            if ((unsigned char)text[valid] < 0x80) {
-                ++valid;
-                continue;
-            }
-            size_t next = valid;
-            char32_t cp;
-            if (!NextUtf8CodePoint(text, next, cp)) break;
-            valid = next;
-        }
-        AppendFromUtf8(text.substr(0, valid), out);
-        if (valid < text.size()) throw std::runtime_error("Invalid UTF-8 text");
-        return out;
+        // One iconv call for the whole text; it stops at the first character
+        // that is no valid UTF-8 or has no form in the code page, and that
+        // one is named.
+        AppendFromUtf8(text, out);
+        return;
     }
     size_t i = 0;
     while (i < text.size()) {
@@ -304,7 +289,6 @@ std::string TCodePageConverter::FromUtf8(std::string_view text) const {
         if (it == FEncode.end() || it->first != cp) RaiseNotRepresentable(cp, FName);
         out += it->second;
     }
-    return out;
 }
 
 void TCodePageConverter::AppendFromUtf8(std::string_view text, std::string& out) const {
@@ -322,10 +306,10 @@ void TCodePageConverter::AppendFromUtf8(std::string_view text, std::string& out)
         out.append(buf, size_t(pout - buf));
         if (error == E2BIG) continue;
         if (error) {
-            // The text is valid UTF-8 here: iconv stopped at a character it cannot write.
+            // iconv reads UTF-8 as strictly as NextUtf8CodePoint does.
             size_t at = static_cast<size_t>(pin - text.data());
-            char32_t cp = 0xFFFD;
-            NextUtf8CodePoint(text, at, cp);
+            char32_t cp = 0;
+            if (at >= text.size() || !NextUtf8CodePoint(text, at, cp)) throw std::runtime_error("Invalid UTF-8 text");
             RaiseNotRepresentable(cp, FName);
         }
         flushed = inLeft == 0 && pout == buf;

@@ -56,10 +56,13 @@ public:
     // The bytes of a UTF-8 text in the code page. Raises "Invalid UTF-8 text"
     // or "Character U+%04X cannot be represented in code page %s".
     std::string FromUtf8(std::string_view text) const;
+    // The same, appended to `out`.
+    void FromUtf8(std::string_view text, std::string& out) const;
 
 private:
     void Init();
-    // Multi-byte code pages: a valid UTF-8 text through iconv in one call.
+    // Multi-byte code pages: a UTF-8 text through iconv in one call; raises
+    // at the first character that is invalid or has no form in the code page.
     void AppendFromUtf8(std::string_view text, std::string& out) const;
 
     int FCodePage = 0;
