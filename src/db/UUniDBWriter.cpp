@@ -287,13 +287,15 @@ void TUniDBWriter::DeferRow() {
     row.Values.reserve(Query->Params.size());
     row.Types.reserve(Query->Params.size());
     for (size_t j = 0; j < Query->Params.size(); ++j) {
-        const TDAParam& p = Query->Params[j];
-        row.Values.push_back(p.Value);
-        row.Types.push_back(p.DataType);
+        TDAParam& p = Query->Params[j];
         // A text beyond 4000 bytes makes its column a long bind, and with it
         // changes the server's messages for the column: such a row goes
         // alone. LOB columns are long binds in every row.
         if (!p.Value.IsNull && p.Value.Data.size() > 4000 && !FLobParam[j]) row.Alone = true;
+        // The row keeps the values; the next row sets every parameter anew.
+        row.Values.push_back(std::move(p.Value));
+        p.Value = TDAValue::Null();
+        row.Types.push_back(p.DataType);
     }
     FDeferred.push_back(std::move(row));
     if (FDeferred.size() >= static_cast<size_t>(ArraySize) || CommitPoint(RowCount)) SettleRows();
