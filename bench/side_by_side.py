@@ -35,7 +35,6 @@ import argparse
 import csv
 import os
 import re
-import resource
 import shutil
 import statistics
 import subprocess
@@ -62,25 +61,33 @@ def log(*a):
     print(*a, flush=True)
 
 
+TIME = shutil.which("time", path="/usr/bin:/bin")
+
+
 def run_timed(cmd, env=None, cwd=None, stdout=subprocess.DEVNULL):
-    """Runs cmd; returns (wall seconds, CPU seconds, peak resident KB)."""
+    """Runs cmd; returns (wall seconds, CPU seconds, peak resident KB).
+    The peak comes from /usr/bin/time when it is there (a child forked from
+    this process would also count this process's own peak), else 0."""
+    stats = None
+    if TIME:
+        fd, stats = tempfile.mkstemp(prefix="bm-time-")
+        os.close(fd)
+        cmd = [TIME, "-o", stats, "-f", "%M"] + cmd
     t0 = time.monotonic()
     p = subprocess.Popen(cmd, env=env, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
-    # The peak resident size of the program itself (ru_maxrss of a forked
-    # child also counts what it shared with this process before exec).
-    os.waitid(os.P_PID, p.pid, os.WEXITED | os.WNOWAIT)
-    wall = time.monotonic() - t0
-    peak = 0
-    with open("/proc/%d/status" % p.pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                peak = int(line.split()[1])
     _, status, ru = os.wait4(p.pid, 0)
+    wall = time.monotonic() - t0
     err = p.stderr.read().decode("utf-8", "replace")
     p.stderr.close()
-    p.returncode = os.waitstatus_to_exitcode(status)
-    if p.returncode != 0:
-        raise RuntimeError("%s failed (%d): %s" % (" ".join(cmd), p.returncode, err[-2000:]))
+    peak = 0
+    if stats:
+        with open(stats) as f:
+            lines = f.read().split()
+        os.remove(stats)
+        peak = int(lines[-1]) if lines and lines[-1].isdigit() else 0
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(cmd), code, err[-2000:]))
     return wall, ru.ru_utime + ru.ru_stime, peak
 
 
@@ -268,6 +275,7 @@ def main():
             folder, base = table(kind, a.rows)
             server.create(kind)
             r = results[kind] = {}
+            log("%s: walker, engine, ogr2ogr, program ..." % kind)
             r["walker"] = medians([run_timed([walker, "memo", base + ".dbf", base + "." + memo])
                                    for _ in range(a.runs)])
             samples = []
@@ -346,8 +354,11 @@ def main():
             for k in ("sql-utf8", "sql-u16"):
                 log("  %-8s / ogr2ogr:        %5.2f wall  %5.2f CPU   (target <= 0.33)" %
                     (k, r[k][0] / o[0], r[k][1] / o[1]))
-        log("  peak memory %d rows / %d rows: %5.2f   (target <= 1.10)" %
-            (a.rows, a.small_rows, r["sql-utf8"][2] / r["small"][2]))
+        if r["small"][2]:
+            log("  peak memory %d rows / %d rows: %5.2f (%d KB / %d KB)  (target <= 1.10)" %
+                (a.rows, a.small_rows, r["sql-utf8"][2] / r["small"][2], r["sql-utf8"][2], r["small"][2]))
+        else:
+            log("  peak memory: not measured (/usr/bin/time is missing)")
         rows, bad, same16 = r["check"]
         log("  SQL file: %d statements, %d values differ from gen_dbf.py --csv; default encoding %s" %
             (rows, bad, "holds the same text" if same16 else "DIFFERS"))
