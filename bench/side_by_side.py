@@ -33,6 +33,7 @@ for the next run.
 """
 import argparse
 import csv
+import json
 import os
 import re
 import shutil
@@ -280,13 +281,14 @@ def main():
                                    for _ in range(a.runs)])
             samples = []
             for _ in range(a.runs):
-                out = subprocess.run([engine, "--benchmark_filter=^EngineReadFile", "--benchmark_format=json"],
-                                     env=dict(env, BM_DBF_FILE=base + ".dbf"), check=True, capture_output=True,
-                                     text=True).stdout
-                import json
-                b = json.loads(out)["benchmarks"][0]
+                report = os.path.join(work, "engine.json")
+                with open(report, "w") as out:
+                    _, _, peak = run_timed([engine, "--benchmark_filter=^EngineReadFile", "--benchmark_format=json"],
+                                           env=dict(env, BM_DBF_FILE=base + ".dbf"), stdout=out)
+                with open(report) as f:
+                    b = json.load(f)["benchmarks"][0]
                 scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}[b["time_unit"]]
-                samples.append((b["real_time"] * scale, b["cpu_time"] * scale, b.get("maxrss_kb", 0)))
+                samples.append((b["real_time"] * scale, b["cpu_time"] * scale, peak))
             r["engine"] = medians(samples)
             if ogr:
                 csv_out = os.path.join(work, "ogr.csv")

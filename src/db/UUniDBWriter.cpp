@@ -199,7 +199,8 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
             return;
         }
         if (IsDateTimeType(t)) {
-            DateLog += column + "=>\"" + value + "\"    ";
+            // Only the first 20 rows ever log their dates.
+            if (RowCount < 20) DateLog += column + "=>\"" + value + "\"    ";
             if (TSqlCreator::IsNullDateText(value)) return;
             // Without a format the text, in the readers' fixed forms, is
             // bound as a typed value.
