@@ -48,7 +48,8 @@ public:
     void Close();
 
 protected:
-    void CheckStart(int64_t startIndex, int64_t minBytes);
+    // Raises when the block lies beyond the file; returns the file size.
+    int64_t CheckStart(int64_t startIndex, int64_t minBytes);
     void ReadExactly(int64_t pos, char* buf, size_t n, int64_t block);
     void WriteHeaderBytes(const char* p, size_t n);
     int64_t AppendWithHeader(std::string_view header, std::string_view bytes, std::string_view trailer);

@@ -34,6 +34,9 @@ public:
     const std::string& FileName() const { return FFileName; }
     bool Writable() const { return FWritable; }
     int64_t Size() const;
+    // The size last seen when it is at least `needed` (no system call), else
+    // Size(): a file that grew is seen again, one that shrank shows in reads.
+    int64_t SizeAtLeast(int64_t needed) const;
     // Reads up to n bytes at pos; returns the number read (short at end of file).
     size_t ReadAt(int64_t pos, void* buf, size_t n);
     // Writes n bytes at pos; raises "Written %d bytes instead of %d" on a short write.
@@ -52,4 +55,5 @@ private:
     std::vector<char> FWindow;
     int64_t FWindowPos = 0;
     size_t FWindowLen = 0;
+    mutable int64_t FSizeSeen = -1;  // the size at the last Size(); -1 after a write
 };
