@@ -313,9 +313,14 @@ void TDBFDBase::Prepare() {
     FPrepared = false;
     FFileName = FindFileIgnoringCase(FFileName);
     // A restructuring that was interrupted is finished first (its journal
-    // says how); a read-only connection leaves the files alone and reads
-    // what is there.
+    // says how). A read-only connection leaves the files alone; while a
+    // journal exists the table, memo and index files may be a mixture of
+    // old and new ones, so it refuses to read them.
     if (FConnectMode != cmReadOnly) DBFFinishPendingSwap(FFileName);
+    else if (DBFFileExists(DBFJournalPath(FFileName)))
+        throw std::runtime_error("The table " + FFileName +
+                                 " was left half restructured by an interrupted operation; open it once with "
+                                 "write access to finish the restructuring before reading it");
     auto stream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
     std::memset(FHeader, 0, sizeof FHeader);
     const int64_t fileSize = stream->Size();

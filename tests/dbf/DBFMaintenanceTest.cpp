@@ -735,7 +735,7 @@ TEST(DBFMaintenance, InjectedFailureAtEveryStepLeavesOldOrNewFiles) {
         const auto newFiles = FilesOf(clean.path());
         ASSERT_GT(steps, 5);
         ASSERT_NE(oldFiles, newFiles);
-        int sawOld = 0, sawNew = 0;
+        int sawOld = 0, sawNew = 0, sawJournal = 0;
         for (int n = 1; n <= steps; ++n) {
             SCOPED_TRACE(n);
             bmtest::TempDir dir;
@@ -746,6 +746,16 @@ TEST(DBFMaintenance, InjectedFailureAtEveryStepLeavesOldOrNewFiles) {
             const std::string err = bmtest::ErrorOf([&] { op.Run(dir.path().string()); });
             SetDBFFileFaultHook(nullptr);
             EXPECT_NE(err.find("injected failure"), std::string::npos) << err;
+            // While the journal exists a reader that may not write refuses
+            // the mixture of old and new files and leaves them alone.
+            const auto interrupted = FilesOf(dir.path());
+            if (interrupted.count("T.DBF.JNL")) {
+                ++sawJournal;
+                const std::string readErr = bmtest::ErrorOf(
+                    [&] { OpenDBFTable(dir.path().string(), "T", dfAuto, dpDefault, cmReadOnly)->Open(); });
+                EXPECT_NE(readErr.find("half restructured"), std::string::npos) << readErr;
+                EXPECT_EQ(FilesOf(dir.path()), interrupted);
+            }
             // The next open finishes or clears up.
             OpenDBFTable(dir.path().string(), "T")->Open();
             auto now = FilesOf(dir.path());
@@ -757,6 +767,7 @@ TEST(DBFMaintenance, InjectedFailureAtEveryStepLeavesOldOrNewFiles) {
         }
         EXPECT_GT(sawOld, 0);
         EXPECT_GT(sawNew, 0);
+        EXPECT_GT(sawJournal, 0);
     }
 }
 
