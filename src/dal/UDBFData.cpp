@@ -397,10 +397,14 @@ std::unique_ptr<TVirtualScan> TDBFData::Open(const std::vector<TVirtualCondition
         if (index) {
             LoadedRecNo = -1;
             std::vector<int> recNos;
-            for (const TVirtualCondition& c : filter) {
-                if (!DBFTagCandidates(*FFile, *index, c, recNos)) continue;
-                scan->UseCandidates(std::move(recNos));
-                break;
+            try {
+                for (const TVirtualCondition& c : filter) {
+                    if (!DBFTagCandidates(*FFile, *index, c, recNos)) continue;
+                    scan->UseCandidates(std::move(recNos));
+                    break;
+                }
+            } catch (const std::exception& e) {
+                DBFWarning("The index file of " + FFileName + " is not used: " + e.what());
             }
         }
     }

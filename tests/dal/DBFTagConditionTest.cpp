@@ -8,10 +8,12 @@
 #include "dal/UUniQuery.h"
 #include "dbf/UDBFIndexFile.h"
 #include "dbf/UDBFTableFactory.h"
+#include "dbf/UDBFWarnings.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -128,4 +130,30 @@ TEST(DBFTagConditions, TagAnswersEqualTheScan) {
     }
     std::printf("conditions compared %d, columns answered through a tag %d\n", compared, answeredByTag);
     EXPECT_GT(answeredByTag, 5);
+}
+
+// A damaged tag leaves the condition to the scan: same rows, a warning.
+TEST(DBFTagConditions, DamagedTagFallsBackToTheScan) {
+    BM_REQUIRE_SHARED();
+    namespace fs = std::filesystem;
+    bmtest::TempDir dir;
+    const std::string src = Samples("albfernandez+javadbf/src/test/resources/fixtures/foxpro-xsource");
+    fs::copy_file(src + "/employees.dbf", dir.file("employees.dbf"));
+    fs::copy_file(src + "/employees.cdx", dir.file("employees.cdx"));
+    std::string cdx = bmtest::ReadFile(dir.file("employees.cdx"));
+    // The PRIMARYKEY tag's header sits at 1536; its root node's key count
+    // becomes impossible.
+    const uint32_t root = uint8_t(cdx[1536]) | uint8_t(cdx[1537]) << 8 | uint8_t(cdx[1538]) << 16;
+    cdx[root + 2] = char(0xFF);
+    cdx[root + 3] = char(0x7F);
+    bmtest::WriteFile(dir.file("employees.cdx"), cdx);
+    std::vector<std::string> warnings;
+    auto old = SetDBFWarningHandler([&](const std::string& w) { warnings.push_back(w); });
+    TConn c(dir.path().string());
+    const auto rows = c.Rows("select * from employees where employeeid = 3");
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows, c.Rows("select * from employees where (employeeid + 0) = 3"));
+    SetDBFWarningHandler(old);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("is not used"), std::string::npos) << warnings[0];
 }
