@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3 python3-cryptography python3-dbf python3-dbfread python3-oracledb
+  libdbd-xbase-perl
   nodejs
 )
 

@@ -1,6 +1,9 @@
 #include "dal/UDBFData.h"
 
 #include "dal/UVirtualDBFIndex.h"
+#include "dal/UDBFTagCandidates.h"
+#include "dbf/UDBFIndexFile.h"
+#include "dbf/UDBFWarnings.h"
 
 #include "core/ULogger.h"
 #include "dal/UDASqlText.h"
@@ -380,6 +383,29 @@ std::unique_ptr<TVirtualScan> TDBFData::Open(const std::vector<TVirtualCondition
             if (!index->Usable(c)) continue;
             scan->UseCandidates(index->Candidates(c));
             break;
+        }
+    } else if (!filter.empty() && FFile->HasStructuralIndexFile()) {
+        // The first condition a tag of the structural index answers picks
+        // the records to read; an index file that cannot be read leaves the
+        // conditions to the scan.
+        std::unique_ptr<TDBFIndexFile> index;
+        try {
+            index = OpenStructuralIndex(*FFile);
+        } catch (const std::exception& e) {
+            DBFWarning("The index file of " + FFileName + " is not used: " + e.what());
+        }
+        if (index) {
+            LoadedRecNo = -1;
+            std::vector<int> recNos;
+            try {
+                for (const TVirtualCondition& c : filter) {
+                    if (!DBFTagCandidates(*FFile, *index, c, recNos)) continue;
+                    scan->UseCandidates(std::move(recNos));
+                    break;
+                }
+            } catch (const std::exception& e) {
+                DBFWarning("The index file of " + FFileName + " is not used: " + e.what());
+            }
         }
     }
     return scan;

@@ -3,6 +3,7 @@
 #include "platform/UText.h"
 
 #include "dal/UDBFConnection.h"
+#include "dal/UDBFIndexCatalogue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -129,7 +130,28 @@ std::unique_ptr<TDACursor> TDBFMetaData::GetMetaData(const std::string& kindName
                                      Int("DATA_SCALE"), Int("NULLABLE"), Str("DEFAULT_VALUE")},
             std::move(rows));
     }
-    // Tags of structural index files are not read yet: no index rows.
+    // Indexes come from the tags of the tables' structural index files.
+    if (name == "Indexes" || name == "IndexColumns") {
+        for (const auto& [table, data] : FConnector.Tables()) {
+            if (!r.Matches("TABLE_NAME", table)) continue;
+            std::vector<TDBFCatalogueIndex> indexes;
+            try {
+                indexes = DBFCatalogueIndexes(*data);
+            } catch (const std::exception&) {
+                if (!r.Value("TABLE_NAME").empty()) throw;
+                continue;
+            }
+            for (const TDBFCatalogueIndex& ix : indexes) {
+                if (!r.Matches("INDEX_NAME", ix.Name)) continue;
+                if (name == "Indexes")
+                    rows.push_back(
+                        {V(catalog), TDAValue(), V(table), V(catalog), TDAValue(), V(ix.Name), N(ix.Unique ? 1 : 0)});
+                else
+                    rows.push_back({V(catalog), TDAValue(), V(table), V(catalog), TDAValue(), V(ix.Name), V(ix.Column),
+                                    N(1), V(ix.Descending ? "DESC" : "ASC")});
+            }
+        }
+    }
     if (name == "Indexes")
         return std::make_unique<TDAMemoryCursor>(
             std::vector<TDAFieldDef>{Str("TABLE_CATALOG"), Str("TABLE_SCHEMA"), Str("TABLE_NAME"), Str("INDEX_CATALOG"),
