@@ -3,7 +3,8 @@
 // test server) is run in this process once through the command line's
 // session handler and once from the Table To Table wizard on the offscreen
 // window (loaded from the same file, started with Next on its summary page),
-// alternately, on the same logged-on sides. Reported: rows/s of each and
+// alternately, on the same logged-on sides; each time counts from opening
+// the session file to the end of the run. Reported: rows/s of each and
 // window_over_cmdline, the ratio of the window's run time to the command
 // line's (the goal is at most 1.05: the window processes its events at most
 // every 50 ms of conversion).
@@ -257,27 +258,35 @@ void BM_WindowAgainstCommandLine(benchmark::State& state) {
     TUniConnection& c = *dest.GetConnection();
 
     std::vector<double> cli, window;
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto runCommandLine = [&] {
         Recreate(c);
-        auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = std::chrono::steady_clock::now();
         TConvertSessionCmdHandler handler(&factory);
-        const bool cliOk = handler.Run(session, (work / "cli.log").string());
+        const bool ok = handler.Run(session, (work / "cli.log").string());
         cli.push_back(Seconds(t0));
-        if (!cliOk || Count(c) != rows) {
-            state.SkipWithError(("the command-line run failed: " + ReadAll(work / "cli.log")).c_str());
-            break;
-        }
+        return ok && Count(c) == rows;
+    };
+    auto runWindow = [&] {
         Recreate(c);
+        // Opening the session counts on both sides: the handler opens it too.
+        const auto t0 = std::chrono::steady_clock::now();
         auto wizard = NewConvertWizard("TableToTable", sides);
         wizard->LoadSession(session);
         QApplication::processEvents();
-        t0 = std::chrono::steady_clock::now();
         QTest::keyClick(wizard->SummaryPage(), Qt::Key_Return);
         while (wizard->ConvertPage()->IsConverting()) QApplication::processEvents();
         window.push_back(Seconds(t0));
-        if (!wizard->LastRunSucceeded() || Count(c) != rows) {
-            state.SkipWithError("the window's run failed");
+        return wizard->LastRunSucceeded() && Count(c) == rows;
+    };
+    bool windowFirst = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Each goes first every other time, so that neither profits from
+        // what the other left in the caches.
+        const bool ok = windowFirst ? runWindow() && runCommandLine() : runCommandLine() && runWindow();
+        windowFirst = !windowFirst;
+        if (!ok) {
+            state.SkipWithError(("a run failed; the command line's log: " + ReadAll(work / "cli.log")).c_str());
             break;
         }
         state.ResumeTiming();
@@ -296,7 +305,7 @@ void BM_WindowAgainstCommandLine(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WindowAgainstCommandLine)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WindowAgainstCommandLine)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(4)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

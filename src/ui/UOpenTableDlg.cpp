@@ -17,6 +17,7 @@ QTableView* NewTextGrid(QWidget* parent, const char* name, TGridModel* model) {
     grid->verticalHeader()->setDefaultSectionSize(18);
     grid->horizontalHeader()->setDefaultSectionSize(64);
     grid->setWordWrap(false);
+    grid->verticalHeader()->setVisible(false);
     return grid;
 }
 

@@ -32,9 +32,12 @@
 #include <QToolButton>
 
 #include <QRegularExpression>
+#include <QPointer>
 #include <QTimer>
 
+#include <map>
 #include <regex>
+#include <set>
 
 using namespace uitest;
 
@@ -134,6 +137,19 @@ protected:
         EXPECT_NE(summary.find("CUSTOMERS"), std::string::npos) << summary;
     }
 
+    // A sample session with its placeholders filled in for these sides.
+    std::string Prepare(const std::string& name) {
+        std::string text = TWizardSidesFixture::ReadText(bmtest::SourceDir() + "/samples/sessions/" + name);
+        for (auto [k, v] : {std::pair<std::string, std::string>{"@DBF_FOLDER@", Sides->Folder.path().string()},
+                            {"@ORACLE_HOST@", Sides->Server->host()},
+                            {"@ORACLE_PORT@", std::to_string(Sides->Server->port())},
+                            {"@ORACLE_SID@", Sides->Server->sid()}})
+            for (size_t p; (p = text.find(k)) != std::string::npos;) text.replace(p, k.size(), v);
+        const std::string file = Sides->Dir.file(name);
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+
     std::unique_ptr<TWizardSidesFixture> Sides;
     std::unique_ptr<TModalWatcher> Watcher;
 };
@@ -183,6 +199,78 @@ TEST_F(Wizard, PagesAndStepCaptionsOfEachType) {
         EXPECT_TRUE(w->IsClosed()) << c.Type;
         EXPECT_EQ(VisiblePage(*w), nullptr) << c.Type;
     }
+}
+
+TEST_F(Wizard, EveryPageCarriesItsControlsByName) {
+    const std::map<std::string, std::vector<const char*>> expected = {
+        {"OpenTableDlg",
+         {"wimg1", "lblSourceSchema", "cbbSourceSchema", "lblSourceTable", "cbbSourceTable", "chkShowViews", "grdData",
+          "btnBack", "btnNext", "btnCancel"}},
+        {"OpenQueryDlg", {"wimg1", "lblQuery", "edtSql", "btnGetFields", "grdData", "btnBack", "btnNext", "btnCancel"}},
+        {"SelectSourceDBSchemaDlg",
+         {"wimg1", "lblSourceSchema", "cbbSourceSchema", "chkShowViews", "grdTableList", "btnSelectAll",
+          "btnSelectNone", "btnNext", "btnCancel"}},
+        {"SetTableDlg",
+         {"wimg1", "lblDestSchema", "cbbDestSchema", "lbl3", "cbbDestTable", "btnNewTable", "btnRefreshTables", "lbl1",
+          "cbbLoadType", "lblUpdateKey", "cbbUpdateKey", "lbl4", "grdFields", "btnSelectAll", "btnSelectNone",
+          "btnBack", "btnNext", "btnCancel"}},
+        {"SelectDestDBSchemaDlg",
+         {"wimg1", "lblDestSchema", "cbbDestSchema", "grdTableList", "lblSaveType", "rgConvertType", "btnBack",
+          "btnNext", "btnCancel"}},
+        {"PreviewSummaryDlg",
+         {"wimg1", "lbl1", "memSummary", "Label2", "grdPreview", "lbl2", "cbbConvertRows", "edtConvertRows",
+          "lblSkipRows", "edtSkipRows", "lblErrorsToAllow", "edtErrorsToAllow", "Label1", "edtLogFile", "btnBack",
+          "btnNext", "btnCancel"}},
+        {"SimpleSummaryDlg",
+         {"wimg1", "lbl1", "memSummary", "lbl2", "cbbConvertRows", "edtConvertRows", "lblSkipRows", "edtSkipRows",
+          "lblErrorsToAllow", "edtErrorsToAllow", "Label1", "edtLogFile", "btnBack", "btnNext", "btnCancel"}},
+        {"OutputDlg",
+         {"wimg1", "lblNotify", "pbConvert", "lblPercent", "lblMessage", "lbl1", "memOutput", "btnBack", "btnStop",
+          "btnClose", "btnSaveConfig", "btnView"}},
+        {"OutputAllDlg",
+         {"wimg1", "lblNotify", "pbConvert", "lblPercent", "lblMessage", "pbBatch", "lblBatchPercent",
+          "lblBatchMessage", "lblBatchNotify", "grdResults", "lbl1", "memOutput", "btnBack", "btnStop", "btnClose",
+          "btnSaveConfig", "btnView"}}};
+    std::set<std::string> seen;
+    for (const char* type : {"TableToTable", "QueryToTable", "TableSetToTable", "TableSetToTableSet"}) {
+        auto w = Make(type);
+        for (TWizardDlg* p : w->Pages()) {
+            const std::string page = p->objectName().toStdString();
+            ASSERT_EQ(expected.count(page), 1u) << page;
+            seen.insert(page);
+            for (const char* name : expected.at(page))
+                EXPECT_EQ(p->findChildren<QWidget*>(name).size(), 1) << page << "." << name;
+        }
+    }
+    EXPECT_EQ(seen.size(), expected.size());
+    // A missing control is named with its page.
+    auto w = Make("TableToTable");
+    try {
+        w->DestPage()->Control<QWidget>("cbbNoSuch");
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Can not find 'cbbNoSuch' in 'SetTableDlg'");
+    }
+}
+
+TEST_F(Wizard, PagesRememberTheirSize) {
+    {
+        auto w = Make("TableToTable");
+        w->Start();
+        w->SourcePage()->resize(900, 640);
+        QTest::keyClick(w->SourcePage(), Qt::Key_Escape);
+        ASSERT_TRUE(w->IsClosed());
+    }
+    auto w = Make("QueryToTable");
+    w->Start();
+    EXPECT_EQ(w->SourcePage()->size(), QSize(900, 640));
+    // The next page takes the place and size of the one before.
+    w->SourcePage()->resize(700, 500);
+    w->SourcePage()->findChild<QPlainTextEdit*>("edtSql")->setPlainText("select * from orders");
+    Click(w->SourcePage(), "btnGetFields");
+    PressEnter(w->SourcePage());
+    ASSERT_EQ(VisiblePage(*w), w->DestPage());
+    EXPECT_EQ(w->DestPage()->size(), QSize(700, 500));
 }
 
 TEST_F(Wizard, TableToTableRunsWhatThePagesSay) {
@@ -272,6 +360,10 @@ TEST_F(Wizard, EachLoadTypeAndBackAfterARunRunsAgain) {
     again("Upsert", "CUST_ID");
     EXPECT_EQ(Sides->Rows("select count(*) from CUSTOMERS"), std::vector<std::string>{"300"});
     EXPECT_EQ(Sides->Rows("select count(distinct CUST_ID) from CUSTOMERS"), std::vector<std::string>{"300"});
+    // A session never saved: Close asks whether to save it (No closes).
+    Click(w->ConvertPage(), "btnClose");
+    EXPECT_EQ(Watcher->Last().rfind("Save changed session now?", 0), 0u) << Watcher->Last();
+    EXPECT_TRUE(w->IsClosed());
 }
 
 TEST_F(Wizard, DestinationPageChecks) {
@@ -385,17 +477,7 @@ TEST_F(Wizard, TablesToTablesStopsAtItsDestinationPage) {
 
 // Every control shows what the session file says.
 TEST_F(Wizard, SavedSessionsLoadBackIntoTheirWizards) {
-    auto prepare = [&](const std::string& name) {
-        std::string text = TWizardSidesFixture::ReadText(bmtest::SourceDir() + "/samples/sessions/" + name);
-        for (auto [k, v] : {std::pair<std::string, std::string>{"@DBF_FOLDER@", Sides->Folder.path().string()},
-                            {"@ORACLE_HOST@", Sides->Server->host()},
-                            {"@ORACLE_PORT@", std::to_string(Sides->Server->port())},
-                            {"@ORACLE_SID@", Sides->Server->sid()}})
-            for (size_t p; (p = text.find(k)) != std::string::npos;) text.replace(p, k.size(), v);
-        const std::string file = Sides->Dir.file(name);
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    };
+    auto prepare = [&](const std::string& name) { return Prepare(name); };
     {
         auto w = Make("TableToTable");
         w->LoadSession(prepare("customers.uld"));
@@ -575,10 +657,16 @@ TEST_F(Wizard, MainWindowOpensTheWizards) {
     TMainForm form(c);
     std::vector<std::string> first;
     form.OnWizardCreated = [&](TConvertWizard& w) {
-        QTimer::singleShot(0, [&w, &first] {
-            TWizardDlg* p = VisiblePage(w);
-            first.push_back(p ? p->objectName().toStdString() : "(none)");
-            if (p) QTest::keyClick(p, Qt::Key_Escape);
+        // The pages may be gone when the timer fires (a wizard that failed).
+        std::vector<QPointer<TWizardDlg>> pages(w.Pages().begin(), w.Pages().end());
+        QTimer::singleShot(0, [pages, &first] {
+            for (const QPointer<TWizardDlg>& p : pages)
+                if (p && p->isVisible()) {
+                    first.push_back(p->objectName().toStdString());
+                    QTest::keyClick(p, Qt::Key_Escape);
+                    return;
+                }
+            first.push_back("(none)");
         });
     };
     for (const char* a : {"actTableToTable", "actQueryToTable", "actTablesToTable", "actTablesToTables"}) {
@@ -587,6 +675,17 @@ TEST_F(Wizard, MainWindowOpensTheWizards) {
     }
     EXPECT_EQ(first, (std::vector<std::string>{"OpenTableDlg", "OpenQueryDlg", "SelectSourceDBSchemaDlg",
                                                "SelectSourceDBSchemaDlg"}));
+    // A session file opens on its wizard's summary page.
+    first.clear();
+    form.RunWizard("TableToTable", Prepare("customers.uld"));
+    form.RunWizard("TableSetToTableSet", Prepare("catalog.ula"));
+    EXPECT_EQ(first, (std::vector<std::string>{"PreviewSummaryDlg", "SimpleSummaryDlg"}));
+    // A file that is no session says why.
+    const std::string bad = Sides->Dir.file("bad.uld");
+    std::ofstream(bad) << "[Load]\nConvertType=TableToTable\nSourceTable=nosuch\n";
+    form.RunWizard("TableToTable", bad);
+    EXPECT_EQ(Watcher->Texts.size(), 1u) << ::testing::PrintToString(Watcher->Texts);
+    EXPECT_EQ(first, (std::vector<std::string>{"PreviewSummaryDlg", "SimpleSummaryDlg", "(none)"}));
 }
 
 // A grid of 500 source columns maps through the same model as a small one.
