@@ -575,6 +575,38 @@ TEST_F(Wizard, StopLeavesTheItemPartlyWithItsCommittedRows) {
     EXPECT_FALSE(w->ConvertPage()->findChild<QPushButton*>("btnStop")->isEnabled());
 }
 
+// Closing the convert page while it runs waits for the end of the run.
+TEST_F(Wizard, ACloseDuringARunWaitsForItsEnd) {
+    bmtest::TempDir big;
+    WriteBigTable(big.path(), 20000);
+    Sides->Sides.Source.Logoff();
+    ASSERT_TRUE(Sides->Sides.Source.Logon->LogonFromParams({"dbf_database=" + big.path().string()}));
+    Sides->Exec("create table BIG (ID NUMBER(10), NAME VARCHAR2(30), BORN DATE)");
+    auto w = Make("TableToTable");
+    w->Start();
+    Choose(w->SourcePage()->findChild<QComboBox*>("cbbSourceTable"), "big");
+    PressEnter(w->SourcePage());
+    ASSERT_EQ(VisiblePage(*w), w->DestPage());
+    Choose(w->DestPage()->findChild<QComboBox*>("cbbDestTable"), "BIG");
+    PressEnter(w->DestPage());
+    bool asked = false, closedWhileRunning = false;
+    w->ViewConfiguration().ExecuteController()->OnProcessEvents = [&] {
+        if (asked) {
+            closedWhileRunning = closedWhileRunning || w->IsClosed();
+            return;
+        }
+        asked = true;
+        w->ConvertPage()->close();
+        closedWhileRunning = w->IsClosed() || !w->ConvertPage()->isVisible();
+    };
+    PressEnter(w->SummaryPage());
+    ASSERT_TRUE(WaitFor([&] { return !w->ConvertPage()->IsConverting(); }));
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(closedWhileRunning);
+    EXPECT_TRUE(w->IsClosed());
+    EXPECT_EQ(Sides->Rows("select count(*) from BIG"), std::vector<std::string>{"20000"});
+}
+
 TEST_F(Wizard, ALostConnectionShowsTheItemFailedWithItsCommittedRows) {
     bmtest::TempDir big;
     WriteBigTable(big.path(), 20000);
