@@ -3,6 +3,7 @@
 #include "session/UDestOptions.h"
 #include "session/USourceOptions.h"
 #include "ui/UGridModel.h"
+#include "ui/UOpenTableDlg.h"
 #include "ui/UWizardDlg.h"
 
 #include <QTableView>
@@ -38,6 +39,7 @@ void TGridPreviewController::Refresh() {
         for (const auto& v : row) cells << Q(v);
         FGrid->AddRow(cells);
     }
+    FitColumns(FView);
     for (int i = 0; i < n; ++i)
         FView->setColumnHidden(i + 1,
                                !selected.empty() && std::find(selected.begin(), selected.end(), i) == selected.end());

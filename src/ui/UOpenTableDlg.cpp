@@ -21,6 +21,13 @@ QTableView* NewTextGrid(QWidget* parent, const char* name, TGridModel* model) {
     return grid;
 }
 
+void FitColumns(QTableView* grid) {
+    grid->resizeColumnsToContents();
+    QHeaderView* h = grid->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        if (h->sectionSize(c) > 200) h->resizeSection(c, 200);
+}
+
 TOpenTableDlg::TOpenTableDlg(QWidget* parent) : TWizardDlg("OpenTableDlg", parent) {
     auto* top = new QGridLayout;
     auto* lblSchema = new QLabel("Schema", this);

@@ -18,3 +18,5 @@ private:
 
 // The read-only text grid of sample rows (grdData, grdPreview) over a model.
 QTableView* NewTextGrid(QWidget* parent, const char* name, TGridModel* model);
+// Widens each column of a grid of a few rows to its texts, at most 200 pixels.
+void FitColumns(QTableView* grid);

@@ -6,6 +6,7 @@
 #include "session/USourceSetChoiceOptions.h"
 #include "session/USourceSetOptions.h"
 #include "ui/UGridModel.h"
+#include "ui/UOpenTableDlg.h"
 #include "ui/UWizardDlg.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableView>
 
 #include <stdexcept>
 
@@ -63,6 +65,7 @@ void T1ItemSourceSetController::FillGrid() {
         FGrid->AddRow(cells);
     }
     for (int r = 0; r < FGrid->rowCount(); ++r) FGrid->SetCell(r, 0, QString::number(r + 1));
+    if (auto* view = FPage->LenientControl<QTableView>("grdData")) FitColumns(view);
 }
 
 // ---- TTableSourceController

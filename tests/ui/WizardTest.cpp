@@ -101,7 +101,14 @@ protected:
         w.Start();
         TWizardDlg* source = w.SourcePage();
         ASSERT_EQ(VisiblePage(w), source);
-        Choose(source->findChild<QComboBox*>("cbbSourceTable"), "customers");
+        // A DBF folder has no schemas and no views.
+        EXPECT_FALSE(source->findChild<QComboBox*>("cbbSourceSchema")->isVisible());
+        auto* tables = source->findChild<QComboBox*>("cbbSourceTable");
+        const int count = tables->count();
+        EXPECT_EQ(count, 6);
+        QTest::mouseClick(source->findChild<QCheckBox*>("chkShowViews"), Qt::LeftButton);
+        EXPECT_EQ(tables->count(), count);
+        Choose(tables, "customers");
         auto* data = source->findChild<QTableView*>("grdData");
         EXPECT_EQ(data->model()->rowCount(), 10);
         EXPECT_EQ(data->model()->columnCount(), 9);
@@ -135,6 +142,45 @@ protected:
             w.SummaryPage()->findChild<QPlainTextEdit*>("memSummary")->toPlainText().toStdString();
         EXPECT_NE(summary.find("customers"), std::string::npos) << summary;
         EXPECT_NE(summary.find("CUSTOMERS"), std::string::npos) << summary;
+    }
+
+    // Saves the wizard's session with the logon sections a batch file run
+    // needs, empties the target table, runs the session file with the
+    // program and expects the same rows and the same counts in both logs.
+    void ExpectCommandLineReplay(TConvertWizard& w, const std::string& name, const std::string& table,
+                                 const std::string& orderBy, const std::string& wizardLog) {
+        const std::string select = "select * from " + table + " order by " + orderBy;
+        const auto rows = Sides->Rows(select);
+        ASSERT_FALSE(rows.empty());
+        const std::string session = Sides->Dir.file(name);
+        w.SessionManager().ShowSaveDialog = [&](const TSessionManager::TSaveDialogRequest&) {
+            return TSessionManager::TSaveDialogAnswer{true, session, false};
+        };
+        Click(w.ConvertPage(), "btnSaveConfig");
+        ASSERT_TRUE(std::filesystem::exists(session));
+        Sides->Sides.Source.Logon->GetLogonOption()->SaveToIniFile(session, "SourceDB");
+        auto* oracle = dynamic_cast<TOracleDBLogonOption*>(Sides->Sides.Dest.Logon->GetLogonOption());
+        oracle->SavePassword = true;
+        oracle->SaveToIniFile(session, "TargetDB");
+        const std::string program = BM_PROGRAM;
+        if (program.empty()) GTEST_SKIP() << "the program is not built";
+        Sides->Exec("delete from " + table);
+        Sides->Exec("commit");
+        const std::string cliLog = Sides->Dir.file(name + ".log");
+        const std::string cmd = "'" + program + "' 'session=" + session + "' 'logfile=" + cliLog + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << TWizardSidesFixture::ReadText(cliLog);
+        EXPECT_EQ(Sides->Rows(select), rows);
+        auto counts = [](const std::vector<std::string>& lines) {
+            std::vector<std::string> c;
+            static const std::regex count(R"((Total Convert Records: \d+)|(^\d+ records))");
+            std::smatch m;
+            for (const std::string& l : lines)
+                if (std::regex_search(l, m, count)) c.push_back(m.str());
+            return c;
+        };
+        const auto wizardCounts = counts(LogLines(wizardLog));
+        EXPECT_FALSE(wizardCounts.empty());
+        EXPECT_EQ(counts(LogLines(cliLog)), wizardCounts);
     }
 
     // A sample session with its placeholders filled in for these sides.
@@ -290,41 +336,9 @@ TEST_F(Wizard, TableToTableRunsWhatThePagesSay) {
     auto* out = w->ConvertPage()->findChild<QPlainTextEdit*>("memOutput");
     EXPECT_NE(out->toPlainText().indexOf("Total Convert Records: 300"), -1) << out->toPlainText().toStdString();
     EXPECT_EQ(w->ConvertPage()->findChild<QLabel*>("lblPercent")->text(), "100 %");
-    const auto rows = Sides->Rows("select * from CUSTOMERS order by CUST_ID");
-
-    // The session saved from the wizard, with the logon sections a batch file
-    // run needs, run by the command-line program on a fresh target.
-    const std::string session = Sides->Dir.file("customers.uld");
-    w->SessionManager().ShowSaveDialog = [&](const TSessionManager::TSaveDialogRequest&) {
-        return TSessionManager::TSaveDialogAnswer{true, session, false};
-    };
-    Click(w->ConvertPage(), "btnSaveConfig");
-    ASSERT_TRUE(std::filesystem::exists(session));
-    Sides->Sides.Source.Logon->GetLogonOption()->SaveToIniFile(session, "SourceDB");
-    auto* oracle = dynamic_cast<TOracleDBLogonOption*>(Sides->Sides.Dest.Logon->GetLogonOption());
-    oracle->SavePassword = true;
-    oracle->SaveToIniFile(session, "TargetDB");
-    const std::string program = BM_PROGRAM;
-    if (program.empty()) GTEST_SKIP() << "the program is not built";
-    Sides->Exec("drop table CUSTOMERS");
-    Sides->Exec("create table CUSTOMERS (CUST_ID NUMBER(6), NAME VARCHAR2(60), CITY VARCHAR2(50), "
-                "BALANCE NUMBER(12,2), BIGVALUE NUMBER(18), JOINED DATE, ACTIVE NUMBER(1), NOTES CLOB)");
-    const std::string cliLog = Sides->Dir.file("cli.log");
-    const std::string cmd = "'" + program + "' 'session=" + session + "' 'logfile=" + cliLog + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(Sides->Rows("select * from CUSTOMERS order by CUST_ID"), rows);
-    // The same counts in both logs.
-    auto counts = [](const std::vector<std::string>& lines) {
-        std::vector<std::string> c;
-        static const std::regex count(R"((Total Convert Records: \d+)|(^\d+ records))");
-        std::smatch m;
-        for (const std::string& l : lines)
-            if (std::regex_search(l, m, count)) c.push_back(m.str());
-        return c;
-    };
-    const auto wizardCounts = counts(LogLines(log));
-    EXPECT_EQ(wizardCounts, (std::vector<std::string>{"300 records", "Total Convert Records: 300"}));
-    EXPECT_EQ(counts(LogLines(cliLog)), wizardCounts);
+    ExpectCommandLineReplay(*w, "customers.uld", "CUSTOMERS", "CUST_ID", log);
+    const auto lines = LogLines(log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Convert Records: 300"), lines.end());
     Click(w->ConvertPage(), "btnClose");
     EXPECT_TRUE(w->IsClosed());
 }
@@ -418,6 +432,8 @@ TEST_F(Wizard, QueryToTable) {
     for (int r = 0; r < 7; ++r)
         EXPECT_EQ(f->Cell(r, TSetTableDlg::clmFieldName), f->Cell(r, TSetTableDlg::clmFileData)) << r;
     PressEnter(w->DestPage());
+    const std::string log = Sides->Dir.file("query-wizard.log");
+    w->SummaryPage()->findChild<QLineEdit*>("edtLogFile")->setText(QString::fromStdString(log));
     Run(*w);
     EXPECT_TRUE(w->LastRunSucceeded());
     // The reference count is read from the source by the DBF engine itself.
@@ -428,6 +444,7 @@ TEST_F(Wizard, QueryToTable) {
     EXPECT_GT(positive, 0);
     EXPECT_LT(positive, 40);
     EXPECT_EQ(Sides->Rows("select count(*) from ORDER_LINES"), std::vector<std::string>{std::to_string(positive)});
+    ExpectCommandLineReplay(*w, "orders.ulq", "ORDER_LINES", "ORDER_NO", log);
 }
 
 TEST_F(Wizard, SimilarTablesToOneTable) {
@@ -452,6 +469,8 @@ TEST_F(Wizard, SimilarTablesToOneTable) {
     ASSERT_EQ(VisiblePage(*w), w->DestPage());
     Choose(w->DestPage()->findChild<QComboBox*>("cbbDestTable"), "SALES");
     PressEnter(w->DestPage());
+    const std::string log = Sides->Dir.file("sales-wizard.log");
+    w->SummaryPage()->findChild<QLineEdit*>("edtLogFile")->setText(QString::fromStdString(log));
     Run(*w);
     EXPECT_TRUE(w->LastRunSucceeded());
     EXPECT_EQ(Sides->Rows("select count(*) from SALES"), std::vector<std::string>{"65"});
@@ -462,6 +481,7 @@ TEST_F(Wizard, SimilarTablesToOneTable) {
               "sales_2023|Success|40");
     EXPECT_EQ(results->Cell(1, 1).toStdString() + "|" + results->Cell(1, 2).toStdString(), "Success|25");
     EXPECT_EQ(w->ConvertPage()->findChild<QLabel*>("lblBatchPercent")->text(), "100 %");
+    ExpectCommandLineReplay(*w, "sales.uls", "SALES", "SALE_ID", log);
 }
 
 TEST_F(Wizard, TablesToTablesStopsAtItsDestinationPage) {
