@@ -167,7 +167,8 @@ protected:
         Sides->Exec("delete from " + table);
         Sides->Exec("commit");
         const std::string cliLog = Sides->Dir.file(name + ".log");
-        const std::string cmd = "'" + program + "' 'session=" + session + "' 'logfile=" + cliLog + "' > /dev/null 2>&1";
+        const std::string cmd =
+            "timeout 120 '" + program + "' 'session=" + session + "' 'logfile=" + cliLog + "' > /dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << TWizardSidesFixture::ReadText(cliLog);
         EXPECT_EQ(Sides->Rows(select), rows);
         auto counts = [](const std::vector<std::string>& lines) {
