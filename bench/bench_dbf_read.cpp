@@ -6,6 +6,10 @@
 // Counters: rows/s (items), MB/s (bytes of records), and the process's peak
 // resident size, which must not depend on the table size (run the two sizes
 // in separate processes with --benchmark_filter to compare it).
+// With BM_DBF_FILE naming a table (its memo file beside it), the benchmark
+// EngineReadFile reads every live record of that table, every field and memo
+// decoded to text, as the side-by-side comparison (bench/side_by_side.py)
+// measures it.
 #include "dbf/UDBFTableFactory.h"
 
 #include <benchmark/benchmark.h>
@@ -179,8 +183,49 @@ void BM_RawRecordWalk(benchmark::State& state) {
     ReportCounters(state, rows);
 }
 
+void BM_EngineReadFile(benchmark::State& state, const std::string& path) {
+    const fs::path p(path);
+    size_t check = 0;
+    int64_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        auto t = OpenDBFTable(p.parent_path().string(), p.filename().string(), dfAuto, dpDefault, cmReadOnly);
+        t->Open();
+        TDBFValue v;
+        const int fields = t->FieldCount();
+        for (t->First(); !t->EOF_(); t->Next()) {
+            if (!t->ReadRecord()) break;
+            if (t->RecordDeleted()) continue;
+            ++rows;
+            for (int f = 0; f < fields; ++f) {
+                t->ReadField(f, v);
+                // Strings and numerics hold their text already.
+                check += v.Kind == vkString || v.Kind == vkNumeric ? v.Bytes.size() : v.AsText().size();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(check);
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["text_bytes"] = double(check) / double(state.iterations());
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    state.counters["maxrss_kb"] = double(ru.ru_maxrss);
+}
+
 }  // namespace
 
 BENCHMARK(BM_EngineSequentialRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRecordWalk)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    if (const char* file = std::getenv("BM_DBF_FILE"); file && *file)
+        benchmark::RegisterBenchmark("EngineReadFile", BM_EngineReadFile, std::string(file))
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -28,8 +28,9 @@ namespace {
 
 std::string ServerScript() {
     if (const char* e = std::getenv("BM_ORACLE_TEST_SERVER"); e && *e) return e;
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "tools/oracle-test-server/oraserver.py")
-        .string();
+    // __FILE__ may be relative to the build folder (compiler caches rewrite
+    // it), so the source tree comes from the build.
+    return (std::filesystem::path(BM_SOURCE_ROOT) / "tools/oracle-test-server/oraserver.py").string();
 }
 
 int RowCount() {

@@ -17,6 +17,10 @@ bm_oracle_server_scenario(node_compressed node --compress-rows --extra-messages)
 # covers arbitrary packet splits (every response after the ACCEPT).
 bm_oracle_server_scenario(node_split node --split-all --compress-rows --extra-messages)
 
+# Counting executions with bind rows, for measuring rows per round trip.
+bm_oracle_server_scenario(python_call_stats python:stats:${CMAKE_CURRENT_BINARY_DIR}/call-stats.txt
+  --call-stats ${CMAKE_CURRENT_BINARY_DIR}/call-stats.txt)
+
 add_test(NAME oracle_server.units
   COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/oracle-test-server/tests/test_units.py)
 

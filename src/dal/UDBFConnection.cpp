@@ -6,6 +6,7 @@
 
 #include "dal/UDBFMetaData.h"
 #include "dbf/UDBFTableFactory.h"
+#include "dbf/UDBFTableMaintenance.h"
 
 #include <algorithm>
 #include <cctype>
@@ -194,19 +195,110 @@ std::vector<std::pair<std::string, TDBFData*>> TDBFDirectConnector::Tables() con
     return out;
 }
 
+void TDBFDirectConnector::Declare(const std::string& name) {
+    for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables()) {
+        if (e.Name != name) continue;
+        if (!FVirtual.Active()) return;
+        try {
+            FVirtual.CreateVirtualTable(e);
+        } catch (const std::exception& ex) {
+            auto* data = dynamic_cast<TDBFData*>(e.Source.get());
+            if (!data) throw;
+            data->MarkBroken(ex.what());
+            FVirtual.CreateVirtualTable(e);
+        }
+        return;
+    }
+}
+
 void TDBFDirectConnector::ExecuteEngineStatement(const TDBFStatement& st) {
-    static const char* const kNames[] = {"",        "CREATE TABLE", "DROP TABLE",   "PACK",      "ZAP",
-                                         "REINDEX", "ALTER TABLE",  "CREATE INDEX", "DROP INDEX"};
     if (st.TableAction == taNone) return;
+    const std::string& db = FOptions.Database;
     if (st.TableAction == taCreate) {
         if (FindTable(st.TableName)) throw std::runtime_error("Table \"" + st.TableName + "\" already exists");
-        // The table object is made as the operation would make it, so that a
-        // connection without a fixed format fails as it always would.
-        CreateDBFTable(FOptions.DBFFormat, FOptions.Database, st.TableName, FOptions.CodePage);
-    } else if (!FindTable(st.TableName)) {
-        throw std::runtime_error("Table \"" + st.TableName + "\" not found");
+        std::unique_ptr<TDBFDBase> t = CreateDBFTable(FOptions.DBFFormat, db, st.TableName, FOptions.CodePage);
+        if (FOptions.ConnectMode == cmReadOnly)
+            throw std::runtime_error("Table \"" + st.TableName + "\" cannot be created: the connection is read-only");
+        TDBFTableMaintenance(*t).CreateTable(st.Members);
+        const std::string file = fs::path(t->FileName()).filename().string();
+        t.reset();
+        // Registered in the format it was made in: a Codebase table carries
+        // the version byte of dBase III and would not be recognised.
+        RegisterTable(st.TableName, file, FOptions.DBFFormat);
+        Declare(st.TableName);
+        return;
     }
-    throw std::runtime_error(std::string(kNames[st.TableAction]) + " is not supported yet");
+    TDBFData* data = FindTable(st.TableName);
+    if (!data) throw std::runtime_error("Table \"" + st.TableName + "\" not found");
+    if (FOptions.ConnectMode == cmReadOnly)
+        throw std::runtime_error("Table \"" + st.TableName + "\" cannot be changed: the connection is read-only");
+    std::string name = st.TableName;
+    for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables())
+        if (e.Source.get() == data) name = e.Name;
+    const std::string file = data->FileName();
+    const TDBFFormat format = data->Format();
+    FVirtual.UnregisterTable("main", name);
+    data = nullptr;
+    if (st.TableAction == taDrop) {
+        std::unique_ptr<TDBFDBase> t = CreateDBFTable(format, db, file, FOptions.CodePage);
+        try {
+            TDBFTableMaintenance(*t).DropTable();
+        } catch (...) {
+            t.reset();
+            RegisterTable(name, file, format);
+            Declare(name);
+            throw;
+        }
+        return;
+    }
+    // The table is registered again whatever happens: a failed operation
+    // leaves its files as they were.
+    try {
+        std::unique_ptr<TDBFDBase> t = CreateDBFTable(format, db, file, FOptions.CodePage);
+        try {
+            t->Prepare();
+            t->Open();
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Cannot open " + t->FileName() + ": " + e.what());
+        }
+        TDBFTableMaintenance m(*t);
+        switch (st.TableAction) {
+            case taPack: m.PackTable(st.PackMemo, st.PackDbf); break;
+            case taZap: m.ZapTable(); break;
+            case taReindex: m.ReindexTable(); break;
+            case taCreateIndex: m.AlterTableCreateIndex(st.Members); break;
+            case taDropIndex: {
+                TTableMembers members = st.Members;
+                TConstraintInfo c;
+                c.Name = st.IndexName;
+                members.Constraints.push_back(c);
+                m.AlterTableDropIndex(members);
+                break;
+            }
+            case taAlter:
+                switch (st.AlterOperation) {
+                    case TAlterOperation::aoAddColumn: m.AlterTableAddField(st.Members); break;
+                    case TAlterOperation::aoAlterColumn: m.AlterTableAlterField(st.Members); break;
+                    case TAlterOperation::aoDropColumn: {
+                        TTableMembers members;
+                        TColumnInfo c;
+                        c.Name = st.FieldName;
+                        members.Columns.push_back(c);
+                        m.AlterTableDropField(members);
+                        break;
+                    }
+                    default: throw std::runtime_error("Unknown ALTER TABLE operation");
+                }
+                break;
+            default: throw std::runtime_error("Unknown table action " + std::to_string(int(st.TableAction)));
+        }
+    } catch (...) {
+        RegisterTable(name, file, format);
+        Declare(name);
+        throw;
+    }
+    RegisterTable(name, file, format);
+    Declare(name);
 }
 
 void TDBFDirectConnector::RefreshTables() {

@@ -22,6 +22,12 @@ struct TDBFConnectOptions {
     TDBFFormat DBFFormat = dfAuto;
     TDBFCodePage CodePage = dpDefault;
     TDBFConnectMode ConnectMode = cmShared;
+    // ikNative: conditions are checked record by record. ikLocal: the first
+    // condition on a text or number column is answered from an in-memory
+    // index of that column (UVirtualDBFIndex), built when first used; it
+    // holds that column of every record of the table in memory, by design,
+    // for as long as the connection keeps the table and the table does not
+    // change.
     TDBFIndexKind IndexOnReading = ikNative;
     bool UseUnicode = false;
 };
@@ -64,7 +70,9 @@ public:
     // Registered tables in order: (name, data).
     std::vector<std::pair<std::string, TDBFData*>> Tables() const;
 
-    // Runs an engine statement (its action is not taNone).
+    // Runs an engine statement (its action is not taNone): the table is
+    // taken out of the SQL engine, changed on disk and registered again (also
+    // when the operation failed, which leaves its files as they were).
     void ExecuteEngineStatement(const TDBFStatement& statement);
     // Shared mode: tables read their files afresh before the next query.
     void RefreshTables();
@@ -75,6 +83,9 @@ public:
 
 private:
     void RegisterTable(const std::string& name, const std::string& fileName, TDBFFormat format);
+    // Creates the virtual table of a registered table (a declaration the SQL
+    // engine refuses leaves a table that cannot be read).
+    void Declare(const std::string& name);
 
     TDBFConnectOptions FOptions;
     TDBFDatabase FDatabase;

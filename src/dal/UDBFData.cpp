@@ -1,5 +1,7 @@
 #include "dal/UDBFData.h"
 
+#include "dal/UVirtualDBFIndex.h"
+
 #include "core/ULogger.h"
 #include "dal/UDASqlText.h"
 #include "dbf/UDBFTableFactory.h"
@@ -175,7 +177,15 @@ public:
     bool Next() override {
         TDBFDBase& t = FData->Table();
         for (;;) {
-            ++FRecNo;
+            if (FUseCandidates) {
+                if (FNextCandidate >= FCandidates.size()) {
+                    FRecNo = t.GetRecordCount();
+                    return false;
+                }
+                FRecNo = FCandidates[FNextCandidate++];
+            } else {
+                ++FRecNo;
+            }
             if (FRecNo >= t.GetRecordCount()) {
                 FRecNo = t.GetRecordCount();
                 return false;
@@ -189,6 +199,11 @@ public:
         }
     }
     int64_t Bookmark() override { return FRecNo + 1; }
+    // Walks these records (a local index's candidates) instead of the table.
+    void UseCandidates(std::vector<int> recNos) {
+        FCandidates = std::move(recNos);
+        FUseCandidates = true;
+    }
     void GetCell(int column, TVirtualCell& cell) override {
         Ensure();
         TDBFDBase& t = FData->Table();
@@ -225,6 +240,9 @@ private:
     int FRecNo = -1;
     std::vector<TDBFValue> FValues;
     std::vector<std::string> FScratch;
+    bool FUseCandidates = false;
+    std::vector<int> FCandidates;
+    size_t FNextCandidate = 0;
 };
 
 }  // namespace
@@ -293,6 +311,7 @@ void TDBFData::Prepare() {
     FPrepared = true;
     FStale = false;
     LoadedRecNo = -1;
+    FLocalIndexes.clear();
 }
 
 const std::vector<TVirtualFieldDesc>& TDBFData::Fields() {
@@ -347,7 +366,23 @@ std::string TDBFData::Declaration() {
 
 std::unique_ptr<TVirtualScan> TDBFData::Open(const std::vector<TVirtualCondition>& filter) {
     EnsureOpen();
-    return std::make_unique<TDBFScan>(shared_from_this(), filter);
+    auto scan = std::make_unique<TDBFScan>(shared_from_this(), filter);
+    if (FIndexKind == ikLocal) {
+        // The first condition on a keyed column picks the records to read.
+        for (const TVirtualCondition& c : filter) {
+            if (c.Column < 0 || c.Column >= FFile->FieldCount() || !TVirtualDBFIndex::Keyable(*FFile, c.Column))
+                continue;
+            std::unique_ptr<TVirtualDBFIndex>& index = FLocalIndexes[c.Column];
+            if (!index) {
+                index = std::make_unique<TVirtualDBFIndex>(*FFile, c.Column);
+                LoadedRecNo = -1;
+            }
+            if (!index->Usable(c)) continue;
+            scan->UseCandidates(index->Candidates(c));
+            break;
+        }
+    }
+    return scan;
 }
 
 int64_t TDBFData::EstimatedRows() {
@@ -381,6 +416,7 @@ int64_t TDBFData::Insert(const std::vector<TVirtualCell>& cells) {
     EnsureOpen();
     std::vector<TVirtualValue> values = ValuesOf(cells);
     LoadedRecNo = -1;
+    FLocalIndexes.clear();
     return int64_t(FFile->InsertRecord(values)) + 1;
 }
 
@@ -388,12 +424,14 @@ void TDBFData::Update(int64_t bookmark, const std::vector<TVirtualCell>& cells) 
     LoadRecord(bookmark);
     std::vector<TVirtualValue> values = ValuesOf(cells);
     LoadedRecNo = -1;
+    FLocalIndexes.clear();
     FFile->EditRecord(values);
 }
 
 void TDBFData::Delete(int64_t bookmark) {
     LoadRecord(bookmark);
     LoadedRecNo = -1;
+    FLocalIndexes.clear();
     FFile->SetRecordDeleted(true);
 }
 
@@ -407,5 +445,6 @@ void TDBFData::CommitTransaction() { FFile->CommitTransaction(); }
 
 void TDBFData::RollbackTransaction() {
     LoadedRecNo = -1;
+    FLocalIndexes.clear();
     FFile->RollbackTransaction();
 }

@@ -9,6 +9,10 @@
 // certainly fails under the SQL engine's own comparison rules, so the engine,
 // which checks every condition again, never loses a row to the filter.
 //
+// With IndexOnReading=ikLocal the first condition on a text or number column
+// is answered from an in-memory index of that column (TVirtualDBFIndex),
+// which holds the column of every record in memory until the table changes.
+//
 // A table that cannot be read (unrecognised, damaged structure, a declaration
 // the SQL engine refuses) still exists, with a stand-in column: every use
 // raises "Table <file> cannot be read: " and the reason. Columns get names
@@ -19,6 +23,7 @@
 #include "dal/UVirtualTable.h"
 #include "dbf/UDBFDBase.h"
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,6 +35,8 @@ std::string VirtualSqlTypeWord(const TVirtualFieldDesc& d);
 // reserved words and names with other characters than letters, digits and
 // underscore (double quotes when the name holds a closing bracket).
 std::string VirtualColumnName(const std::string& name);
+
+class TVirtualDBFIndex;
 
 class TDBFData : public TVirtualRowSource, public std::enable_shared_from_this<TDBFData> {
 public:
@@ -94,6 +101,9 @@ private:
     std::string FBroken;   // why the table cannot be read; empty when it can
     bool FWarned = false;  // the warnings about the table were logged
     bool FBrokenForGood = false;
+    // IndexOnReading=ikLocal: one in-memory index per filtered column, built
+    // on first use and dropped when the table changes or is read afresh.
+    std::map<int, std::unique_ptr<TVirtualDBFIndex>> FLocalIndexes;
 };
 
 // The cell a decoded value is handed to the SQL engine as; `scratch` holds

@@ -26,7 +26,10 @@ TUniConnection* TDBFTableCreator::Connection() const {
 
 void TDBFTableCreator::BeforeExecute() {
     TUniConnection* c = Connection();
-    if (!c || !parsetext::EqualsNoCase(c->SpecificOption("DBFFormat"), "dfAuto")) return;
+    // An unset format is the connection's default, automatic recognition.
+    const std::string format = c ? c->SpecificOption("DBFFormat") : std::string();
+    if (!c || !(format.empty() || parsetext::EqualsNoCase(format, "dfAuto") || parsetext::EqualsNoCase(format, "Auto")))
+        return;
     TLog::Global().Debug("TDBFTableCreator.BeforeExecute: DBFFormat dfAuto -> dfVisualFoxPro");
     c->Close();
     c->SetSpecificOption("DBFFormat=dfVisualFoxPro");

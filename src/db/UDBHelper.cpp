@@ -28,18 +28,33 @@ std::string TDBHelper::QuoteString(const std::string& text) const {
 }
 
 std::string TDBHelper::TextLiteral(const std::string& text) const {
-    std::string out = "'";
-    std::string run;
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F) {
-            out += QuoteString(run) + "'||" + CharFunction() + "(" + std::to_string(u) + ")||'";
-            run.clear();
-        } else {
-            run += c;
+    std::string out;
+    AppendTextLiteral(out, text);
+    return out;
+}
+
+void TDBHelper::AppendTextLiteral(std::string& out, std::string_view text) const {
+    out.reserve(out.size() + text.size() + 2);
+    out += '\'';
+    size_t run = 0;  // start of the stretch not yet written
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u == '\'') {
+            out.append(text.data() + run, i + 1 - run);
+            out += '\'';
+            run = i + 1;
+        } else if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F) {
+            out.append(text.data() + run, i - run);
+            out += "'||";
+            out += CharFunction();
+            out += '(';
+            out += std::to_string(u);
+            out += ")||'";
+            run = i + 1;
         }
     }
-    return out + QuoteString(run) + "'";
+    out.append(text.data() + run, text.size() - run);
+    out += '\'';
 }
 
 std::string TDBHelper::BuildUpsertSQL(const std::string&, const std::string&, const std::vector<std::string>&,

@@ -12,6 +12,7 @@
 #include "dal/UDAFieldTypes.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TUniConnection;
@@ -30,6 +31,8 @@ public:
     // single quotes, with control characters other than tab, CR and LF
     // (a NUL above all) written as CharFunction(code) joined by "||".
     std::string TextLiteral(const std::string& text) const;
+    // TextLiteral appended to `out`, in one pass over the text.
+    void AppendTextLiteral(std::string& out, std::string_view text) const;
     virtual std::string CharFunction() const { return "chr"; }
     virtual bool UseTransaction() const { return true; }
     virtual int CommitInterval() const { return 1000; }

@@ -70,8 +70,13 @@ std::string TFlatFileWriter::ByteOrderMark(const std::string& encoding) {
 }
 
 std::string TFlatFileWriter::EncodeText(const std::string& text) {
+    if (BytesOf(Encoding) == TTextBytes::Utf8) return text;
+    return Encoded(text);
+}
+
+const std::string& TFlatFileWriter::Encoded(const std::string& text) {
     const TTextBytes bytes = BytesOf(Encoding);
-    if (bytes == TTextBytes::Utf8) return text;
+    FEncoded.clear();
     if (!FConverter || FConverterEncoding != Encoding) {
         if (bytes == TTextBytes::Ansi) FConverter = std::make_unique<TCodePageConverter>(SystemAnsiCodePage());
         else
@@ -79,7 +84,8 @@ std::string TFlatFileWriter::EncodeText(const std::string& text) {
                 std::string(bytes == TTextBytes::Utf16BE ? "UTF-16BE" : "UTF-16LE"));
         FConverterEncoding = Encoding;
     }
-    return FConverter->FromUtf8(text);
+    FConverter->FromUtf8(text, FEncoded);
+    return FEncoded;
 }
 
 void TFlatFileWriter::OpenFile() {
@@ -93,6 +99,9 @@ void TFlatFileWriter::OpenFile() {
     }
     FFile.reset(std::fopen(FileName.c_str(), "w+b"));
     if (!FFile) throw std::runtime_error("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
+    constexpr size_t bufferSize = 1 << 16;
+    if (!FBuffer) FBuffer = std::make_unique<char[]>(bufferSize);
+    std::setvbuf(FFile.get(), FBuffer.get(), _IOFBF, bufferSize);
     // A file to which nothing is written keeps this one empty line.
     if (std::fputs("\r\n", FFile.get()) < 0 || std::fflush(FFile.get()) != 0)
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
@@ -105,7 +114,12 @@ void TFlatFileWriter::OpenFile() {
 
 void TFlatFileWriter::WriteText(const std::string& text) {
     if (!FFile) throw std::runtime_error("The file \"" + FileName + "\" is not open");
-    const std::string bytes = EncodeText(text);
+    if (BytesOf(Encoding) == TTextBytes::Utf8) {
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), FFile.get()) != text.size())
+            throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+        return;
+    }
+    const std::string& bytes = Encoded(text);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), FFile.get()) != bytes.size())
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
 }

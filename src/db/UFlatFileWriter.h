@@ -72,9 +72,13 @@ protected:
     void WriteText(const std::string& text);
 
 private:
+    std::unique_ptr<char[]> FBuffer;  // the file's write buffer; outlives FFile
     TFileHandle FFile;
     std::unique_ptr<TCodePageConverter> FConverter;
     std::string FConverterEncoding;
+    std::string FEncoded;  // the last text Encoded converted
+    // A text in the bytes of a non-UTF-8 encoding, in FEncoded.
+    const std::string& Encoded(const std::string& text);
 };
 
 class TTxtWriter : public TFlatFileWriter {

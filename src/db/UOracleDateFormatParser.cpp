@@ -6,6 +6,8 @@
 #include "db/UParseText.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 using namespace parsetext;
 
@@ -29,6 +31,15 @@ void TOracleDateFormatParser::HandleSpecialFormat() {
     }
 }
 
+// EqualsNoCase(Trim(v), "sysdate") without copying v.
+static bool IsSysdateWord(const std::string& v) {
+    size_t b = 0, e = v.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    while (b < e && blank(v[b])) ++b;
+    while (e > b && blank(v[e - 1])) --e;
+    return e - b == 7 && EqualsNoCase(std::string_view(v).substr(b, 7), "sysdate");
+}
+
 // "+0100" as "+01:00": the mask reads the zone as TZH:TZM. The last sign
 // followed by exactly four digits is taken as the offset.
 static std::string ColonInZoneOffset(const std::string& v) {
@@ -42,16 +53,28 @@ static std::string ColonInZoneOffset(const std::string& v) {
     return v;
 }
 
+const TOracleDateFormatParser::TFormatTraits& TOracleDateFormatParser::TraitsOf(const std::string& format) {
+    for (const TFormatTraits& t : FTraits)
+        if (t.Known && t.Format == format) return t;
+    TFormatTraits& t = FTraits[FNextTraits++ % std::size(FTraits)];
+    t.Format = format;
+    t.AmPm = Contains(format, "AM");
+    t.Month = Contains(Upper(format), "MON");
+    t.IsoDate = Contains(format, "ISODate");
+    t.ZoneWithColon = Contains(Upper(GetMask(format)), "TZH:TZM");
+    t.Known = true;
+    return t;
+}
+
 void TOracleDateFormatParser::PrepareValue() {
+    const TFormatTraits& traits = TraitsOf(FCurrentFormat);
     if (AmPmFormats.count(FCurrentFormat) ||
-        (Contains(FCurrentFormat, "AM") && Translator.HasLocalAmPm(FCurrentValue) &&
-         AmPmFormats.insert(FCurrentFormat).second))
+        (traits.AmPm && Translator.HasLocalAmPm(FCurrentValue) && AmPmFormats.insert(FCurrentFormat).second))
         FCurrentValue = Translator.ReplaceLocalAmPm(FCurrentValue);
     if (MonthFormats.count(FCurrentFormat) ||
-        (Contains(Upper(FCurrentFormat), "MON") && Translator.HasLocalMonth(FCurrentValue) &&
-         MonthFormats.insert(FCurrentFormat).second))
+        (traits.Month && Translator.HasLocalMonth(FCurrentValue) && MonthFormats.insert(FCurrentFormat).second))
         FCurrentValue = Translator.ReplaceLocalMonths(FCurrentValue);
-    if (Contains(FCurrentFormat, "ISODate")) {
+    if (traits.IsoDate) {
         size_t open = Upper(FCurrentValue).find("ISODATE(\"");
         if (open != std::string::npos) {
             size_t start = open + 9;
@@ -62,8 +85,8 @@ void TOracleDateFormatParser::PrepareValue() {
         if (!FCurrentValue.empty() && (FCurrentValue.back() == 'Z' || FCurrentValue.back() == 'z'))
             FCurrentValue = FCurrentValue.substr(0, FCurrentValue.size() - 1) + "+00:00";
     }
-    if (Contains(Upper(GetMask(FCurrentFormat)), "TZH:TZM")) FCurrentValue = ColonInZoneOffset(FCurrentValue);
-    if (EqualsNoCase(Trim(FCurrentValue), "sysdate")) {
+    if (traits.ZoneWithColon) FCurrentValue = ColonInZoneOffset(FCurrentValue);
+    if (IsSysdateWord(FCurrentValue)) {
         const bool spreadsheet = ContainsNoCase(FCurrentMask, "EXCEL");
         FCurrentValue = FormatSysdate(spreadsheet ? SqlMask(FCurrentMask) : FCurrentMask, std::time(nullptr));
     }

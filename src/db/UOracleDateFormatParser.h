@@ -29,4 +29,18 @@ public:
     // The local time "now" written with an Oracle mask, as "sysdate" values
     // are prepared.
     static std::string FormatSysdate(const std::string& mask, std::time_t now);
+
+private:
+    // What PrepareValue looks for in a format, worked out once per format.
+    struct TFormatTraits {
+        std::string Format;
+        bool AmPm = false;
+        bool Month = false;
+        bool IsoDate = false;
+        bool ZoneWithColon = false;
+        bool Known = false;
+    };
+    const TFormatTraits& TraitsOf(const std::string& format);
+    TFormatTraits FTraits[4];
+    unsigned FNextTraits = 0;
 };

@@ -6,9 +6,12 @@
 #include "core/ULogger.h"
 #include "db/UParseText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <strings.h>
 
@@ -63,6 +66,15 @@ size_t SkipQuoted(const std::string& text, size_t i, char close, std::string& ou
     return i;
 }
 
+// Whether `from` stands at text[i] as a placeholder: not inside a longer
+// name on either side.
+bool MatchesAt(const std::string& text, size_t i, const std::string& from) {
+    if (text.compare(i, from.size(), from) != 0) return false;
+    const bool identEnd = IsNameChar(from.back());
+    return (i == 0 || !IsNameChar(text[i - 1]) || !IsNameChar(from[0])) &&
+           (!identEnd || i + from.size() >= text.size() || !IsNameChar(text[i + from.size()]));
+}
+
 // Replaces every occurrence of `from` that stands outside quoted text
 // ('...'), quoted names ("..." and [...]) and inside no longer name.
 std::string ReplacePlaceholder(const std::string& statement, const std::string& from, const std::string& to) {
@@ -70,11 +82,8 @@ std::string ReplacePlaceholder(const std::string& statement, const std::string& 
     std::string out;
     out.reserve(statement.size());
     size_t i = 0;
-    const bool identEnd = IsNameChar(from.back());
     while (i < statement.size()) {
-        if (statement.compare(i, from.size(), from) == 0 &&
-            (i == 0 || !IsNameChar(statement[i - 1]) || !IsNameChar(from[0])) &&
-            (!identEnd || i + from.size() >= statement.size() || !IsNameChar(statement[i + from.size()]))) {
+        if (MatchesAt(statement, i, from)) {
             out += to;
             i += from.size();
             continue;
@@ -86,6 +95,37 @@ std::string ReplacePlaceholder(const std::string& statement, const std::string& 
         else out += statement[i++];
     }
     return out;
+}
+
+// Where ReplacePlaceholder would replace `from` in the text.
+std::vector<size_t> PlaceholderPositions(const std::string& text, const std::string& from) {
+    std::vector<size_t> at;
+    if (from.empty()) return at;
+    std::string skipped;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (MatchesAt(text, i, from)) {
+            at.push_back(i);
+            i += from.size();
+            continue;
+        }
+        const char c = text[i];
+        if (c == '\'') i = SkipQuoted(text, i, '\'', skipped);
+        else if (c == '"') i = SkipQuoted(text, i, '"', skipped);
+        else if (c == '[') i = SkipQuoted(text, i, ']', skipped);
+        else ++i;
+        skipped.clear();
+    }
+    return at;
+}
+
+// Trim(Lower(v)) == "null", without copying the text.
+bool IsTrimmedNullWord(std::string_view v) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+    size_t b = 0, e = v.size();
+    while (b < e && blank(v[b])) ++b;
+    while (e > b && blank(v[e - 1])) --e;
+    return e - b == 4 && parsetext::EqualsNoCase(v.substr(b, 4), "null");
 }
 
 // A plain SQL number: optional sign, digits with at most one ".", optional
@@ -118,6 +158,58 @@ std::string ShortestNumber(const std::string& text) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, d);
     return std::string(buf, res.ptr);
+}
+
+// The bytes of the eight that need more than copying into a literal: a
+// control character (tab included, the caller sorts it out), "'" or DEL. The
+// lowest bit set marks the first such byte exactly.
+inline uint64_t SpecialBytes(uint64_t w) {
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    auto zeroByte = [](uint64_t x) { return (x - ones) & ~x & high; };
+    return ((w - 0x20 * ones) & ~w & high) | zeroByte(w ^ (0x27 * ones)) | zeroByte(w ^ (0x7F * ones));
+}
+
+// TextLiteral of the text after "'&" became "&" and carriage returns and
+// line feeds became blanks, written in one pass.
+void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+    out.reserve(out.size() + s.size() + 16);
+    out += '\'';
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    const char* run = begin;  // start of the stretch not yet written
+    const char* p = begin;
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            const uint64_t special = SpecialBytes(w);
+            if (!special) {
+                p += 8;
+                continue;
+            }
+            p += __builtin_ctzll(special) >> 3;
+        }
+        const unsigned char u = static_cast<unsigned char>(*p);
+        if ((u >= 0x20 && u != '\'' && u != 0x7F) || u == '\t') {
+            ++p;
+            continue;
+        }
+        out.append(run, static_cast<size_t>(p - run));
+        if (u == '\'') {
+            if (p + 1 >= end || p[1] != '&') out += "''";
+        } else if (u == '\r' || u == '\n') {
+            out += ' ';
+        } else {
+            out += "'||";
+            out += helper.CharFunction();
+            out += '(';
+            out += std::to_string(u);
+            out += ")||'";
+        }
+        run = ++p;
+    }
+    out.append(run, static_cast<size_t>(end - run));
+    out += '\'';
 }
 
 }  // namespace
@@ -221,6 +313,7 @@ void TSqlCreator::PrepareColumns() {
     MakeParamNames();
     ClassifyColumns();
     NumberFormats.assign(Struct().FieldNames.size(), nfUndefined);
+    FDateMasks.clear();
     Placeholders.clear();
     for (size_t i = 0; i < Struct().FieldNames.size(); ++i) Placeholders.push_back(PlaceholderOf(static_cast<int>(i)));
 }
@@ -371,39 +464,96 @@ std::string TSqlCreator::ParseNumber(int index, const std::string& value, const 
     return NumberParser->NormalizeNumber(value, NumberFormats[i], context);
 }
 
-std::string TSqlCreator::BindLiteral(const std::string& statement, int index, const std::string& value) {
+TSqlCreator::TLiteralColumn TSqlCreator::LiteralColumnOf(int index) const {
     const std::string& n = FieldNameAt(index);
-    std::string search = ":" + ParamNames.at(static_cast<size_t>(index));
-    std::string v = IsNullMarker(n, value) ? std::string("null") : value;
-    v = ReplaceAll(v, "'&", "&");
-    v = ReplaceAll(ReplaceAll(v, "\r", " "), "\n", " ");
+    TLiteralColumn c;
+    c.Date = IsDateColumn(n);
+    c.Boolean = FieldTypeAt(index) == TFieldType::ftBoolean;
+    c.Number = IsNumberColumn(n);
+    const TNameValueList& nulls = Struct().NullValues;
+    c.HasNullText = nulls.Has(n);
+    if (c.HasNullText) c.NullText = nulls.Value(n);
+    return c;
+}
+
+std::string TSqlCreator::ConvertDateTextAt(int index, std::string_view value) {
+    const TDBTableStruct& s = Struct();
+    const size_t i = static_cast<size_t>(index);
+    if (FDateMasks.size() <= i) FDateMasks.resize(std::max(s.FieldNames.size(), i + 1));
+    TDateMask& m = FDateMasks[i];
+    const std::string format = s.DateFormats.Value(FieldNameAt(index));
+    if (!m.Known || m.Parser != s.DateFormatParser.get() || m.Format != format) {
+        m.Mask = s.DateFormatParser->GetMask(format);
+        m.Format = format;
+        m.Parser = s.DateFormatParser.get();
+        m.Known = true;
+    }
+    return s.DateFormatParser->PrepareDateValue(std::string(value), m.Mask);
+}
+
+void TSqlCreator::LiteralOf(const TLiteralColumn& c, int index, const std::string& value, std::string& out, bool& whole,
+                            bool cachedDates) {
+    whole = false;
+    const bool marker = c.HasNullText && parsetext::EqualsNoCase(value, c.NullText);
+    const std::string_view src = marker ? std::string_view("null") : std::string_view(value);
+    if (!c.Date && !c.Boolean && !c.Number) {
+        // The rewriting below changes no text into "null" or out of it.
+        if (IsTrimmedNullWord(src)) out += "null";
+        else AppendRewrittenTextLiteral(out, src, *DBHelper);
+        return;
+    }
+    // "'&" becomes "&", carriage returns and line feeds become blanks.
+    std::string_view v = src;
+    for (size_t i = 0; i < src.size(); ++i) {
+        const char ch = src[i];
+        if (ch != '\r' && ch != '\n' && (ch != '\'' || i + 1 >= src.size() || src[i + 1] != '&')) continue;
+        FRewritten.assign(src.data(), i);
+        for (; i < src.size(); ++i) {
+            const char d = src[i];
+            if (d == '\'' && i + 1 < src.size() && src[i + 1] == '&') continue;
+            FRewritten += d == '\r' || d == '\n' ? ' ' : d;
+        }
+        v = FRewritten;
+        break;
+    }
     // Values are escaped where they are written into quotes, after every
     // other rewriting, so nothing can reopen a literal.
-    const std::string r = Trim(Lower(v));
-    std::string literal;
-    if (IsDateColumn(n)) {
+    if (c.Date) {
+        const std::string r = Trim(Lower(v));
         if (IsNullDateText(r)) {
-            search = DatePlaceholder(index);
-            literal = "null";
-        } else if (!DBHelper->CurrentDateFunction().empty() && r == DBHelper->CurrentDateFunction()) {
-            search = DatePlaceholder(index);
-            literal = r;
-        } else {
-            literal = "'" + DBHelper->QuoteString(ConvertDateText(n, v)) + "'";
+            whole = true;
+            out += "null";
+            return;
         }
-    } else if (FieldTypeAt(index) == TFieldType::ftBoolean) {
+        const std::string now = DBHelper->CurrentDateFunction();
+        if (!now.empty() && r == now) {
+            whole = true;
+            out += r;
+            return;
+        }
+        const std::string date =
+            cachedDates ? ConvertDateTextAt(index, v) : ConvertDateText(FieldNameAt(index), std::string(v));
+        out += '\'';
+        out += DBHelper->QuoteString(date);
+        out += '\'';
+        return;
+    }
+    if (c.Boolean) {
         if (v.empty()) {
-            literal = "null";
-        } else {
-            const std::string num = Trim(ParseNumber(index, v, "SQL"));
-            long long x = 0;
-            auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), x);
-            if (ec != std::errc() || p != num.data() + num.size())
-                throw std::runtime_error("'" + value + "' is not a valid integer value");
-            literal = std::to_string(x);
+            out += "null";
+            return;
         }
-    } else if (IsNumberColumn(n)) {
-        std::string nv = v;
+        const std::string num = Trim(ParseNumber(index, std::string(v), "SQL"));
+        long long x = 0;
+        auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), x);
+        if (ec != std::errc() || p != num.data() + num.size())
+            throw std::runtime_error("'" + value + "' is not a valid integer value");
+        out += std::to_string(x);
+        return;
+    }
+    if (c.Number) {
+        const std::string r = Trim(Lower(v));
+        std::string nv(v);
         const size_t open = r.find('(');
         if (open != std::string::npos) {
             const size_t close = r.find(')', open + 1);
@@ -415,16 +565,106 @@ std::string TSqlCreator::BindLiteral(const std::string& statement, int index, co
         for (const char* t : nulls)
             if (nr == t) isNull = true;
         if (isNull) {
-            literal = "null";
-        } else {
-            std::string parsed = ParseNumber(index, nv, "SQL");
-            // A decimal comma would split the value into two in a values list.
-            // The parser writes it in the local form: "." groups, "," decimals.
-            if (NumberParser->DecimalSeparator == ",") parsed = ReplaceAll(ReplaceAll(parsed, ".", ""), ",", ".");
-            literal = ShortestNumber(parsed);
+            out += "null";
+            return;
         }
-    } else {
-        literal = r == "null" ? std::string("null") : DBHelper->TextLiteral(v);
+        std::string parsed = ParseNumber(index, nv, "SQL");
+        // A decimal comma would split the value into two in a values list.
+        // The parser writes it in the local form: "." groups, "," decimals.
+        if (NumberParser->DecimalSeparator == ",") parsed = ReplaceAll(ReplaceAll(parsed, ".", ""), ",", ".");
+        out += ShortestNumber(parsed);
+        return;
     }
+}
+
+std::string TSqlCreator::BindLiteral(const std::string& statement, int index, const std::string& value) {
+    const TLiteralColumn c = LiteralColumnOf(index);
+    std::string literal;
+    bool whole = false;
+    LiteralOf(c, index, value, literal, whole, false);
+    const std::string search = whole ? DatePlaceholder(index) : ":" + ParamNames.at(static_cast<size_t>(index));
     return ReplacePlaceholder(statement, search, literal);
+}
+
+TLiteralTemplate TSqlCreator::SplitStatement(const std::string& statement) {
+    const size_t n = Struct().FieldNames.size();
+    FLiteralColumns.clear();
+    std::vector<std::string> plain(n), dateExpr(n);
+    for (size_t c = 0; c < n; ++c) {
+        FLiteralColumns.push_back(LiteralColumnOf(static_cast<int>(c)));
+        plain[c] = ":" + ParamNames.at(c);
+        if (FLiteralColumns[c].Date) dateExpr[c] = DatePlaceholder(static_cast<int>(c));
+    }
+    TLiteralTemplate t;
+    t.Fixed.emplace_back();
+    size_t i = 0;
+    while (i < statement.size()) {
+        bool matched = false;
+        for (size_t c = 0; c < n && !matched; ++c) {
+            // A date column's whole placeholder first: a null date replaces all of it.
+            for (int pass = 0; pass < 2 && !matched; ++pass) {
+                const std::string& from = pass == 0 ? dateExpr[c] : plain[c];
+                if (from.empty() || !MatchesAt(statement, i, from)) continue;
+                TLiteralSlot slot;
+                slot.Column = static_cast<int>(c);
+                slot.Text = from;
+                slot.ParamSize = plain[c].size();
+                if (pass == 0) {
+                    slot.DateExpression = true;
+                    const std::vector<size_t> at = PlaceholderPositions(from, plain[c]);
+                    if (at.size() != 1) return {};
+                    slot.ParamAt = at[0];
+                }
+                // Slots side by side could make or break a match across them.
+                if (!t.Slots.empty() && t.Fixed.back().empty()) return {};
+                t.Slots.push_back(std::move(slot));
+                t.Fixed.emplace_back();
+                i += from.size();
+                matched = true;
+            }
+        }
+        if (matched) continue;
+        const char ch = statement[i];
+        if (ch == '\'') i = SkipQuoted(statement, i, '\'', t.Fixed.back());
+        else if (ch == '"') i = SkipQuoted(statement, i, '"', t.Fixed.back());
+        else if (ch == '[') i = SkipQuoted(statement, i, ']', t.Fixed.back());
+        else t.Fixed.back() += statement[i++];
+    }
+    // A placeholder holds no other column's parameter.
+    for (const TLiteralSlot& slot : t.Slots)
+        for (size_t c = 0; c < n; ++c)
+            if (static_cast<int>(c) != slot.Column && (!PlaceholderPositions(slot.Text, plain[c]).empty() ||
+                                                       !PlaceholderPositions(slot.Text, dateExpr[c]).empty()))
+                return {};
+    t.Valid = true;
+    return t;
+}
+
+void TSqlCreator::AppendLiteral(int index, const std::string& value, std::string& out, bool& whole) {
+    LiteralOf(FLiteralColumns.at(static_cast<size_t>(index)), index, value, out, whole, true);
+}
+
+void TSqlCreator::Render(const TLiteralTemplate& t, const std::vector<std::string>& literals,
+                         const std::vector<char>& set, const std::vector<char>& whole, std::string& out) {
+    out.clear();
+    for (size_t k = 0; k < t.Slots.size(); ++k) {
+        out += t.Fixed[k];
+        const TLiteralSlot& slot = t.Slots[k];
+        const size_t c = static_cast<size_t>(slot.Column);
+        if (!set[c]) {
+            out += slot.Text;
+        } else if (slot.DateExpression) {
+            if (whole[c]) {
+                out += literals[c];
+            } else {
+                out.append(slot.Text, 0, slot.ParamAt);
+                out += literals[c];
+                out.append(slot.Text, slot.ParamAt + slot.ParamSize);
+            }
+        } else {
+            // A null date replaces only the whole date placeholder.
+            out += whole[c] ? slot.Text : literals[c];
+        }
+    }
+    out += t.Fixed.back();
 }

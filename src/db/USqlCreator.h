@@ -9,6 +9,9 @@
 // BindLiteral is a quoted and escaped text, a plain number or null, and
 // placeholders are only replaced outside quoted text and names, so no value
 // or name can change what a statement does.
+// A statement split by SplitStatement gives the same text, row by row, as
+// BindLiteral applied to it column after column; statements it cannot split
+// that way are marked not Valid and go through BindLiteral.
 #pragma once
 
 #include "core/UObject.h"
@@ -20,7 +23,24 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// One place of a column's placeholder in a split statement.
+struct TLiteralSlot {
+    int Column = 0;
+    std::string Text;    // the placeholder as it stands in the statement
+    size_t ParamAt = 0;  // where ":" + parameter name stands in Text
+    size_t ParamSize = 0;
+    bool DateExpression = false;  // Text is the column's whole date placeholder
+};
+
+// A statement split once into fixed texts and the places of the placeholders.
+struct TLiteralTemplate {
+    std::vector<std::string> Fixed;  // one more than Slots: the texts around them
+    std::vector<TLiteralSlot> Slots;
+    bool Valid = false;
+};
 
 class TSqlCreator : public TObject {
 public:
@@ -63,6 +83,21 @@ public:
     // context is "DB" for parameter values and "SQL" for literals.
     std::string ParseNumber(int index, const std::string& value, const std::string& context);
     virtual std::string BindLiteral(const std::string& statement, int index, const std::string& value);
+    // The same date conversion as ConvertDateText for column i, with the
+    // column's mask worked out once for its format.
+    std::string ConvertDateTextAt(int index, std::string_view value);
+
+    // The statement split into fixed texts and placeholder places; the
+    // columns' literal rules are taken once, for the rows that follow.
+    TLiteralTemplate SplitStatement(const std::string& statement);
+    // The literal BindLiteral writes for column i and the value, appended to
+    // `out`; `whole` tells that it replaces the column's whole date
+    // placeholder rather than its parameter. Valid after SplitStatement.
+    void AppendLiteral(int index, const std::string& value, std::string& out, bool& whole);
+    // One row of a split statement: literals[i] and whole[i] as AppendLiteral
+    // gave them for column i, set[i] false for columns without a value.
+    static void Render(const TLiteralTemplate& t, const std::vector<std::string>& literals,
+                       const std::vector<char>& set, const std::vector<char>& whole, std::string& out);
 
     // The parameter name a column gets before it is made unique.
     static std::string BaseParamName(const std::string& column);
@@ -78,6 +113,27 @@ public:
     bool ConvertsDateOnServer(int index) const;
 
 private:
+    // How BindLiteral treats one column.
+    struct TLiteralColumn {
+        bool Date = false;
+        bool Boolean = false;
+        bool Number = false;
+        bool HasNullText = false;
+        std::string NullText;
+    };
+    struct TDateMask {
+        std::string Format;
+        std::string Mask;
+        const void* Parser = nullptr;
+        bool Known = false;
+    };
+    TLiteralColumn LiteralColumnOf(int index) const;
+    void LiteralOf(const TLiteralColumn& c, int index, const std::string& value, std::string& out, bool& whole,
+                   bool cachedDates);
+    std::vector<TLiteralColumn> FLiteralColumns;
+    std::vector<TDateMask> FDateMasks;
+    std::string FRewritten;
+
     void MakeParamNames();
     void ClassifyColumns();
     const TDBTableStruct& Struct() const;

@@ -3,6 +3,7 @@
 
 #include "db/UParseText.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>()) {}
@@ -21,9 +22,43 @@ void TSqlWriter::BeforeWork() {
     if (parsetext::Lower(SqlCreator->TableStruct->LoadType) == "replace")
         WriteText(SqlCreator->BuildDeleteSQL() + ";\r\n");
     Template = SqlCreator->BuildWriteSQL() + ";\r\n";
+    FSplit = SqlCreator->SplitStatement(Template);
+    const size_t n = SqlCreator->TableStruct->FieldNames.size();
+    FLiterals.assign(n, std::string());
+    FSet.assign(n, 0);
+    FWhole.assign(n, 0);
 }
 
-void TSqlWriter::SetValue(int index, const std::string& value) { Line = SqlCreator->BindLiteral(Line, index, value); }
+void TSqlWriter::StartRecord() {
+    FByReplace = !FSplit.Valid;
+    if (FByReplace) {
+        Line = Template;
+        return;
+    }
+    std::fill(FSet.begin(), FSet.end(), 0);
+}
+
+void TSqlWriter::SetValue(int index, const std::string& value) {
+    const size_t i = static_cast<size_t>(index);
+    if (!FByReplace && FSet.at(i)) {
+        SqlCreator->Render(FSplit, FLiterals, FSet, FWhole, Line);
+        FByReplace = true;
+    }
+    if (FByReplace) {
+        Line = SqlCreator->BindLiteral(Line, index, value);
+        return;
+    }
+    bool whole = false;
+    FLiterals[i].clear();
+    SqlCreator->AppendLiteral(index, value, FLiterals[i], whole);
+    FWhole[i] = whole;
+    FSet[i] = 1;
+}
+
+void TSqlWriter::Write() {
+    if (!FByReplace) SqlCreator->Render(FSplit, FLiterals, FSet, FWhole, Line);
+    WriteText(Line);
+}
 
 void TSqlWriter::InitBySourceTableStruct(TTableStruct* source) {
     if (!source) return;

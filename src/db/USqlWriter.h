@@ -2,7 +2,11 @@
 // run, with the row's values written in as literals, after the delete of
 // "Replace". No transaction statements are written.
 // Invariant: Template is the write statement with its ";" CR LF, built in
-// BeforeWork; every row starts from a fresh copy of it.
+// BeforeWork; every row starts from a fresh copy of it. The template is split
+// once into fixed texts and placeholder places, and each row's literals are
+// put into their places when the row is written; the text is the same as
+// replacing the placeholders value by value (which a row falls back to when a
+// column gets a second value, and every row when the template cannot be split).
 #pragma once
 
 #include "db/UFlatFileWriter.h"
@@ -19,12 +23,19 @@ public:
     std::string Template;
 
     void BeforeWork() override;
-    void StartRecord() override { Line = Template; }
+    void StartRecord() override;
     void SetValue(int index, const std::string& value) override;
-    void Write() override { WriteText(Line); }
+    void Write() override;
     void InitBySourceTableStruct(TTableStruct* source) override;
     bool NeedsSourceSample() override { return true; }
     void ReadSourceSample(const TSampleRows& rows) override;
 
     void SetTableStruct(TDBTableStruct* tableStruct);
+
+private:
+    TLiteralTemplate FSplit;
+    std::vector<std::string> FLiterals;  // per column, this row's literal
+    std::vector<char> FSet;              // per column: a literal was given
+    std::vector<char> FWhole;            // per column: it replaces the whole date placeholder
+    bool FByReplace = true;              // this row goes through BindLiteral on Line
 };

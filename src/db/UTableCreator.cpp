@@ -219,11 +219,29 @@ bool TTableCreator::CreateTable() {
 
 bool TTableCreator::CreateTableOnly() {
     BuildSql();
-    return Run(TableSql, "CreateTableOnly");
+    // The hooks run here too: a DBF connection that recognises formats
+    // cannot create a table without being given one.
+    bool result = false;
+    try {
+        BeforeExecute();
+        result = Run(TableSql, "CreateTableOnly");
+    } catch (...) {
+        AfterExecute();
+        throw;
+    }
+    AfterExecute();
+    return result;
 }
 
 void TTableCreator::CreateIndexes() {
-    for (const std::string& sql : IndexSqls) Run(sql, "CreateIndexes");
+    try {
+        BeforeExecute();
+        for (const std::string& sql : IndexSqls) Run(sql, "CreateIndexes");
+    } catch (...) {
+        AfterExecute();
+        throw;
+    }
+    AfterExecute();
 }
 
 std::string TTableCreator::GetSqlText() const {

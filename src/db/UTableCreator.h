@@ -47,6 +47,8 @@ public:
     // BuildSql, BeforeExecute, the table statement, then the index statements;
     // AfterExecute runs in every case and a failure is passed on.
     bool CreateTable();
+    // The table statement alone (BuildSql first) and, later, the index
+    // statements; both between BeforeExecute and AfterExecute.
     bool CreateTableOnly();
     void CreateIndexes();
     std::string GetSqlText() const;

@@ -124,6 +124,7 @@ void TUniDBWriter::PrepareStatement() {
         Params.clear();
         ParamTypes.clear();
         ServerDates.clear();
+        BindTypes.clear();
         for (int i = 0; i < ColumnCount; ++i) {
             const std::string name = SqlCreator->ParamName(i);
             size_t pos = Query->Params.size();
@@ -133,10 +134,21 @@ void TUniDBWriter::PrepareStatement() {
             Params.push_back(pos);
             ParamTypes.push_back(SqlCreator->FieldTypeAt(i));
             ServerDates.push_back(SqlCreator->ConvertsDateOnServer(i));
+            BindTypes.push_back(BindTypeOf(ParamTypes.back(), ServerDates.back()));
         }
+        FLobParam.assign(Query->Params.size(), 0);
+        for (size_t i = 0; i < Params.size(); ++i) FLobParam[Params[i]] = IsBlobType(ParamTypes[i]) ? 1 : 0;
     } catch (const std::exception& e) {
         throw std::runtime_error(WithStatement(sql, e.what()));
     }
+}
+
+TFieldType TUniDBWriter::BindTypeOf(TFieldType t, bool serverDate) const {
+    if (IsTextBlobType(t)) return UseUnicode && t == TFieldType::ftOraClob ? TFieldType::ftWideMemo : t;
+    if (t == TFieldType::ftVarBytes || t == TFieldType::ftBytes) return TFieldType::ftString;
+    if (IsBinaryBlobType(t) || t == TFieldType::ftBoolean || IsIntegerType(t) || IsFloatType(t)) return t;
+    if (IsDateTimeType(t)) return serverDate ? TFieldType::ftString : t;
+    return UseUnicode ? TFieldType::ftWideString : TFieldType::ftString;
 }
 
 TDAParam& TUniDBWriter::Param(int index) { return Query->Params.at(Params.at(static_cast<size_t>(index))); }
@@ -147,7 +159,8 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
         TDAParam& p = Param(index);
         TFieldType t = ParamTypes.at(static_cast<size_t>(index));
         p.Value = TDAValue::Null();
-        p.DataType = t;
+        // A null goes with the type the column's values are bound with.
+        p.DataType = BindTypes.at(static_cast<size_t>(index));
         if (value == "null" || value == "(null)" || SqlCreator->IsNullMarker(column, value)) return;
         if (IsTextBlobType(t)) {
             if (UseUnicode && t == TFieldType::ftOraClob) p.DataType = TFieldType::ftWideMemo;
@@ -186,13 +199,14 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
             return;
         }
         if (IsDateTimeType(t)) {
-            DateLog += column + "=>\"" + value + "\"    ";
+            // Only the first 20 rows ever log their dates.
+            if (RowCount < 20) DateLog += column + "=>\"" + value + "\"    ";
             if (TSqlCreator::IsNullDateText(value)) return;
             // Without a format the text, in the readers' fixed forms, is
             // bound as a typed value.
             if (ServerDates.at(static_cast<size_t>(index))) {
                 p.DataType = TFieldType::ftString;
-                p.Value = TDAValue::Of(SqlCreator->ConvertDateText(column, value));
+                p.Value = TDAValue::Of(SqlCreator->ConvertDateTextAt(index, value));
                 return;
             }
             p.Value = TDAValue::Of(value);
@@ -273,12 +287,16 @@ void TUniDBWriter::DeferRow() {
     DateLog.clear();
     row.Values.reserve(Query->Params.size());
     row.Types.reserve(Query->Params.size());
-    for (const TDAParam& p : Query->Params) {
-        row.Values.push_back(p.Value);
+    for (size_t j = 0; j < Query->Params.size(); ++j) {
+        TDAParam& p = Query->Params[j];
+        // A text beyond 4000 bytes makes its column a long bind, and with it
+        // changes the server's messages for the column: such a row goes
+        // alone. LOB columns are long binds in every row.
+        if (!p.Value.IsNull && p.Value.Data.size() > 4000 && !FLobParam[j]) row.Alone = true;
+        // The row keeps the values; the next row sets every parameter anew.
+        row.Values.push_back(std::move(p.Value));
+        p.Value = TDAValue::Null();
         row.Types.push_back(p.DataType);
-        // A long text changes how the whole column is bound (a long bind,
-        // a LOB), and with it the server's messages: such a row goes alone.
-        if (!p.Value.IsNull && p.Value.Data.size() > 2000) row.Alone = true;
     }
     FDeferred.push_back(std::move(row));
     if (FDeferred.size() >= static_cast<size_t>(ArraySize) || CommitPoint(RowCount)) SettleRows();

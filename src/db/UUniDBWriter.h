@@ -18,8 +18,10 @@
 // so every row is tried exactly as one execution per row would try it, and
 // failures reach OnRowFailed in row order. Arrays never cross a commit point
 // (a multiple of CommitInterval in RowCount), rows of differing parameter
-// types or long texts go in separate executions, and rows dropped by
-// OnRowFailed are taken out of RowCount again.
+// types or with texts beyond 4000 bytes outside LOB columns go in separate
+// executions, and rows dropped by OnRowFailed are taken out of RowCount
+// again. A column's values, nulls included, are bound with one type for the
+// whole item (BindTypes), so that nulls do not end an array.
 #pragma once
 
 #include "dal/UDAFieldTypes.h"
@@ -46,7 +48,8 @@ public:
     std::unique_ptr<TDBHelper> DBHelper;
     std::vector<size_t> Params;  // positions in Query->Params, one per column
     std::vector<TFieldType> ParamTypes;
-    std::vector<bool> ServerDates;  // per column: the statement converts its date text
+    std::vector<bool> ServerDates;      // per column: the statement converts its date text
+    std::vector<TFieldType> BindTypes;  // per column: the type its values, nulls too, are bound with
     std::unique_ptr<TUniQuery> Query;
     int CommitInterval = 1000;
     int RowCount = 0;
@@ -96,6 +99,8 @@ private:
         bool Alone = false;   // executed on its own (long texts)
     };
     bool FDefer = false;
+    std::vector<char> FLobParam;  // per parameter of Query: a LOB column's
+    TFieldType BindTypeOf(TFieldType t, bool serverDate) const;
     std::vector<TDeferredRow> FDeferred;
     void DeferRow();
     bool CommitPoint(int rowNo) const;

@@ -1,5 +1,6 @@
 #include "dbf/UDBFDBase.h"
 
+#include "dbf/UDBFFileSwap.h"
 #include "dbf/UDBFWarnings.h"
 #include "platform/UHandle.h"
 
@@ -311,6 +312,15 @@ void TDBFDBase::Prepare() {
     Close();
     FPrepared = false;
     FFileName = FindFileIgnoringCase(FFileName);
+    // A restructuring that was interrupted is finished first (its journal
+    // says how). A read-only connection leaves the files alone; while a
+    // journal exists the table, memo and index files may be a mixture of
+    // old and new ones, so it refuses to read them.
+    if (FConnectMode != cmReadOnly) DBFFinishPendingSwap(FFileName);
+    else if (DBFFileExists(DBFJournalPath(FFileName)))
+        throw std::runtime_error("The table " + FFileName +
+                                 " was left half restructured by an interrupted operation; open it once with "
+                                 "write access to finish the restructuring before reading it");
     auto stream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
     std::memset(FHeader, 0, sizeof FHeader);
     const int64_t fileSize = stream->Size();
@@ -464,6 +474,7 @@ void TDBFDBase::OpenMemoFile() {
 
 void TDBFDBase::OpenIndexFile() {
     FKeyFields.assign(FFieldCount, false);
+    FIndexFilePresent = HasStructuralIndexFile();
     OpenProductionIndex();
 }
 
@@ -1046,7 +1057,24 @@ void TDBFDBase::WriteHeader() {
     FStream->WriteAt(0, FHeader, size_t(FHeaderSize));
 }
 
+bool TDBFDBase::HasStructuralIndexFile() const {
+    if (GetIndexExt().empty() || (Header().flags & 0x01) == 0) return false;
+    const size_t dot = FFileName.find_last_of('.');
+    const size_t slash = FFileName.find_last_of('/');
+    const std::string stem =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? FFileName.substr(0, dot) : FFileName;
+    return FileExistsPlain(FindFileIgnoringCase(stem + GetIndexExt()));
+}
+
+void TDBFDBase::RefuseIndexedWrite(int recNo) const {
+    if (!FIndexFilePresent) return;
+    throw std::runtime_error("Writing record " + std::to_string(recNo + 1) + " into table " + FFileName +
+                             " is refused: the table has a structural index file (" + GetIndexExt() +
+                             ") that this program cannot keep up to date yet");
+}
+
 int TDBFDBase::InsertRecord(std::vector<TVirtualValue>& values) {
+    RefuseIndexedWrite(GetRecordCount());
     RequireWritable();
     if (int(values.size()) != FFieldCount)
         throw std::runtime_error("Insert into " + FFileName + ": " + std::to_string(values.size()) + " values for " +
@@ -1073,6 +1101,7 @@ int TDBFDBase::InsertRecord(std::vector<TVirtualValue>& values) {
 }
 
 void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
+    RefuseIndexedWrite(FCurrentRecNo);
     RequireWritable();
     if (int(values.size()) != FFieldCount)
         throw std::runtime_error("Edit of " + FFileName + ": " + std::to_string(values.size()) + " values for " +
@@ -1090,6 +1119,7 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
 }
 
 void TDBFDBase::SetRecordDeleted(bool deleted) {
+    RefuseIndexedWrite(FCurrentRecNo);
     RequireWritable();
     if (!FHasDeletedFlag)
         throw std::runtime_error("Table " + FFileName + " has no deletion flag in its records; record " +

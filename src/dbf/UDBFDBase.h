@@ -177,6 +177,9 @@ public:
     // The code page that text is converted with.
     int CodePage() const { return FEncoding ? FEncoding->CodePage() : 0; }
     TIndexFileType IndexFileType() const { return FIndexFileType; }
+    // The header says the table has a structural index (".MDX", ".CDX") and
+    // that file exists.
+    bool HasStructuralIndexFile() const;
     int NullMaskFieldIndex() const { return FNullMaskFieldIndex; }
     TDBFConnectMode ConnectMode() const { return FConnectMode; }
 
@@ -234,6 +237,11 @@ public:
     bool InTransaction() const { return FInTransaction; }
 
 protected:
+    friend class TDBFTableMaintenanceAccess;  // whole-file rewrites (UDBFTableMaintenance)
+    // Refuses writing records into a table whose structural index file
+    // would then be wrong (an index the header names but that does not exist
+    // cannot become wrong).
+    void RefuseIndexedWrite(int recNo) const;
     virtual bool DecodeNull(int fieldNo);
     virtual void DecodeValue(int fieldNo, TDBFValue& value);
     virtual void EncodeValue(int fieldNo, TVirtualValue& value, bool generateAutoInc);
@@ -326,7 +334,8 @@ protected:
     bool FPrepared = false;
     std::string FMemoBlob;  // reused buffer for memo reads
     std::vector<std::string> FWarnings;
-    bool FMemoMissing = false;  // memo fields without their memo file: values read as null
+    bool FMemoMissing = false;       // memo fields without their memo file: values read as null
+    bool FIndexFilePresent = false;  // HasStructuralIndexFile() when the table was opened
 };
 
 // Little- and big-endian helpers over raw bytes.

@@ -1,5 +1,7 @@
 #include "dbf/UDBFMemoFile.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -65,12 +67,16 @@ void TDBFMemoFile::PastEnd(int64_t block, int64_t stored, int64_t found) {
                              std::to_string(found) + " present)");
 }
 
-void TDBFMemoFile::CheckStart(int64_t startIndex, int64_t minBytes) {
-    const int64_t size = FFileStream->Size();
+int64_t TDBFMemoFile::CheckStart(int64_t startIndex, int64_t minBytes) {
+    const int64_t block = int64_t(FBlockSize);
+    const int64_t size = startIndex >= 1 && startIndex <= (INT64_MAX - minBytes) / block
+                             ? FFileStream->SizeAtLeast(startIndex * block + minBytes)
+                             : FFileStream->Size();
     // Compared by division first: block × block size must not overflow.
     if (startIndex < 1 || startIndex > size / int64_t(FBlockSize) || startIndex * int64_t(FBlockSize) + minBytes > size)
         throw std::runtime_error("Memo block " + std::to_string(startIndex) + " lies beyond the end of memo file " +
                                  FFileName + " (" + std::to_string(size) + " bytes)");
+    return size;
 }
 
 void TDBFMemoFile::ReadExactly(int64_t pos, char* buf, size_t n, int64_t block) {
@@ -79,7 +85,19 @@ void TDBFMemoFile::ReadExactly(int64_t pos, char* buf, size_t n, int64_t block) 
         throw std::runtime_error(ReadError(got, n) + " in " + FFileName + " at block " + std::to_string(block));
 }
 
-void TDBFMemoFile::WriteHeaderBytes(const char* p, size_t n) { FFileStream->WriteAt(0, p, n); }
+void TDBFMemoFile::WriteHeaderBytes(const char* p, size_t n) {
+    if (FDeferHeader) {
+        FPendingHeader.assign(p, n);
+        return;
+    }
+    FFileStream->WriteAt(0, p, n);
+}
+
+void TDBFMemoFile::FlushHeader() {
+    if (FPendingHeader.empty()) return;
+    FFileStream->WriteAt(0, FPendingHeader.data(), FPendingHeader.size());
+    FPendingHeader.clear();
+}
 
 void TDBFMemoFile::Read(std::string& blob, int64_t startIndex, int64_t) {
     // A value ends at its first 0x1A, as dBase III, Clipper and Harbour read
@@ -89,38 +107,65 @@ void TDBFMemoFile::Read(std::string& blob, int64_t startIndex, int64_t) {
     // told apart from its own 0x1A bytes, so a value that is plainly not text
     // is refused rather than cut short.
     FLastRecordType = 1;
-    CheckStart(startIndex, 1);
+    int64_t size = CheckStart(startIndex, 1);
     blob.clear();
     const int64_t start = startIndex * int64_t(FBlockSize);
-    const int64_t size = FFileStream->Size();
     char head[8];
     if (FFileStream->ReadAt(start, head, 8) == 8 && (unsigned char)head[0] == 0xFF && (unsigned char)head[1] == 0xFF &&
         head[2] == 0x08 && head[3] == 0) {
         const uint32_t len = GetLE32(head + 4);
         if (len < 8) throw std::runtime_error("Wrong DBT BlockHeader Size " + std::to_string(len));
+        size = FFileStream->SizeAtLeast(start + int64_t(len));
         if (start + int64_t(len) > size) PastEnd(startIndex, len - 8, size - start - 8);
         blob.resize(len - 8);
         ReadExactly(start + 8, blob.data(), len - 8, startIndex);
         return;
     }
-    std::vector<char> buf(FBlockSize);
     int64_t pos = start;
     bool ended = false;
-    while (pos < size && !ended) {
-        const size_t n = FFileStream->ReadAt(pos, buf.data(), buf.size());
-        if (n == 0) break;
-        const char* eof = static_cast<const char*>(std::memchr(buf.data(), 0x1A, n));
+    while (!ended) {
+        // The size may be one seen before the file grew: looked at again at its end.
+        if (pos >= size && pos >= (size = FFileStream->Size())) break;
+        const size_t used = blob.size();
+        blob.resize(used + FBlockSize);
+        const size_t n = FFileStream->ReadAt(pos, blob.data() + used, FBlockSize);
+        const char* eof = static_cast<const char*>(std::memchr(blob.data() + used, 0x1A, n));
         ended = eof != nullptr;
-        blob.append(buf.data(), ended ? size_t(eof - buf.data()) : n);
+        blob.resize(ended ? size_t(eof - blob.data()) : used + n);
+        if (n == 0) break;
         pos += int64_t(n);
     }
     // No terminator before the end of the file: the value is what the file
-    // holds, without the zero padding of its last block.
-    if (!ended)
+    // holds, without the zero padding of its last block. The block is
+    // checked again against the size the file has now (it may have shrunk
+    // since the size was last seen).
+    if (!ended) {
+        const int64_t now = FFileStream->Size();
+        if (start + 1 > now)
+            throw std::runtime_error("Memo block " + std::to_string(startIndex) + " lies beyond the end of memo file " +
+                                     FFileName + " (" + std::to_string(now) + " bytes)");
         while (!blob.empty() && blob.back() == 0) blob.pop_back();
+    }
     static const char png[] = "\x89PNG\r\n";
     bool binary = blob.size() >= 6 && blob.compare(0, 6, png, 6) == 0;
-    for (size_t i = 0; i < blob.size() && !binary; ++i) {
+    size_t i = 0;
+    // Eight bytes at a time: per byte, whether it is below 0x80 and at
+    // least n (the high bit of the byte in the result).
+    constexpr uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    uint64_t found = 0;
+    for (; i + 8 <= blob.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, blob.data() + i, 8);
+        const uint64_t x = (w & ~high) | high;
+        auto atLeast = [x](uint64_t n) { return (x - n * ones) & high; };
+        // 0x01..0x08 and 0x0E..0x1F without 0x1B, in bytes without the high bit.
+        const uint64_t low = atLeast(0x01) & ~atLeast(0x20) & ~(atLeast(0x09) & ~atLeast(0x0E)) &
+                             ~(atLeast(0x1B) & ~atLeast(0x1C)) & ~(w & high);
+        found |= low;
+        if (found) break;
+    }
+    binary = binary || found != 0;
+    for (; i < blob.size() && !binary; ++i) {
         const unsigned char c = static_cast<unsigned char>(blob[i]);
         binary = (c >= 0x01 && c <= 0x08) || (c >= 0x0E && c < 0x20 && c != 0x1B);
     }
@@ -303,7 +348,7 @@ void TDBFFoxProMemo::Read(std::string& blob, int64_t startIndex, int64_t) {
     ReadExactly(start, head, 8, startIndex);
     FLastRecordType = int(GetBE32(head));
     const int64_t len = GetBE32(head + 4);
-    const int64_t size = FFileStream->Size();
+    const int64_t size = FFileStream->SizeAtLeast(start + 8 + len);
     if (start + 8 + len > size) PastEnd(startIndex, len, size - start - 8);
     blob.resize(size_t(len));
     if (len) ReadExactly(start + 8, blob.data(), size_t(len), startIndex);

@@ -35,6 +35,10 @@ public:
     // Appends a value and returns its first block.
     virtual int64_t Write(std::string_view bytes);
 
+    // While deferred, header updates are kept and written by FlushHeader:
+    // one header write for a whole run of appends to a new file.
+    void SetDeferredHeader(bool deferred) { FDeferHeader = deferred; }
+    void FlushHeader();
     const std::string& FileName() const { return FFileName; }
     uint32_t BlockSize() const { return FBlockSize; }
     int64_t NextBlock() const { return FNextBlock; }
@@ -44,7 +48,8 @@ public:
     void Close();
 
 protected:
-    void CheckStart(int64_t startIndex, int64_t minBytes);
+    // Raises when the block lies beyond the file; returns the file size.
+    int64_t CheckStart(int64_t startIndex, int64_t minBytes);
     void ReadExactly(int64_t pos, char* buf, size_t n, int64_t block);
     void WriteHeaderBytes(const char* p, size_t n);
     int64_t AppendWithHeader(std::string_view header, std::string_view bytes, std::string_view trailer);
@@ -56,6 +61,8 @@ protected:
     uint32_t FBlockSize = 512;
     int64_t FNextBlock = 1;
     int FLastRecordType = 1;
+    bool FDeferHeader = false;
+    std::string FPendingHeader;
 };
 
 // Clipper tables share the version byte of dBase IV tables with memos, so a

@@ -8,6 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+TDBFFileFaultHook gFaultHook = nullptr;
+}
+
+void SetDBFFileFaultHook(TDBFFileFaultHook hook) { gFaultHook = hook; }
+
+void DBFFileFaultPoint(TDBFFileOp op, const std::string& path) {
+    if (gFaultHook) gFaultHook(op, path);
+}
+
 TDBFStream::TDBFStream(const std::string& fileName, TDBFOpenMode mode) : FFileName(fileName) {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -33,7 +43,13 @@ TDBFStream::~TDBFStream() = default;
 int64_t TDBFStream::Size() const {
     struct stat st;
     if (::fstat(FFd.get(), &st) != 0) throw std::runtime_error("Cannot read the size of " + FFileName);
+    FSizeSeen = st.st_size;
     return st.st_size;
+}
+
+int64_t TDBFStream::SizeAtLeast(int64_t needed) const {
+    if (FSizeSeen >= 0 && needed <= FSizeSeen) return FSizeSeen;
+    return Size();
 }
 
 void TDBFStream::SetReadAhead(size_t bytes) {
@@ -73,7 +89,9 @@ size_t TDBFStream::ReadAt(int64_t pos, void* buf, size_t n) {
 
 void TDBFStream::WriteAt(int64_t pos, const void* buf, size_t n) {
     FWindowLen = 0;
+    FSizeSeen = -1;
     if (!FWritable) throw std::runtime_error("File " + FFileName + " is open for reading only");
+    if (gFaultHook) gFaultHook(TDBFFileOp::Write, FFileName);
     const char* p = static_cast<const char*>(buf);
     size_t done = 0;
     while (done < n) {
@@ -91,6 +109,13 @@ void TDBFStream::WriteAt(int64_t pos, const void* buf, size_t n) {
 
 void TDBFStream::Truncate(int64_t size) {
     FWindowLen = 0;
+    FSizeSeen = -1;
     if (::ftruncate(FFd.get(), size) != 0)
         throw std::runtime_error("Cannot truncate file " + FFileName + ": " + std::strerror(errno));
+}
+
+void TDBFStream::Sync() {
+    DBFFileFaultPoint(TDBFFileOp::Sync, FFileName);
+    if (::fsync(FFd.get()) != 0)
+        throw std::runtime_error("Cannot flush file " + FFileName + ": " + std::strerror(errno));
 }

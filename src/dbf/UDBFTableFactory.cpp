@@ -34,7 +34,8 @@ TDBFFormat GetDBFFormat(const std::string& database, const std::string& tableNam
     const uint8_t b = h[0];
     if (b == 0x02) throw std::runtime_error("Table " + path + " is a dBase II table, which is not supported");
     TDBFFormat f = dfAuto;
-    if (b == 0xE5) f = dfHiPerSix;
+    // HiPer-SIx tables are 0x65, with a memo file 0xE5.
+    if (b == 0xE5 || b == 0x65) f = dfHiPerSix;
     else if ((b & 0x7F) == 0x75) f = dfFoxPro2;
     else if ((b & 0xF0) == 0x30) f = dfVisualFoxPro;
     else if ((b & 0x07) == 4) f = dfdBaseVII;

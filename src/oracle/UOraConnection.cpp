@@ -212,6 +212,10 @@ void TOraConnection::ReadResponse(TOraMessage& m) {
 // ---------------------------------------------------------------------------
 // Calls
 
+namespace {
+constexpr size_t MaxKeptCallBuffer = 4 << 20;
+}  // namespace
+
 void TOraConnection::Call(TOraMessage& m, bool raiseError) {
     if (!Connected() && m.FunctionCode != fnAuthPhaseOne && m.FunctionCode != fnAuthPhaseTwo)
         throw EOraError(oeNotConnected, "ORA-03114: not connected to ORACLE", true);
@@ -219,7 +223,12 @@ void TOraConnection::Call(TOraMessage& m, bool raiseError) {
         if (++FSeq == 0) FSeq = 1;
         return FSeq;
     };
+    // The request is built in the buffer of the previous call (its capacity
+    // stays, so array requests do not grow a new buffer each time); buffers
+    // beyond MaxKeptCallBuffer are not kept.
     TWriter w;
+    w.Data.swap(FCallBuffer);
+    w.Data.clear();
     if (m.CarriesPiggybacks() && !FCursorsToClose.empty()) {
         w.U8(mtPiggyback);
         w.U8(fnCloseCursors);
@@ -239,6 +248,7 @@ void TOraConnection::Call(TOraMessage& m, bool raiseError) {
     m.Error = TErrorInfo();
     try {
         SendPayload(w.Data);
+        if (w.Data.capacity() <= MaxKeptCallBuffer) FCallBuffer.swap(w.Data);
         ReadResponse(m);
     } catch (...) {
         if (ownDeadline) FTransport.ClearDeadline();

@@ -139,6 +139,7 @@ private:
     std::string FServerVersion;
     std::map<std::string, std::string> FSessionData;
     std::vector<uint32_t> FCursorsToClose;
+    std::string FCallBuffer;  // the last request's buffer, kept for its capacity
     TOraStatementCache FStatementCache;
     std::function<void(const TServerWarning&)> FOnWarning;
 };

@@ -7,45 +7,53 @@
 
 namespace ora {
 
-void TPacketChannel::Send(uint8_t type, std::string_view body, uint8_t flags) {
-    const size_t total = body.size() + 8;
-    std::string p;
-    p.reserve(total);
+void TPacketChannel::AppendHeader(std::string& out, uint8_t type, size_t bodySize, uint8_t flags) const {
+    const size_t total = bodySize + 8;
     if (FLargeSdu) {
-        p += static_cast<char>(total >> 24);
-        p += static_cast<char>(total >> 16);
-        p += static_cast<char>(total >> 8);
-        p += static_cast<char>(total);
+        out += static_cast<char>(total >> 24);
+        out += static_cast<char>(total >> 16);
+        out += static_cast<char>(total >> 8);
+        out += static_cast<char>(total);
     } else {
         if (total > 0xFFFF) throw std::runtime_error("TNS packet too large");
-        p += static_cast<char>(total >> 8);
-        p += static_cast<char>(total);
-        p += '\0';
-        p += '\0';
+        out += static_cast<char>(total >> 8);
+        out += static_cast<char>(total);
+        out += '\0';
+        out += '\0';
     }
-    p += static_cast<char>(type);
-    p += static_cast<char>(flags);
-    p += '\0';
-    p += '\0';
+    out += static_cast<char>(type);
+    out += static_cast<char>(flags);
+    out += '\0';
+    out += '\0';
+}
+
+void TPacketChannel::Send(uint8_t type, std::string_view body, uint8_t flags) {
+    std::string p;
+    p.reserve(body.size() + 8);
+    AppendHeader(p, type, body.size(), flags);
     p.append(body);
     if (Trace) Trace(true, TPacket{type, flags, std::string(body)});
     FTransport.Write(p);
 }
 
 void TPacketChannel::SendData(std::string_view payload, uint16_t dataFlags) {
+    // All packets of the payload go to the transport in one write.
     const size_t room = FSdu - TnsHeaderSize - DataFlagsSize;
+    std::string out;
+    out.reserve(payload.size() + (payload.size() / room + 1) * (TnsHeaderSize + DataFlagsSize));
     size_t pos = 0;
     do {
         const size_t n = std::min(room, payload.size() - pos);
-        std::string body;
-        body.reserve(n + 2);
         const uint16_t f = (pos + n >= payload.size()) ? dataFlags : 0;
-        body += static_cast<char>(f >> 8);
-        body += static_cast<char>(f);
-        body.append(payload.substr(pos, n));
-        Send(ptData, body);
+        const size_t start = out.size();
+        AppendHeader(out, ptData, n + DataFlagsSize, 0);
+        out += static_cast<char>(f >> 8);
+        out += static_cast<char>(f);
+        out.append(payload.substr(pos, n));
+        if (Trace) Trace(true, TPacket{ptData, 0, out.substr(start + 8)});
         pos += n;
     } while (pos < payload.size());
+    FTransport.Write(out);
 }
 
 void TPacketChannel::SendMarker(uint8_t kind) {

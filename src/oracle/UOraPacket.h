@@ -42,6 +42,8 @@ public:
     uint32_t Sdu() const { return FSdu; }
 
     void Send(uint8_t type, std::string_view body, uint8_t flags = 0);
+    // The 8-byte packet header for a body of bodySize bytes.
+    void AppendHeader(std::string& out, uint8_t type, size_t bodySize, uint8_t flags) const;
     // Splits the payload into DATA packets no larger than the SDU.
     void SendData(std::string_view payload, uint16_t dataFlags = 0);
     void SendMarker(uint8_t kind);

@@ -41,6 +41,11 @@ bool IsNumberType(TFieldType t) {
            t == ftExtended || t == ftSingle;
 }
 
+bool IsLobParam(TFieldType t) {
+    using enum TFieldType;
+    return t == ftMemo || t == ftFmtMemo || t == ftOraClob || t == ftBlob || t == ftGraphic || t == ftOraBlob;
+}
+
 // LONG binds are accepted in the VALUES of an INSERT and in an UPDATE.
 bool LongBindAllowed(const std::string& sql, TStatementKind kind) {
     if (kind != TStatementKind::Dml) return false;
@@ -143,6 +148,7 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
                 distinct.push_back(m);
         markers = std::move(distinct);
     }
+    const bool plainLongBind = LongBindAllowed(sql, kind);
     std::vector<TBindColumn> out;
     out.reserve(markers.size());
     for (const std::string& m : markers) {
@@ -212,9 +218,16 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
             uint32_t rounded = 32;
             while (rounded < maxLen) rounded *= 2;
             b.BufferSize = std::min(rounded, maxStringSize);
+            // A buffer beyond 4000 bytes makes the server treat the bind as
+            // a long value, which must follow every other bind.
+            if (maxLen <= MaxStringSizeStandard) b.BufferSize = std::min(b.BufferSize, MaxStringSizeStandard);
         }
+        // A LOB column's values go as LONG (LONG RAW) binds whatever their
+        // length, so that every row of an array binds the column alike.
+        if ((b.OraType == otVarchar || b.OraType == otRaw) && b.CsForm != 2 && plainLongBind && IsLobParam(t))
+            b.IsLong = true;
         if ((b.OraType == otVarchar || b.OraType == otRaw) && maxLen > maxStringSize) {
-            if (LongBindAllowed(sql, kind)) {
+            if (plainLongBind) {
                 b.IsLong = true;
             } else {
                 // PL/SQL, MERGE, INSERT ... SELECT: LONG binds are not allowed there.
@@ -226,6 +239,15 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
             }
         }
         out.push_back(std::move(b));
+    }
+    // After a LONG or LOB bind a bind that may exceed 4000 bytes is refused
+    // (ORA-24816): it goes as a LONG bind too.
+    bool afterLong = false;
+    for (TBindColumn& b : out) {
+        if (afterLong && !b.IsLong && !b.IsLob() && (b.OraType == otVarchar || b.OraType == otRaw) &&
+            b.BufferSize > MaxStringSizeStandard && plainLongBind)
+            b.IsLong = true;
+        afterLong = afterLong || b.IsLong || b.IsLob();
     }
     return out;
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +189,14 @@ void TCodePageConverter::Init() {
     if (!FSingleByte) return;
     FDecode = std::move(table);
     for (int b = 0; b < 256; ++b) {
+        const std::string& u = FDecode[b];
+        if (u.size() > sizeof FDecodeBytes[b]) throw std::runtime_error("Code page " + FName + " is not supported");
+        char bytes[4] = {};
+        std::memcpy(bytes, u.data(), u.size());
+        std::memcpy(&FDecodeBytes[b], bytes, 4);
+        FDecodeSize[b] = static_cast<uint8_t>(u.size());
+    }
+    for (int b = 0; b < 256; ++b) {
         size_t i = 0;
         char32_t cp;
         if (NextUtf8CodePoint(FDecode[b], i, cp)) FEncode.emplace_back(cp, char(b));
@@ -196,13 +206,19 @@ void TCodePageConverter::Init() {
 
 void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) const {
     if (FSingleByte) {
+        // Every byte by its table entry: four bytes stored, Size of them
+        // kept; no branch per byte. Through a small buffer, in pieces.
+        char buf[4096];
         size_t i = 0;
         while (i < n) {
-            size_t j = i;
-            while (j < n && (unsigned char)p[j] < 0x80) ++j;
-            out.append(p + i, j - i);
-            if (j < n) out += FDecode[(unsigned char)p[j++]];
-            i = j;
+            const size_t end = std::min(n, i + (sizeof buf - 4) / 4);
+            size_t k = 0;
+            for (; i < end; ++i) {
+                const unsigned char c = static_cast<unsigned char>(p[i]);
+                std::memcpy(buf + k, &FDecodeBytes[c], 4);
+                k += FDecodeSize[c];
+            }
+            out.append(buf, k);
         }
         return;
     }
@@ -235,42 +251,67 @@ void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) c
     }
 }
 
+namespace {
+
+[[noreturn]] void RaiseNotRepresentable(char32_t cp, const std::string& name) {
+    char hex[16];
+    snprintf(hex, sizeof hex, "U+%04X", unsigned(cp));
+    throw std::runtime_error(std::string("Character ") + hex + " cannot be represented in code page " + name);
+}
+
+}  // namespace
+
 std::string TCodePageConverter::FromUtf8(std::string_view text) const {
     std::string out;
-    out.reserve(text.size());
+    FromUtf8(text, out);
+    return out;
+}
+
+void TCodePageConverter::FromUtf8(std::string_view text, std::string& out) const {
+    out.reserve(out.size() + text.size());
+    if (!FSingleByte) {
+        // One iconv call for the whole text; it stops at the first character
+        // that is no valid UTF-8 or has no form in the code page, and that
+        // one is named.
+        AppendFromUtf8(text, out);
+        return;
+    }
     size_t i = 0;
     while (i < text.size()) {
         if (FAsciiCompatible && (unsigned char)text[i] < 0x80) {
             out += text[i++];
             continue;
         }
-        const size_t start = i;
         char32_t cp;
         if (!NextUtf8CodePoint(text, i, cp)) throw std::runtime_error("Invalid UTF-8 text");
-        if (FSingleByte) {
-            auto it = std::lower_bound(FEncode.begin(), FEncode.end(), std::make_pair(cp, char(0)),
-                                       [](const auto& a, const auto& b) { return a.first < b.first; });
-            if (it == FEncode.end() || it->first != cp) {
-                char hex[16];
-                snprintf(hex, sizeof hex, "U+%04X", unsigned(cp));
-                throw std::runtime_error(std::string("Character ") + hex + " cannot be represented in code page " +
-                                         FName);
-            }
-            out += it->second;
-            continue;
-        }
-        char* pin = const_cast<char*>(text.data() + start);
-        size_t inLeft = i - start;
-        char buf[16];
+        auto it = std::lower_bound(FEncode.begin(), FEncode.end(), std::make_pair(cp, char(0)),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (it == FEncode.end() || it->first != cp) RaiseNotRepresentable(cp, FName);
+        out += it->second;
+    }
+}
+
+void TCodePageConverter::AppendFromUtf8(std::string_view text, std::string& out) const {
+    iconv(FFromUtf8.get(), nullptr, nullptr, nullptr, nullptr);
+    char* pin = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char buf[16384];
+    for (bool flushed = false; !flushed;) {
         char* pout = buf;
         size_t outLeft = sizeof buf;
-        iconv(FFromUtf8.get(), nullptr, nullptr, nullptr, nullptr);
-        if (iconv(FFromUtf8.get(), &pin, &inLeft, &pout, &outLeft) == (size_t)-1) {
-            char hex[16];
-            snprintf(hex, sizeof hex, "U+%04X", unsigned(cp));
-            throw std::runtime_error(std::string("Character ") + hex + " cannot be represented in code page " + FName);
+        // At the end, back to the initial shift state (for encodings that have one).
+        const size_t r = inLeft ? iconv(FFromUtf8.get(), &pin, &inLeft, &pout, &outLeft)
+                                : iconv(FFromUtf8.get(), nullptr, nullptr, &pout, &outLeft);
+        const int error = r == (size_t)-1 ? errno : 0;
+        out.append(buf, size_t(pout - buf));
+        if (error == E2BIG) continue;
+        if (error) {
+            // iconv reads UTF-8 as strictly as NextUtf8CodePoint does.
+            size_t at = static_cast<size_t>(pin - text.data());
+            char32_t cp = 0;
+            if (at >= text.size() || !NextUtf8CodePoint(text, at, cp)) throw std::runtime_error("Invalid UTF-8 text");
+            RaiseNotRepresentable(cp, FName);
         }
-        out.append(buf, pout - buf);
+        flushed = inLeft == 0 && pout == buf;
     }
-    return out;
 }

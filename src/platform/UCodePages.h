@@ -12,6 +12,8 @@
 
 #include <iconv.h>
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +56,14 @@ public:
     // The bytes of a UTF-8 text in the code page. Raises "Invalid UTF-8 text"
     // or "Character U+%04X cannot be represented in code page %s".
     std::string FromUtf8(std::string_view text) const;
+    // The same, appended to `out`.
+    void FromUtf8(std::string_view text, std::string& out) const;
 
 private:
     void Init();
+    // Multi-byte code pages: a UTF-8 text through iconv in one call; raises
+    // at the first character that is invalid or has no form in the code page.
+    void AppendFromUtf8(std::string_view text, std::string& out) const;
 
     int FCodePage = 0;
     std::string FName;
@@ -65,6 +72,8 @@ private:
     TIconvHandle FToUtf8;
     TIconvHandle FFromUtf8;
     std::vector<std::string> FDecode;                // single-byte: UTF-8 of each byte
+    uint32_t FDecodeBytes[256] = {};                 // single-byte: FDecode in four bytes each
+    uint8_t FDecodeSize[256] = {};                   // single-byte: the length of each
     std::vector<std::pair<char32_t, char>> FEncode;  // single-byte: sorted code point -> byte
 };
 

@@ -378,6 +378,39 @@ TEST_F(CmdLineRun, SqlFileActions) {
     EXPECT_EQ(Count("K"), 1);
 }
 
+TEST_F(CmdLineRun, DbfMaintenanceStatementsInAnSqlFile) {
+    // A table made, filled, restructured and packed by an SQL file on the DBF
+    // side, then converted into the server: the rows that are left arrive.
+    std::string s = Session(
+        "m.uld", TableSession("people", "PEOPLE_T", "0", {"DestFields=ID;NUMBER;;|NAME;VARCHAR2;;|NOTE;CLOB;;"}));
+    std::string text = bmtest::ReadFile(s);
+    text.replace(text.find("DBFFormat=dfAuto"), 16, "DBFFormat=dfVisualFoxPro");
+    bmtest::WriteFile(s, text);
+    Exec("create table PEOPLE_T (ID NUMBER(6), NAME VARCHAR2(20), NOTE CLOB)");
+    bmtest::WriteFile(Dir.file("m.sql"), "CREATE TABLE people (id NUMERIC(6) NOT NULL, name CHAR(10), note MEMO);\n"
+                                         "insert into people values (1, 'one', 'first note');\n"
+                                         "insert into people values (2, 'two', 'second note');\n"
+                                         "insert into people values (3, 'three', 'third note');\n"
+                                         "delete from people where id = 2;\n"
+                                         "ALTER TABLE people ALTER COLUMN name CHAR(20);\n"
+                                         "ALTER TABLE people ADD COLUMN extra NUMERIC(4);\n"
+                                         "update people set extra = id * 10;\n"
+                                         "ALTER TABLE people DROP COLUMN extra;\n"
+                                         "PACK people;\n");
+    EXPECT_EQ(Run({"source_sql=m.sql", "session=" + s, "logfile=m.log"}), 0) << Log("m.log");
+    EXPECT_NE(Log("m.log").find("[info]\tPACK people\r\n"), std::string::npos) << Log("m.log");
+    EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
+    EXPECT_EQ(Rows("select ID, NAME, NOTE from PEOPLE_T order by ID"),
+              (std::vector<std::string>{"1|one|first note", "3|three|third note"}));
+    // A failing statement names its reason and leaves the table as it was.
+    const std::string before = bmtest::ReadFile(DbfDir() + "/people.DBF");
+    bmtest::WriteFile(Dir.file("bad.sql"), "ALTER TABLE people ALTER COLUMN name NUMERIC(5);\n");
+    EXPECT_EQ(Run({"source_sql=bad.sql", "session=" + s, "logfile=bad.log"}), 1);
+    EXPECT_NE(Log("bad.log").find("the value \"one\" of field name cannot be converted"), std::string::npos)
+        << Log("bad.log");
+    EXPECT_EQ(bmtest::ReadFile(DbfDir() + "/people.DBF"), before);
+}
+
 TEST_F(CmdLineRun, LogonFailuresRunNothing) {
     CreateOrders();
     const std::vector<std::string> load = TableSession("orders2", "ORDERS_T", "0", {OrdersFields()});

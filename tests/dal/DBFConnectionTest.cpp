@@ -330,8 +330,8 @@ TEST_F(DBFProviderPy, ColumnsMetadataAndDeclarations) {
 TEST_F(DBFProviderPy, EngineStatementsAndTheirErrors) {
     DBFConn c(dir.path().string());
     struct Case {
-        const char* Sql;
-        const char* Error;
+        std::string Sql;
+        std::string Error;
     };
     const Case cases[] = {
         {"CREATE TABLE db3 (a INTEGER)", "Table \"db3\" already exists"},
@@ -341,12 +341,87 @@ TEST_F(DBFProviderPy, EngineStatementsAndTheirErrors) {
         {"CREATE INDEX i1 ON db3", "FieldName expected"},
         {"CREATE INDEX i1 ON nothere name", "Table nothere not found"},
         {"CREATE VIEW v AS select 1", "Unexpected token VIEW"},
-        {"ZAP db3", "ZAP is not supported yet"},
-        {"ALTER TABLE db3 ADD COLUMN x INTEGER PRIMARY KEY", "ALTER TABLE is not supported yet"},
+        {"ALTER TABLE db3 ADD COLUMN x INTEGER PRIMARY KEY",
+         "Type \"+\" of the field \"x\" is not allowed for a table of type dfdBaseIII.\r\n\r\n" + dir.path().string() +
+             "/db3.dbf"},
+        {"ALTER TABLE db3 DROP COLUMN nothere", "Field nothere not found"},
+        {"CREATE INDEX i1 ON db3 name", "CREAETE INDEX is not supported"},
+        {"CREATE INDEX i1 ON vfp name", "needs a structural index file (.CDX)"},
     };
-    for (const Case& k : cases) EXPECT_EQ(ErrorOf([&] { c.Exec(k.Sql); }), k.Error) << k.Sql;
-    // The table is still there and whole.
+    for (const Case& k : cases) {
+        const std::string err = ErrorOf([&] { c.Exec(k.Sql); });
+        if (k.Error.find("needs") != std::string::npos)
+            EXPECT_NE(err.find(k.Error), std::string::npos) << k.Sql << ": " << err;
+        else EXPECT_EQ(err, k.Error) << k.Sql;
+    }
+    // The tables are still there and whole.
     EXPECT_EQ(c.One("select count(*) from db3"), "2");
+    EXPECT_EQ(c.One("select count(*) from vfp"), "2");
+}
+
+TEST_F(DBFProviderPy, MaintenanceStatementsThroughSql) {
+    DBFConn c(dir.path().string());
+    for (const char* t : {"db3", "clp", "fp", "vfp"}) {
+        SCOPED_TRACE(t);
+        const std::string n = t;
+        const auto before = c.Rows("select name, amount, born, ok, notes from " + n + " order by name");
+        c.Exec("ALTER TABLE " + n + " ADD COLUMN extra CHAR(5)");
+        EXPECT_EQ(c.Exec("update " + n + " set extra = 'x' where name = 'second'"), 1);
+        EXPECT_EQ(c.Rows("select extra from " + n + " order by name"), (std::vector<std::string>{"x", "<null>"}));
+        c.Exec("ALTER TABLE " + n + " ALTER COLUMN extra CHAR(8)");
+        EXPECT_EQ(c.One("select extra from " + n + " where name = 'second'"), "x");
+        c.Exec("ALTER TABLE " + n + " DROP COLUMN extra");
+        c.Exec("PACK " + n);
+        EXPECT_EQ(c.Rows("select name, amount, born, ok, notes from " + n + " order by name"), before);
+        c.Exec("ZAP " + n);
+        // Registered again at once: an immediate query sees the empty table.
+        EXPECT_EQ(c.One("select count(*) from " + n), "0");
+        c.Exec("DROP TABLE " + n);
+        EXPECT_NE(ErrorOf([&] { c.One("select count(*) from " + n); }), "<no error>");
+    }
+    // Only the fixture's other tables remain: no memo, temporary file or journal.
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"vfpai.dbf", "vfpnull.dbf", "vfpnull.fpt"}));
+}
+
+TEST(DBFProvider, EveryTypeOfTheDbfTableCreatorMakesAColumn) {
+    // The types the create-table dialog offers for DBF, on the format new
+    // tables get when formats are recognised.
+    bmtest::TempDir dir;
+    DBFConn c(dir.path().string(), {"DBFFormat=dfVisualFoxPro"});
+    c.Exec("create table every (a Varchar(254), b Memo, c Blob, d Numeric, e Integer, f Double, g Float, "
+           "h DateTime, i Date, j Currency, k Logical, l General)");
+    EXPECT_EQ(c.Exec("insert into every (a, b, d, e, f, g, h, i, j, k) values ('x', 'memo', 12345, -7, 0.5, 125, "
+                     "'2024-02-29 13:14:15', '2024-02-29', 12.3456, 1)"),
+              1);
+    EXPECT_EQ(c.One("select a || '|' || b || '|' || d || '|' || e || '|' || f || '|' || g || '|' || h || '|' || i || "
+                    "'|' || j || '|' || k from every"),
+              "x|memo|12345|-7|0.5|125|2024-02-29 13:14:15|2024-02-29|12.3456|1");
+}
+
+TEST(DBFProvider, CreateTableThroughSqlPerFormat) {
+    for (const char* format :
+         {"dBaseIII", "dBaseIV", "dBaseV", "dBaseVII", "FoxPro2", "VisualFoxPro", "HiPerSix", "Codebase", "Clipper"}) {
+        SCOPED_TRACE(format);
+        bmtest::TempDir dir;
+        {
+            DBFConn c(dir.path().string(), {std::string("DBFFormat=") + format});
+            c.Exec("CREATE TABLE people (name CHAR(10), amount NUMERIC(8,2), born DATE, notes MEMO)");
+            EXPECT_EQ(c.Exec("insert into people (name, amount, born, notes) values ('Ann', 12.5, '2024-02-29', "
+                             "'memo text')"),
+                      1);
+            EXPECT_EQ(c.One("select name || '|' || amount || '|' || born || '|' || notes from people"),
+                      "Ann|12.5|2024-02-29|memo text");
+        }
+        // A fresh connection that recognises the format reads the same
+        // (Codebase tables carry the dBase III version byte: they are opened
+        // as what they are).
+        DBFConn c(dir.path().string(),
+                  {std::string("DBFFormat=") + (std::string(format) == "Codebase" ? format : "dfAuto")});
+        EXPECT_EQ(c.One("select name || '|' || amount || '|' || born || '|' || notes from people"),
+                  "Ann|12.5|2024-02-29|memo text");
+    }
 }
 
 // --- connecting --------------------------------------------------------------

@@ -303,3 +303,44 @@ TEST(DBFMemoFile, OpeningShortOrMissingFiles) {
               "Error opening memo file\r\n" + dir.file("s.fpt"));
     EXPECT_NE(ErrorOf([&] { OpenMemo<TDBFMemoFile>(dir.file("none.dbt")); }).find("none.dbt"), std::string::npos);
 }
+
+// A reader keeps the file size it last saw; values another writer appends
+// later are still read whole, and a block the file no longer holds is an
+// error, never an empty value.
+TEST(DBFMemoFile, AReaderSeesValuesAppendedLaterAndMissingBlocks) {
+    bmtest::TempDir dir;
+    struct TCase {
+        const char* name;
+        std::function<std::unique_ptr<TDBFMemoFile>(const std::string&)> make;
+        std::function<std::unique_ptr<TDBFMemoFile>(const std::string&)> reader;
+    } cases[] = {
+        {"t.dbt", NewMemo<TDBFMemoFile>,
+         [](const std::string& f) {
+             auto m = std::make_unique<TDBFMemoFile>(f, TDBFOpenMode::ReadOnly);
+             m->Open();
+             return m;
+         }},
+        {"t.fpt", NewMemo<TDBFFoxProMemo>,
+         [](const std::string& f) {
+             auto m = std::make_unique<TDBFFoxProMemo>(f, TDBFOpenMode::ReadOnly);
+             m->Open();
+             return m;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.file(c.name);
+        auto writer = c.make(file);
+        const int64_t first = writer->Write("first value");
+        auto reader = c.reader(file);
+        std::string blob;
+        reader->Read(blob, first, 0);
+        EXPECT_EQ(blob, "first value");
+        const std::string big(100000, 'b');
+        const int64_t later = writer->Write(big);
+        reader->Read(blob, later, 0);
+        EXPECT_EQ(blob, big);
+        writer->ZapMemo();
+        EXPECT_THROW(reader->Read(blob, later, 0), std::runtime_error);
+    }
+}

@@ -109,7 +109,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 struct Case {
     std::string Name;
     int Rows = 30;
-    std::map<int, std::string> Fail;  // row -> "dup", "long", "num", "date", "null"
+    // row -> "dup", "long", "num", "date", "null"; "nodate" (an empty date),
+    // "bigmemo" (a memo beyond 4000 bytes), "widename" (a 5000-byte name)
+    std::map<int, std::string> Fail;
     int Allow = 0;
     std::string LoadType = "Append";
     bool Clob = false;
@@ -162,6 +164,13 @@ public:
             if (kind == "long") reader.Override[{row, 1}] = "much too long";
             if (kind == "num") reader.Override[{row, 2}] = "12x";
             if (kind == "date") reader.Override[{row, 3}] = "2024-13-45";
+            if (kind == "nodate") reader.Override[{row, 3}] = "";
+            if (kind == "bigmemo") {
+                std::string memo;
+                while (memo.size() < 5000) memo += "l'\xC3\xA9t\xC3\xA9 \xE2\x82\xAC" + std::to_string(row) + "\r\n";
+                reader.Override[{row, 4}] = memo;
+            }
+            if (kind == "widename") reader.Override[{row, 1}] = std::string(5000, 'w');
         }
         TDBTableStruct st;
         st.SetDBType("Oracle");
@@ -275,6 +284,12 @@ std::vector<Case> Cases() {
         {"update", 30, {{4, "long"}, {7, "long"}, {8, "num"}, {10, "long"}}, 2, "Update"},
         {"upsert", 30, {{3, "long"}, {7, "null"}}, 0, "Upsert"},
         {"clob column", 30, {{3, "long"}, {4, "dup"}}, 0, "Append", true},
+        {"long memos and empty dates",
+         30,
+         {{2, "bigmemo"}, {3, "nodate"}, {6, "long"}, {9, "bigmemo"}, {11, "dup"}, {13, "widename"}, {17, "nodate"}},
+         0,
+         "Append",
+         true},
         {"stop", 30, {{3, "long"}, {5, "long"}}, 0, "Append", false, 7},
         {"row window", 30, {{7, "long"}, {9, "dup"}, {12, "long"}}, 0, "Append", false, 0, 0, 5, 10},
         {"row window ending after the budget is used up",
@@ -303,7 +318,7 @@ TEST(ArrayWrite, ArraysEndExactlyAsOneRowPerExecution) {
         // the case does what it says, one row per execution
         int failing = 0;
         for (const auto& [row, kind] : c.Fail)
-            if (row <= c.Rows) ++failing;
+            if (row <= c.Rows && kind != "nodate" && kind != "bigmemo") ++failing;
         if (c.Allow == 0 && !c.StopAt && !c.Load && c.LoadType == "Append") {
             EXPECT_EQ(one.ErrorCount, failing) << one;
             EXPECT_EQ(one.ConvertedRows, c.Rows - failing) << one;
@@ -322,6 +337,10 @@ TEST(ArrayWrite, ArraysEndExactlyAsOneRowPerExecution) {
         // the rows did travel in arrays: 30 clean rows in 30, 8 and 1 executions
         if (c.Name == "clean") EXPECT_EQ(executions, (std::map<int, int64_t>{{1, 30}, {4, 8}, {100, 1}}));
         if (c.Name == "commit points") EXPECT_LT(executions[100], 100);
+        // Long memos (LONG binds, also beyond 32767 bytes) and empty dates stay
+        // in the array; a row ends an array where it fails, and the row with a
+        // 5000-byte name goes alone.
+        if (c.Name == "long memos and empty dates") EXPECT_EQ(executions[100], 5) << one;
     }
 }
 

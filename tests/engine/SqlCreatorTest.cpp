@@ -361,3 +361,73 @@ TEST(SqlCreator, NullMarkersAndHostileDateFormats) {
     Fixture e("Oracle", "", "T", {{"D", TFieldType::ftDate, "yyyy-mm-dd hh24:mi:ss.fff') --"}});
     EXPECT_THROW(e.Creator.PrepareColumns(), std::runtime_error);
 }
+
+// A statement split once and filled with each row's literals is, row by row,
+// the text that BindLiteral gives column after column: every statement shape,
+// dialect, column kind and date placeholder form, with hostile names and
+// values, nulls, markers, line breaks, control characters and failing values.
+TEST(SqlCreator, SplitStatementWritesWhatBindLiteralWrites) {
+    const std::vector<Column> columns = {
+        {"ID", TFieldType::ftInteger, ""},          {"NAME", TFieldType::ftString, ""},
+        {":p_NAME_0", TFieldType::ftString, ""},    {"it's \"x\"", TFieldType::ftString, ""},
+        {"AMOUNT", TFieldType::ftFloat, ""},        {"OK", TFieldType::ftBoolean, ""},
+        {"BORN", TFieldType::ftDate, "yyyy-mm-dd"}, {"AT", TFieldType::ftDate, "yyyy-mm-dd hh24:mi:ss.fff"},
+        {"PLAIN", TFieldType::ftDateTime, ""},      {"NOTES", TFieldType::ftMemo, ""},
+    };
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "O'Brien", "x'&y", "a\r\nb\rc\nd", "12.5", "yes", "2020-03-04", "2020-03-04 10:11:12.123",
+         "2020-01-01 00:00:00", "l'été\tœ €"},
+        {"2", "null", " NULL\r\n", "''&'&", "(1,234.50)", "", "", "", "", ""},
+        {"3", ":p_NAME_0", "'); drop table t; --", std::string("nul\0x", 5), "n/a", "no", "sysdate", "1900-01-01",
+         "n/a", std::string("\x01\x7F\x1F", 3)},
+        {"4", "NA-MARK", "na-mark", "]", "-", "1", "1899-12-30", "0000-00-00 00:00:00.0", "x", "'&'&'"},
+        {"5", "ok", "ok", "ok", "not a number", "1", "2021-05-06", "", "", "ok"},
+        {"6", "ok", "ok", "ok", "7", "maybe", "2021-05-06", "", "", "ok"},
+    };
+    for (const std::string kind : {"Oracle", "DBF"}) {
+        for (const std::string load : {"Append", "Update", "Upsert"}) {
+            if (kind == "DBF" && load == "Upsert") continue;
+            SCOPED_TRACE(kind + " " + load);
+            Fixture byReplace(kind, "APP", "T", columns, load, "ID");
+            Fixture bySlots(kind, "APP", "T", columns, load, "ID");
+            for (Fixture* f : {&byReplace, &bySlots}) {
+                f->Struct.NullValues.Add("name", "na-mark");
+                f->Creator.NumberParser = std::make_unique<TNumberFormatParser>(".");
+            }
+            const std::string tpl = byReplace.Creator.BuildWriteSQL() + ";\r\n";
+            ASSERT_EQ(bySlots.Creator.BuildWriteSQL() + ";\r\n", tpl);
+            const TLiteralTemplate split = bySlots.Creator.SplitStatement(tpl);
+            ASSERT_TRUE(split.Valid) << tpl;
+            const size_t n = columns.size();
+            std::vector<std::string> literals(n);
+            std::vector<char> set(n), whole(n);
+            for (const auto& row : rows) {
+                std::string expected = tpl;
+                std::vector<bool> failed(n);
+                for (size_t i = 0; i < n; ++i) {
+                    try {
+                        expected = byReplace.Creator.BindLiteral(expected, int(i), row[i]);
+                    } catch (const std::runtime_error&) {
+                        failed[i] = true;
+                    }
+                }
+                std::fill(set.begin(), set.end(), 0);
+                for (size_t i = 0; i < n; ++i) {
+                    literals[i].clear();
+                    bool w = false;
+                    try {
+                        bySlots.Creator.AppendLiteral(int(i), row[i], literals[i], w);
+                        set[i] = 1;
+                        whole[i] = w;
+                        EXPECT_FALSE(failed[i]) << "column " << i << " value " << row[i];
+                    } catch (const std::runtime_error&) {
+                        EXPECT_TRUE(failed[i]) << "column " << i << " value " << row[i];
+                    }
+                }
+                std::string got;
+                TSqlCreator::Render(split, literals, set, whole, got);
+                EXPECT_EQ(got, expected) << row[0];
+            }
+        }
+    }
+}

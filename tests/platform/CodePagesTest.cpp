@@ -57,3 +57,67 @@ TEST(CodePages, LocaleAndConfiguredDefaultCodePages) {
     SetDefaultTableCodePage(0);
     EXPECT_EQ(DefaultTableCodePage(), system);
 }
+
+// Decoding through the table gives, byte for byte, what iconv gives for each
+// byte alone, also across the converter's internal buffer; whole texts go to
+// multi-byte encodings in one piece and come back the same.
+TEST(CodePages, LongTextsAndEveryByte) {
+    for (int cp : {1252, 1251, 437, 850}) {
+        SCOPED_TRACE(cp);
+        TCodePageConverter conv(cp);
+        std::string all, expected;
+        for (int b = 0; b < 256; ++b) {
+            all += char(b);
+            const std::string one = conv.ToUtf8(std::string(1, char(b)));
+            ASSERT_FALSE(one.empty());
+            expected += one;
+        }
+        std::string longBytes, longText;
+        for (int i = 0; i < 200; ++i) {
+            longBytes += all;
+            longText += expected;
+        }
+        EXPECT_EQ(conv.ToUtf8(all), expected);
+        EXPECT_EQ(conv.ToUtf8(longBytes), longText);
+        // Bytes the code page leaves undefined come back as the same code point.
+        std::string encodable;
+        for (int b = 0; b < 256; ++b) {
+            try {
+                if (conv.FromUtf8(conv.ToUtf8(std::string(1, char(b)))) == std::string(1, char(b)))
+                    encodable += char(b);
+            } catch (const std::runtime_error&) {
+            }
+        }
+        EXPECT_GE(encodable.size(), 200u);
+    }
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "Zoë € 😀 テ " + std::to_string(i) + "\r\n";
+    for (const char* name : {"UTF-16LE", "UTF-16BE", "CP932"}) {
+        SCOPED_TRACE(name);
+        TCodePageConverter conv{std::string(name)};
+        const std::string sample = std::string(name) == "CP932" ? "テスト abc" : text;
+        const std::string bytes = conv.FromUtf8(sample);
+        EXPECT_EQ(conv.ToUtf8(bytes), sample);
+        if (std::string(name) == "UTF-16LE") EXPECT_EQ(bytes.substr(0, 8), std::string("Z\0o\0\xEB\0 \0", 8));
+    }
+}
+
+TEST(CodePages, TheFirstBadCharacterIsTheOneNamed) {
+    TCodePageConverter cp932(932);
+    auto message = [&](const std::string& text) {
+        try {
+            cp932.FromUtf8(text);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    // U+00E9 has no CP932 form; an invalid sequence after it is not reached.
+    EXPECT_EQ(message("ab\xC3\xA9 \xC3"), "Character U+00E9 cannot be represented in code page CP932");
+    EXPECT_EQ(message("ab\xC3 \xC3\xA9"), "Invalid UTF-8 text");
+    EXPECT_EQ(message(std::string(20000, 'a') + "\xED\xA0\x80"), "Invalid UTF-8 text");
+    EXPECT_EQ(message(std::string(20000, 'a') + "😀"), "Character U+1F600 cannot be represented in code page CP932");
+    TCodePageConverter utf16(std::string("UTF-16LE"));
+    EXPECT_THROW(utf16.FromUtf8("a\xC0\x80"), std::runtime_error);
+    EXPECT_EQ(utf16.FromUtf8(""), "");
+}

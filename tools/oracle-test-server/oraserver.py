@@ -66,6 +66,9 @@ class Verifier:
         self.password_hash = hashlib.sha512(self.password_key + self.salt).digest()[:32]
 
 
+stats_lock = threading.Lock()
+
+
 class Options:
     def __init__(self, ns):
         self.compress_rows = ns.compress_rows
@@ -84,6 +87,7 @@ class Options:
         self.execute_warning = ns.execute_warning
         self.stall_after = ns.stall_after
         self.stall_fetch = ns.stall_fetch
+        self.call_stats = ns.call_stats
 
 
 class Server:
@@ -182,6 +186,8 @@ class Connection(threading.Thread):
         self.user = None
         self.auth = {}
         self.max_string = 32767
+        self.bind_executes = 0  # executions that carried bind rows
+        self.bind_rows = 0
         self.lobs = {}
         self.driver = ""
 
@@ -201,6 +207,9 @@ class Connection(threading.Thread):
         finally:
             if self.session is not None:
                 self.session.close()
+            if self.server.options.call_stats and self.bind_executes:
+                with stats_lock, open(self.server.options.call_stats, "a") as f:
+                    f.write("executes=%d bound_rows=%d\n" % (self.bind_executes, self.bind_rows))
             try:
                 self.sock.close()
             except OSError:
@@ -926,6 +935,8 @@ class Connection(threading.Thread):
             nrows = 1 if is_query else max(al8i4[1], 1)
             if options & OPT_EXECUTE or not is_query:
                 rows = [self.read_bind_row(metas) for _ in range(nrows)]
+                self.bind_executes += 1
+                self.bind_rows += nrows
         if stmt_err is None and metas is not None:
             stmt_err = self.long_bind_order_error(metas)
         if stmt_err is not None:
@@ -949,6 +960,8 @@ class Connection(threading.Thread):
         if cursor.bind_meta:
             n = 1 if cursor.stmt.is_query else max(iters, 1)
             rows = [self.read_bind_row(cursor.bind_meta) for _ in range(n)]
+            self.bind_executes += 1
+            self.bind_rows += n
         options = OPT_EXECUTE
         if func == 78:
             options |= OPT_FETCH
@@ -1353,6 +1366,8 @@ def main(argv=None):
     ap.add_argument("--stall-fetch", action="store_true",
                     help="send half of the first fetch response that carries rows, then stay silent")
     ap.add_argument("--trace", help="append every packet in hex to this file")
+    ap.add_argument("--call-stats",
+                    help="append, when a session ends, how many executions carried bind rows and how many rows")
     ns = ap.parse_args(argv)
     if not ns.user:
         ns.user = ["scott/tiger"]
