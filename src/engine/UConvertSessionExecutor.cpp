@@ -14,6 +14,7 @@
 #include "session/UDestOptions.h"
 #include "session/USourceOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -118,8 +119,13 @@ void TConvertSessionExecutor::RunItems() {
             } catch (const EWriteTransactionLost& e) {
                 // Rows committed before the loss are in the destination and count.
                 const int64_t committed = Converter->DataWriter ? Converter->DataWriter->CommittedRows() : -1;
+                const int64_t before = TotalConverted;
                 if (committed >= 0) TotalConverted = workBase + committed;
                 ItemFailure(e.what(), "GridDataConverter.Execute");
+                // The item's committed rows are in the destination: the item
+                // report says so beside "Failed".
+                if (BatchOutputer && committed >= 0)
+                    BatchOutputer->SetCount(std::max<int64_t>(0, TotalConverted - before));
                 Outcomes.push_back("Failed");
                 notConverted.push_back(name);
                 continue;

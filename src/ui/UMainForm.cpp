@@ -1,6 +1,9 @@
 #include "ui/UMainForm.h"
 
+#include "core/UConvertGlobalStore.h"
 #include "core/UDebugLog.h"
+#include "session/UConvertSessionObjectFactory.h"
+#include "ui/UConvertWizard.h"
 #include "db/UDBLogon.h"
 #include "platform/UFolders.h"
 #include "ui/UAboutBox.h"
@@ -19,6 +22,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -133,15 +137,28 @@ void TMainForm::CreateActions() {
         const char* Name;
         const char* Text;
     };
-    const TLater later[] = {{"actTableToTable", "&Table To Table"},
-                            {"actQueryToTable", "&Query To Table"},
-                            {"actTablesToTable", "&Similar Tables To 1 Table"},
-                            {"actTablesToTables", "Tables To T&ables"},
-                            {"actTableToTableSession", "Table To Table Session"},
-                            {"actQueryToTableSession", "Query To Table Session"},
-                            {"actTablesToTableSession", "Similar Tables To 1 Table Session"},
-                            {"actTablesToTablesSession", "Tables To Tables Session"},
-                            {"actQuerySource", "Source DB Sql &Query"},
+    struct TWizardAction {
+        const char* Name;
+        const char* Text;
+        const char* ConvertType;
+        bool Session;
+    };
+    const TWizardAction wizards[] = {
+        {"actTableToTable", "&Table To Table", "TableToTable", false},
+        {"actQueryToTable", "&Query To Table", "QueryToTable", false},
+        {"actTablesToTable", "&Similar Tables To 1 Table", "TableSetToTable", false},
+        {"actTablesToTables", "Tables To T&ables", "TableSetToTableSet", false},
+        {"actTableToTableSession", "Table To Table Session", "TableToTable", true},
+        {"actQueryToTableSession", "Query To Table Session", "QueryToTable", true},
+        {"actTablesToTableSession", "Similar Tables To 1 Table Session", "TableSetToTable", true},
+        {"actTablesToTablesSession", "Tables To Tables Session", "TableSetToTableSet", true}};
+    for (const TWizardAction& w : wizards) {
+        QAction* a = NewAction(w.Name, w.Text);
+        const std::string type = w.ConvertType;
+        if (w.Session) connect(a, &QAction::triggered, this, [this, type] { OpenSessionFile(type); });
+        else connect(a, &QAction::triggered, this, [this, type] { RunWizard(type); });
+    }
+    const TLater later[] = {{"actQuerySource", "Source DB Sql &Query"},
                             {"actQueryTarget", "Target DB Sql Q&uery"},
                             {"actOpenSourceSql", "Open Source Sql &File"},
                             {"actOpenTargetSql", "Open Target Sql F&ile"},
@@ -431,6 +448,41 @@ void TMainForm::Logoff() {
     const auto children = FChildArea->subWindowList();
     for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->close();
     statusBar()->showMessage("Not logged on");
+}
+
+void TMainForm::RunWizard(const std::string& convertType, const std::string& sessionFile) {
+    std::unique_ptr<TConvertWizard> wizard;
+    try {
+        wizard = NewConvertWizard(convertType, TWizardSides{FContext.Source, FContext.Dest});
+        if (OnWizardCreated) OnWizardCreated(*wizard);
+        if (sessionFile.empty()) wizard->ShowFirstPage();
+        else wizard->LoadSessionFile(sessionFile);
+    } catch (const std::exception& e) {
+        // The wizard's pages close before the message shows.
+        wizard.reset();
+        ShowMessageBox(this, "Brindlemoor", QString::fromStdString(e.what()), true);
+        return;
+    }
+    wizard.reset();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::OpenSessionFile(const std::string& convertType) {
+    const TConvertSessionObjectFactory* factory = GlobalSessionObjectFactory();
+    QString filter = "All files (*)";
+    if (factory) {
+        const std::string f = factory->FileSettingOf(convertType).FileFilter;
+        const size_t bar = f.find('|');
+        if (bar != std::string::npos)
+            filter = QString::fromStdString(f.substr(0, bar) + " (" + f.substr(bar + 1) + ")");
+    }
+    QFileDialog dialog(this, "Open Session", {}, filter);
+    dialog.setObjectName("dlgOpenSession");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    RunWizard(convertType, dialog.selectedFiles().first().toStdString());
 }
 
 void TMainForm::NotAvailable(const QString& what) { ShowMessageBox(this, what, what + " is not available yet."); }

@@ -4,8 +4,9 @@
 // one object tree per side, and the tab strip of child windows (an MDI area
 // in tabbed mode). The sides' database objects belong to the application
 // object; the window only refers to them. Features that later windows bring
-// (wizards, SQL windows, sessions, batch files, scheduled tasks, data view)
-// have their actions but say "not available yet" instead of acting.
+// (SQL windows, sessions, batch files, scheduled tasks, data view)
+// have their actions but say "not available yet" instead of acting; the
+// wizards and their session actions run the conversion wizards.
 #pragma once
 
 #include "ui/UDBFacade.h"
@@ -25,6 +26,7 @@ class QToolButton;
 class TDBObjectView;
 class TDEViDILogonForm;
 class TUpdateCheck;
+class TConvertWizard;
 
 using TExceptionHook = std::function<void(const std::string& message)>;
 
@@ -65,6 +67,13 @@ public:
     void OpenExceptionFile();
     void ShowAbout();
     void CheckUpdate(bool quiet);
+    // Runs the wizard of a convert type until it closes; with a session
+    // file, loads it into the wizard and starts on its summary page.
+    void RunWizard(const std::string& convertType, const std::string& sessionFile = {});
+    // Asks for a session file of the convert type and opens it in its wizard.
+    void OpenSessionFile(const std::string& convertType);
+    // Called with each wizard before it shows (tests drive it from here).
+    std::function<void(TConvertWizard&)> OnWizardCreated;
     // Shows "<what> is not available yet." (features of later windows).
     void NotAvailable(const QString& what);
     void ViewTableData(bool source);

@@ -286,9 +286,7 @@ TEST_F(MainForm, LaterFeaturesSayTheyAreNotAvailableYet) {
     ConnectDbf(sides);
     sides.Dest.Logon->GetConnection()->Close();
     TMainForm form(ContextOf(sides));
-    for (const char* n :
-         {"actTableToTable", "actQueryToTable", "actTablesToTable", "actTablesToTables", "actTableToTableSession",
-          "actQuerySource", "actOpenTargetSql", "actCreateBatchFile", "actScheduledTasks"}) {
+    for (const char* n : {"actQuerySource", "actOpenTargetSql", "actCreateBatchFile", "actScheduledTasks"}) {
         TModalWatcher watcher;
         QAction* a = form.Action(n);
         a->setEnabled(true);

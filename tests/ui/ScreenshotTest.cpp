@@ -2,8 +2,10 @@
 // (screenshots/), so that a reviewer can look at them without running the
 // program: the main window logged on to both sides with both trees open,
 // the logon dialog on each page, the SSH host-key question, database
-// information, About and the error report. Each picture must show content.
+// information, About and the error report; and every page of every wizard,
+// the convert page during a run and after it. Each picture must show content.
 #include "UiTestSupport.h"
+#include "WizardTestSupport.h"
 
 #include "../db/SSHTestServer.h"
 #include "db/UDBLogon.h"
@@ -17,7 +19,10 @@
 #include "ui/UDBObjectView.h"
 #include "ui/UDEViDILogonForm.h"
 #include "ui/UErrorReportForm.h"
+#include "ui/UConvertDlg.h"
+#include "ui/UConvertSessionExecuteController.h"
 #include "ui/UMainForm.h"
+#include "ui/USummaryDlg.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,6 +32,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -169,4 +176,105 @@ TEST(Screenshots, EveryWindow) {
     dlg.findChild<QTabWidget*>("pgcDB")->setCurrentIndex(1);
     EXPECT_TRUE(Shot(&dlg, "logon-failed"));
     unsetenv("BRINDLEMOOR_REGISTRY");
+}
+
+TEST(Screenshots, EveryWizardPage) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    TWizardSidesFixture sides;
+    WriteBigTable(sides.Folder.path(), 20000);
+    sides.LogOn();
+    sides.Exec("create table BIG (ID NUMBER(10), NAME VARCHAR2(30), BORN DATE)");
+    auto watcher = PageFriendlyWatcher();
+    auto shoot = [](TConvertWizard& w, const std::string& name) {
+        TWizardDlg* p = VisiblePage(w);
+        EXPECT_NE(p, nullptr) << name;
+        if (p) {
+            EXPECT_TRUE(Shot(p, "wizard-" + name)) << name;
+        }
+    };
+    auto run = [](TConvertWizard& w) {
+        QTest::keyClick(w.SummaryPage(), Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return !w.ConvertPage()->IsConverting(); }));
+    };
+    {
+        auto w = NewConvertWizard("TableToTable", sides.WizardSides());
+        w->Start();
+        Choose(w->SourcePage()->findChild<QComboBox*>("cbbSourceTable"), "customers");
+        shoot(*w, "table-1-source");
+        PressEnter(w->SourcePage());
+        shoot(*w, "table-2-target");
+        PressEnter(w->DestPage());
+        shoot(*w, "table-3-summary");
+        run(*w);
+        shoot(*w, "table-4-convert-finished");
+        // A long run, pictured while it goes.
+        QTest::mouseClick(w->ConvertPage()->findChild<QPushButton*>("btnBack"), Qt::LeftButton);
+        QTest::mouseClick(w->SummaryPage()->findChild<QPushButton*>("btnBack"), Qt::LeftButton);
+        Choose(w->DestPage()->findChild<QComboBox*>("cbbLoadType"), "Update");
+        shoot(*w, "table-2-target-update-key");
+        Choose(w->DestPage()->findChild<QComboBox*>("cbbLoadType"), "Append");
+        QTest::mouseClick(w->DestPage()->findChild<QPushButton*>("btnBack"), Qt::LeftButton);
+        Choose(w->SourcePage()->findChild<QComboBox*>("cbbSourceTable"), "big");
+        PressEnter(w->SourcePage());
+        PressEnter(w->DestPage());
+        bool during = false;
+        int ticks = 0;
+        w->ViewConfiguration().ExecuteController()->OnProcessEvents = [&] {
+            if (++ticks == 3) during = Shot(w->ConvertPage(), "wizard-table-4-convert-running");
+        };
+        run(*w);
+        EXPECT_TRUE(during);
+        shoot(*w, "table-4-convert-big-finished");
+    }
+    {
+        auto w = NewConvertWizard("QueryToTable", sides.WizardSides());
+        w->Start();
+        w->SourcePage()->findChild<QPlainTextEdit*>("edtSql")->setPlainText(
+            "select ORDER_NO, CUST_ID, ORDERED, AMOUNT, PAID, ORD_NOTE, REMARK\nfrom orders\nwhere AMOUNT > 0");
+        QTest::mouseClick(w->SourcePage()->findChild<QPushButton*>("btnGetFields"), Qt::LeftButton);
+        shoot(*w, "query-1-source");
+        PressEnter(w->SourcePage());
+        Choose(w->DestPage()->findChild<QComboBox*>("cbbDestTable"), "ORDER_LINES");
+        shoot(*w, "query-2-target");
+        PressEnter(w->DestPage());
+        shoot(*w, "query-3-summary");
+        run(*w);
+        shoot(*w, "query-4-convert-finished");
+    }
+    {
+        auto w = NewConvertWizard("TableSetToTable", sides.WizardSides());
+        w->Start();
+        auto* m = static_cast<TGridModel*>(w->SourcePage()->findChild<QTableView*>("grdTableList")->model());
+        for (int r = 0; r < m->rowCount(); ++r) m->SetChecked(r, m->Cell(r, 1).startsWith("sales_"));
+        shoot(*w, "similar-1-source");
+        PressEnter(w->SourcePage());
+        Choose(w->DestPage()->findChild<QComboBox*>("cbbDestTable"), "SALES");
+        shoot(*w, "similar-2-target");
+        PressEnter(w->DestPage());
+        shoot(*w, "similar-3-summary");
+        run(*w);
+        shoot(*w, "similar-4-convert-finished");
+    }
+    {
+        auto w = NewConvertWizard("TableSetToTableSet", sides.WizardSides());
+        w->Start();
+        shoot(*w, "tables-1-source");
+        PressEnter(w->SourcePage());
+        shoot(*w, "tables-2-target");
+        QTest::mouseClick(w->DestPage()->findChild<QPushButton*>("btnBack"), Qt::LeftButton);
+        // The summary and convert pages, as a saved session opens them.
+        std::string text = TWizardSidesFixture::ReadText(bmtest::SourceDir() + "/samples/sessions/catalog.ula");
+        for (auto [k, v] : {std::pair<std::string, std::string>{"@DBF_FOLDER@", sides.Folder.path().string()},
+                            {"@ORACLE_HOST@", sides.Server->host()},
+                            {"@ORACLE_PORT@", std::to_string(sides.Server->port())},
+                            {"@ORACLE_SID@", sides.Server->sid()}})
+            for (size_t p; (p = text.find(k)) != std::string::npos;) text.replace(p, k.size(), v);
+        const std::string file = sides.Dir.file("catalog.ula");
+        std::ofstream(file, std::ios::binary) << text;
+        w->SourcePage()->hide();
+        w->LoadSession(file);
+        shoot(*w, "tables-3-summary");
+        run(*w);
+        shoot(*w, "tables-4-convert-finished");
+    }
 }
