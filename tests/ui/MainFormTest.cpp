@@ -102,19 +102,6 @@ TMainFormContext ContextOf(TSides& sides) {
 
 void ConnectDbf(TSides& sides) { ASSERT_TRUE(sides.Source.Logon->LogonFromParams({"dbf_database=" + SampleFolder()})); }
 
-void ConnectOracle(TSides& sides, const bmtest::OracleTestServer& server) {
-    ASSERT_TRUE(sides.Dest.Logon->LogonFromParams(
-        {"oracle_username=scott", "oracle_password=tiger",
-         "oracle_database=" + server.host() + ":" + std::to_string(server.port()) + "/" + server.service()}));
-}
-
-// Answers the logon dialog with "Ok" when it opens.
-bool PressOk(QWidget* w) {
-    if (w->objectName() != "frmLogon") return false;
-    QTest::mouseClick(w->findChild<QPushButton*>("btConnect"), Qt::LeftButton);
-    return true;
-}
-
 QStringList Children(QTreeWidgetItem* item) {
     QStringList names;
     for (int i = 0; item && i < item->childCount(); ++i) names << item->child(i)->text(0);

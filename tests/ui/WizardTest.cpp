@@ -360,7 +360,9 @@ TEST_F(Wizard, EachLoadTypeAndBackAfterARunRunsAgain) {
         if (key) Choose(keyBox, key);
         PressEnter(w->DestPage());
         Run(*w);
-        if (whole) EXPECT_TRUE(w->LastRunSucceeded()) << loadType;
+        if (whole) {
+            EXPECT_TRUE(w->LastRunSucceeded()) << loadType;
+        }
     };
     again("Append", nullptr);
     EXPECT_EQ(Sides->Rows("select count(*) from CUSTOMERS"), std::vector<std::string>{"600"});
