@@ -4,6 +4,7 @@
 
 #include "core/ULogger.h"
 
+#include "dal/UCRDirectSelect.h"
 #include "dal/UDBFMetaData.h"
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFTableMaintenance.h"
@@ -337,6 +338,7 @@ public:
 
     void Prepare(const std::string& sql, const std::vector<std::string>& paramNames) override {
         FInner.reset();
+        FDirect.reset();
         FStatement = ParseDBFStatement(sql, [this](const std::string& table, const std::string& field) {
             TDBFData* data = FConnector.FindTable(table);
             if (!data) throw std::runtime_error("Table " + table + " not found");
@@ -345,6 +347,7 @@ public:
         if (FStatement.TableAction != taNone) return;
         FInner = FConnector.Virtual().CreateStatement();
         FInner->Prepare(sql, paramNames);
+        FDirect = TCRDirectSelect::TryPrepare(FConnector.Virtual(), sql);
     }
 
     std::unique_ptr<TDACursor> Execute(const std::vector<TDAParam>& params, int fetchSize,
@@ -356,6 +359,7 @@ public:
         }
         if (!FInner) throw std::runtime_error("Statement is not prepared");
         FConnector.RefreshTables();
+        if (FDirect) return FDirect->Execute();
         return FInner->Execute(params, fetchSize, rowsAffected);
     }
 
@@ -363,6 +367,8 @@ private:
     TDBFDirectConnector& FConnector;
     TDBFStatement FStatement;
     std::unique_ptr<TDAStatement> FInner;
+    // A plain select of columns of one table reads the table directly.
+    std::unique_ptr<TCRDirectSelect> FDirect;
 };
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include <stdexcept>
 #include <strings.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using parsetext::Lower;
 using parsetext::ReplaceAll;
 using parsetext::Trim;
@@ -179,7 +183,23 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
     const char* run = begin;  // start of the stretch not yet written
     const char* p = begin;
     while (p < end) {
-        if (end - p >= 8) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time; a tab needs no more than copying.
+        if (end - p >= 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\t')),
+                                                     _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b));
+            const __m128i quoteOrDel =
+                _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F)));
+            const int special = _mm_movemask_epi8(_mm_or_si128(control, quoteOrDel));
+            if (!special) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(static_cast<unsigned>(special));
+        } else
+#endif
+            if (end - p >= 8) {
             uint64_t w;
             std::memcpy(&w, p, 8);
             const uint64_t special = SpecialBytes(w);
