@@ -338,7 +338,6 @@ public:
 
     void Prepare(const std::string& sql, const std::vector<std::string>& paramNames) override {
         FInner.reset();
-        FDirect.reset();
         FStatement = ParseDBFStatement(sql, [this](const std::string& table, const std::string& field) {
             TDBFData* data = FConnector.FindTable(table);
             if (!data) throw std::runtime_error("Table " + table + " not found");
@@ -347,7 +346,7 @@ public:
         if (FStatement.TableAction != taNone) return;
         FInner = FConnector.Virtual().CreateStatement();
         FInner->Prepare(sql, paramNames);
-        FDirect = TCRDirectSelect::TryPrepare(FConnector.Virtual(), sql);
+        FSQL = sql;
     }
 
     std::unique_ptr<TDACursor> Execute(const std::vector<TDAParam>& params, int fetchSize,
@@ -359,7 +358,9 @@ public:
         }
         if (!FInner) throw std::runtime_error("Statement is not prepared");
         FConnector.RefreshTables();
-        if (FDirect) return FDirect->Execute();
+        // Looked up at every execution: an engine statement may have
+        // replaced the table since.
+        if (auto direct = TCRDirectSelect::TryPrepare(FConnector.Virtual(), FSQL)) return direct->Execute();
         return FInner->Execute(params, fetchSize, rowsAffected);
     }
 
@@ -368,7 +369,7 @@ private:
     TDBFStatement FStatement;
     std::unique_ptr<TDAStatement> FInner;
     // A plain select of columns of one table reads the table directly.
-    std::unique_ptr<TCRDirectSelect> FDirect;
+    std::string FSQL;
 };
 
 }  // namespace

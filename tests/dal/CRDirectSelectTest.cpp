@@ -5,6 +5,8 @@
 #include "core/UMemoryLogAppender.h"
 #include "dal/UCRDirectSelect.h"
 #include "dal/UDBFConnection.h"
+#include "dal/UUniConnection.h"
+#include "dal/UUniQuery.h"
 #include "dbf/UDBFWarnings.h"
 #include "support/TestSupport.h"
 
@@ -279,3 +281,40 @@ TEST(CRDirectSelect, SameAsTheSqlEngineOverEveryRealSampleTable) {
 }
 
 }  // namespace
+
+// A prepared plain select executed again after an engine statement replaced
+// its table reads the new table (columns and rows), as the SQL engine does.
+TEST(CRDirectSelect, ReadsTheTableAnEngineStatementPutInItsPlace) {
+    bmtest::TempDir dir;
+    RegisterDBFProvider();
+    TUniConnection conn;
+    conn.ProviderName = "DBF";
+    conn.Database = dir.path().string();
+    conn.SetSpecificOption("Direct=True");
+    conn.SetSpecificOption("DBFFormat=dfdBaseIII");
+    conn.Open();
+    auto exec = [&](const std::string& sql) {
+        TUniQuery q(&conn);
+        q.SetSQL(sql);
+        q.Execute();
+    };
+    exec("create table t (a char(5), b numeric(5,0))");
+    exec("insert into t (a, b) values ('one', 1)");
+    TUniQuery q(&conn);
+    q.SetSQL("select * from t");
+    auto rows = [&] {
+        q.Execute();
+        std::string out;
+        for (const TDAField& f : q.Fields()) out += f.Name() + ";";
+        for (; !q.Eof(); q.Next())
+            for (size_t i = 0; i < q.FieldCount(); ++i) out += "[" + q.Field(i).AsString() + "]";
+        q.Close();
+        return out;
+    };
+    EXPECT_EQ(rows(), "a;b;[one][1]");
+    exec("ALTER TABLE t ADD COLUMN c CHAR(3)");
+    exec("update t set c = 'new'");
+    EXPECT_EQ(rows(), "a;b;c;[one][1][new]");
+    exec("ALTER TABLE t DROP COLUMN a");
+    EXPECT_EQ(rows(), "b;c;[1][new]");
+}
