@@ -285,8 +285,9 @@ sqlite3_module LiteModule = {
 
 // ---- statements --------------------------------------------------------------
 
-// Field type and size from a declared column type such as "VARCHAR(10)".
-TDAFieldDef DefOf(sqlite3_stmt* st, int i) {
+}  // namespace
+
+TDAFieldDef SqliteColumnDef(sqlite3_stmt* st, int i) {
     TDAFieldDef d;
     d.Name = sqlite3_column_name(st, i);
     const char* declared = sqlite3_column_decltype(st, i);
@@ -318,13 +319,15 @@ TDAFieldDef DefOf(sqlite3_stmt* st, int i) {
     return d;
 }
 
+namespace {
+
 class Cursor : public TDACursor {
 public:
     Cursor(TCRVirtualConnection* conn, sqlite3* db, sqlite3_stmt* st, bool hasRow)
         : FConn(conn), FDb(db), FSt(st), FHasRow(hasRow) {
         const int n = sqlite3_column_count(st);
         for (int i = 0; i < n; ++i) {
-            TDAFieldDef d = DefOf(st, i);
+            TDAFieldDef d = SqliteColumnDef(st, i);
             if (d.DataType == TFieldType::ftUnknown) {
                 // An expression: typed by its first value.
                 switch (hasRow ? sqlite3_column_type(st, i) : SQLITE_NULL) {

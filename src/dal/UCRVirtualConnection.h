@@ -57,3 +57,7 @@ private:
     TCHandle<sqlite3, sqlite3_close_v2> FDb;
     std::vector<TEntry> FTables;
 };
+
+// Field type and size of a result column from its declared column type such
+// as "VARCHAR(10)"; ftUnknown for an expression.
+TDAFieldDef SqliteColumnDef(sqlite3_stmt* st, int i);

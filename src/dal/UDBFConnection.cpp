@@ -4,6 +4,7 @@
 
 #include "core/ULogger.h"
 
+#include "dal/UCRDirectSelect.h"
 #include "dal/UDBFMetaData.h"
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFTableMaintenance.h"
@@ -345,6 +346,7 @@ public:
         if (FStatement.TableAction != taNone) return;
         FInner = FConnector.Virtual().CreateStatement();
         FInner->Prepare(sql, paramNames);
+        FSQL = sql;
     }
 
     std::unique_ptr<TDACursor> Execute(const std::vector<TDAParam>& params, int fetchSize,
@@ -356,6 +358,9 @@ public:
         }
         if (!FInner) throw std::runtime_error("Statement is not prepared");
         FConnector.RefreshTables();
+        // Looked up at every execution: an engine statement may have
+        // replaced the table since.
+        if (auto direct = TCRDirectSelect::TryPrepare(FConnector.Virtual(), FSQL)) return direct->Execute();
         return FInner->Execute(params, fetchSize, rowsAffected);
     }
 
@@ -363,6 +368,8 @@ private:
     TDBFDirectConnector& FConnector;
     TDBFStatement FStatement;
     std::unique_ptr<TDAStatement> FInner;
+    // A plain select of columns of one table reads the table directly.
+    std::string FSQL;
 };
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include <stdexcept>
 #include <strings.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using parsetext::Lower;
 using parsetext::ReplaceAll;
 using parsetext::Trim;
@@ -171,6 +175,69 @@ inline uint64_t SpecialBytes(uint64_t w) {
 
 // TextLiteral of the text after "'&" became "&" and carriage returns and
 // line feeds became blanks, written in one pass.
+#if defined(__SSE2__)
+// Sixteen bytes at a time through a small buffer: tabs are copied and line
+// breaks become blanks in the same step; the loop stops only at a quote, DEL
+// or another control character.
+void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+    out.reserve(out.size() + s.size() + 16);
+    out += '\'';
+    constexpr size_t room = 4096;
+    char buf[room + 32];
+    size_t k = 0;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const __m128i tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const __m128i quote = _mm_set1_epi8('\''), del = _mm_set1_epi8(0x7F), below = _mm_set1_epi8(0x1F);
+    const __m128i blank = _mm_set1_epi8(' ');
+    while (p < end) {
+        if (k > room - 16) {
+            out.append(buf, k);
+            k = 0;
+        }
+        if (end - p >= 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i lineBreak = _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf));
+            const __m128i control = _mm_andnot_si128(_mm_or_si128(lineBreak, _mm_cmpeq_epi8(b, tab)),
+                                                     _mm_cmpeq_epi8(_mm_min_epu8(b, below), b));
+            const __m128i other = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, del)));
+            const __m128i fixed = _mm_or_si128(_mm_andnot_si128(lineBreak, b), _mm_and_si128(lineBreak, blank));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), fixed);
+            const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(other));
+            if (!stop) {
+                k += 16;
+                p += 16;
+                continue;
+            }
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(stop));
+            k += n;
+            p += n;
+        }
+        const unsigned char u = static_cast<unsigned char>(*p);
+        if ((u >= 0x20 && u != '\'' && u != 0x7F) || u == '\t') {
+            buf[k++] = static_cast<char>(u);
+        } else if (u == '\'') {
+            if (p + 1 >= end || p[1] != '&') {
+                buf[k++] = '\'';
+                buf[k++] = '\'';
+            }
+        } else if (u == '\r' || u == '\n') {
+            buf[k++] = ' ';
+        } else {
+            out.append(buf, k);
+            k = 0;
+            out += "'||";
+            out += helper.CharFunction();
+            out += '(';
+            out += std::to_string(u);
+            out += ")||'";
+        }
+        ++p;
+    }
+    out.append(buf, k);
+    out += '\'';
+}
+#else
 void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
@@ -211,6 +278,7 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
     out.append(run, static_cast<size_t>(end - run));
     out += '\'';
 }
+#endif
 
 }  // namespace
 

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::string IconvNameOfCodePage(int codePage) {
     switch (codePage) {
         case 437:
@@ -185,6 +189,11 @@ void TCodePageConverter::Init() {
         FAsciiCompatible =
             iconv(FToUtf8.get(), &pin, &inLeft, &pout, &outLeft) != (size_t)-1 && pout - out == 1 && out[0] == in;
     }
+    {
+        std::string upper = FName;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        FUtf16 = upper == "UTF-16LE" ? 1 : upper == "UTF-16BE" ? 2 : 0;
+    }
     FSingleByte = single && FName != "UTF-8";
     if (!FSingleByte) return;
     FDecode = std::move(table);
@@ -273,6 +282,7 @@ void TCodePageConverter::FromUtf8(std::string_view text, std::string& out) const
         // One iconv call for the whole text; it stops at the first character
         // that is no valid UTF-8 or has no form in the code page, and that
         // one is named.
+        if (FUtf16 && AppendUtf16(text, out)) return;
         AppendFromUtf8(text, out);
         return;
     }
@@ -314,4 +324,75 @@ void TCodePageConverter::AppendFromUtf8(std::string_view text, std::string& out)
         }
         flushed = inLeft == 0 && pout == buf;
     }
+}
+
+bool TCodePageConverter::AppendUtf16(std::string_view text, std::string& out) const {
+    const size_t start = out.size();
+    // At most one unit (two bytes) per byte of UTF-8.
+    out.resize(start + text.size() * 2);
+    char* const begin = out.data() + start;
+    char* w = begin;
+    const bool little = FUtf16 == 1;
+    auto unit = [&](char32_t u) {
+        w[little ? 1 : 0] = static_cast<char>(u >> 8);
+        w[little ? 0 : 1] = static_cast<char>(u & 0xFF);
+        w += 2;
+    };
+    auto noncharacter = [](char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; };
+    const size_t n = text.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes widened at a time; the stores may run past the ASCII
+        // bytes taken (never past the room: units never outnumber bytes).
+        if (n - i >= 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lo = little ? _mm_unpacklo_epi8(b, zero) : _mm_unpacklo_epi8(zero, b);
+            const __m128i hi = little ? _mm_unpackhi_epi8(b, zero) : _mm_unpackhi_epi8(zero, b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 16), hi);
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
+            const unsigned ascii = high ? static_cast<unsigned>(__builtin_ctz(high)) : 16u;
+            i += ascii;
+            w += 2 * ascii;
+            if (ascii == 16) continue;
+        }
+#endif
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            unit(c);
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            unit((char32_t(c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if ((c & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            const char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) && !noncharacter(cp)) {
+                unit(cp);
+                i += 3;
+                continue;
+            }
+        }
+        char32_t cp = 0;
+        if (!NextUtf8CodePoint(text, i, cp) || noncharacter(cp)) {
+            out.resize(start);
+            return false;
+        }
+        if (cp >= 0x10000) {
+            // Four UTF-8 bytes make two units: the room is there.
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    out.resize(start + static_cast<size_t>(w - begin));
+    return true;
 }

@@ -64,11 +64,15 @@ private:
     // Multi-byte code pages: a UTF-8 text through iconv in one call; raises
     // at the first character that is invalid or has no form in the code page.
     void AppendFromUtf8(std::string_view text, std::string& out) const;
+    // UTF-16: valid UTF-8 encoded by hand; false (out as it was) at anything
+    // else, which then goes through iconv for its result or its error.
+    bool AppendUtf16(std::string_view text, std::string& out) const;
 
     int FCodePage = 0;
     std::string FName;
     bool FSingleByte = false;
     bool FAsciiCompatible = false;  // every byte below 0x80 is that ASCII character
+    int FUtf16 = 0;                 // UTF-16LE: 1, UTF-16BE: 2 (encoded by hand), else 0
     TIconvHandle FToUtf8;
     TIconvHandle FFromUtf8;
     std::vector<std::string> FDecode;                // single-byte: UTF-8 of each byte

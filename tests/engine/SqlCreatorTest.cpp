@@ -9,10 +9,12 @@
 #include "engine/UDBFDBHelper.h"
 #include "engine/UOracleDBHelper.h"
 #include "db/USqlCreator.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -430,4 +432,54 @@ TEST(SqlCreator, SplitStatementWritesWhatBindLiteralWrites) {
             }
         }
     }
+}
+
+// Text literals against the rules written out byte by byte: "'&" loses its
+// quote, other quotes double, CR and LF become blanks, tabs stay, other
+// control characters and DEL go as chr(n) joined with "||"; every length and
+// position (the writer works on blocks of bytes).
+TEST(SqlCreator, TextLiteralsByteByByte) {
+    Fixture f("Oracle", "", "T", {{"NAME", TFieldType::ftString, ""}});
+    ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
+    auto reference = [](const std::string& v) {
+        std::string out = "'";
+        for (size_t i = 0; i < v.size(); ++i) {
+            const unsigned char u = static_cast<unsigned char>(v[i]);
+            if (u == '\'') out += i + 1 < v.size() && v[i + 1] == '&' ? "" : "''";
+            else if (u == '\r' || u == '\n') out += ' ';
+            else if ((u < 0x20 && u != '\t') || u == 0x7F) out += "'||chr(" + std::to_string(u) + ")||'";
+            else out += static_cast<char>(u);
+        }
+        return out + "'";
+    };
+    std::mt19937 rng(7);
+    const std::string alphabet = std::string("ab'&\r\n\t\x01\x7F\x1F \xC3\xA9\x80\xFF", 16) + std::string(1, '\0');
+    for (int round = 0; round < 3000; ++round) {
+        std::string v;
+        const size_t n = rng() % 80;
+        const bool sparse = round % 2;
+        for (size_t i = 0; i < n; ++i)
+            v += sparse && rng() % 8 ? char('a' + rng() % 26) : alphabet[rng() % alphabet.size()];
+        std::string got;
+        bool whole = false;
+        f.Creator.AppendLiteral(0, v, got, whole);
+        ASSERT_EQ(got, reference(v)) << bmtest::Hex(v);
+    }
+    // Long texts with a special byte at each place of several blocks.
+    for (const char special : {'\'', '\r', '\x01', '\x7F', '\t'})
+        for (size_t at = 0; at < 70; ++at) {
+            std::string v(70, 'x');
+            v[at] = special;
+            std::string got;
+            bool whole = false;
+            f.Creator.AppendLiteral(0, v, got, whole);
+            ASSERT_EQ(got, reference(v)) << at;
+        }
+    std::string big(10000, 'y');  // beyond the writer's buffer
+    big[4095] = '\x02';
+    big[9000] = '\'';
+    std::string got;
+    bool whole = false;
+    f.Creator.AppendLiteral(0, big, got, whole);
+    EXPECT_EQ(got, reference(big));
 }

@@ -121,3 +121,62 @@ TEST(CodePages, TheFirstBadCharacterIsTheOneNamed) {
     EXPECT_THROW(utf16.FromUtf8("a\xC0\x80"), std::runtime_error);
     EXPECT_EQ(utf16.FromUtf8(""), "");
 }
+
+// UTF-16 is encoded by hand; iconv itself is the truth for every text, valid
+// or not (the same bytes, or a failure at the same text).
+TEST(CodePages, Utf16ByHandEqualsIconv) {
+    auto viaIconv = [](const char* to, const std::string& text, bool& ok) {
+        iconv_t cd = iconv_open(to, "UTF-8");
+        std::string out(text.size() * 4 + 16, '\0');
+        char* pin = const_cast<char*>(text.data());
+        size_t inLeft = text.size();
+        char* pout = out.data();
+        size_t outLeft = out.size();
+        ok = iconv(cd, &pin, &inLeft, &pout, &outLeft) != (size_t)-1;
+        iconv_close(cd);
+        out.resize(out.size() - outLeft);
+        return out;
+    };
+    std::string every;  // every code point in steps, across all UTF-8 lengths
+    for (char32_t cp = 1; cp < 0x110000; cp += cp < 0x800 ? 1 : 97)
+        if (cp < 0xD800 || cp > 0xDFFF) AppendUtf8CodePoint(cp, every);
+    // A character of each UTF-8 length at every place of a run of ASCII.
+    std::vector<std::string> texts;
+    for (const char* odd : {"é", "€", "😀", "\xC3", "\xEF\xBF\xBE"})
+        for (size_t at = 0; at < 40; ++at) texts.push_back(std::string(at, 'a') + odd + std::string(40 - at, 'b'));
+    const std::string fixed[] = {
+        "",
+        "plain ASCII text, longer than eight bytes, with 'quotes' and\r\nline breaks",
+        "Zoë → €, 😀 and テスト mixed with ASCII runs of various lengths: abcdefgh",
+        std::string("nul\0inside", 10),
+        "\xEF\xBB\xBF"
+        "byte-order mark as a character",
+        "\xEF\xB7\x90 U+FDD0, \xEF\xBF\xBE U+FFFE, \xEF\xBF\xBF U+FFFF, \xF4\x8F\xBF\xBF U+10FFFF",
+        "bad \xC3 lead",
+        "bad \x80 continuation",
+        "overlong \xC0\xAF slash",
+        "surrogate \xED\xA0\x80 alone",
+        "beyond \xF4\x90\x80\x80 range",
+        "cut at the end \xE2\x82",
+        every,
+    };
+    texts.insert(texts.end(), std::begin(fixed), std::end(fixed));
+    for (const char* name : {"UTF-16LE", "UTF-16BE"}) {
+        TCodePageConverter conv{std::string(name)};
+        for (const std::string& t : texts) {
+            bool ok = false;
+            const std::string expected = viaIconv(name, t, ok);
+            std::string got = "prefix";
+            std::string error;
+            try {
+                conv.FromUtf8(t, got);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error.empty(), ok) << name << " " << t.substr(0, 40) << " " << error;
+            if (ok) {
+                EXPECT_EQ(got, "prefix" + expected) << name << " " << t.substr(0, 40);
+            }
+        }
+    }
+}
