@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string TwoDigits(int n) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", n);
     return buf;
 }

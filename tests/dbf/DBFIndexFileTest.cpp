@@ -152,8 +152,9 @@ TEST(DBFIndexFiles, SampleTagsMatchTheIndependentReader) {
                 ASSERT_EQ(ours.size(), it->second.entries.size());
                 for (size_t i = 0; i < ours.size(); ++i) {
                     EXPECT_EQ(ours[i].RecNo, it->second.entries[i].first) << "entry " << i;
-                    if (tag.KeyType == 'C' && !tag.Nullable)
+                    if (tag.KeyType == 'C' && !tag.Nullable) {
                         EXPECT_EQ(RTrim(ours[i].Key), RTrim(it->second.entries[i].second)) << "entry " << i;
+                    }
                     ++entriesCompared;
                 }
             }
@@ -168,7 +169,9 @@ TEST(DBFIndexFiles, SampleTagsMatchTheIndependentReader) {
                     bool found = false;
                     TDBFIndexPosition pos = index->FindFirstEntry(t, ours[i].Key, found);
                     EXPECT_TRUE(found) << "entry " << i;
-                    if (found) EXPECT_EQ(index->EntryAt(pos, t).RecNo, ours[i].RecNo) << "entry " << i;
+                    if (found) {
+                        EXPECT_EQ(index->EntryAt(pos, t).RecNo, ours[i].RecNo) << "entry " << i;
+                    }
                     ++searches;
                 }
             }

@@ -429,7 +429,9 @@ TEST(DBFSamples, RewritingEveryRecordWithItsOwnValuesKeepsThem) {
                                   << b.AsText().substr(0, 60) << "\" (" << int(b.Kind) << ")";
             }
         }
-        if (!memo.empty() && fs::exists(memo)) EXPECT_EQ(fs::file_size(memo), memoSize) << src.string();
+        if (!memo.empty() && fs::exists(memo)) {
+            EXPECT_EQ(fs::file_size(memo), memoSize) << src.string();
+        }
     }
     std::printf("%srewritten: %d records of %d tables, %d refused\n", report.str().c_str(), rewritten, tablesDone,
                 refused);

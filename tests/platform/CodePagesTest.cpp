@@ -98,7 +98,9 @@ TEST(CodePages, LongTextsAndEveryByte) {
         const std::string sample = std::string(name) == "CP932" ? "テスト abc" : text;
         const std::string bytes = conv.FromUtf8(sample);
         EXPECT_EQ(conv.ToUtf8(bytes), sample);
-        if (std::string(name) == "UTF-16LE") EXPECT_EQ(bytes.substr(0, 8), std::string("Z\0o\0\xEB\0 \0", 8));
+        if (std::string(name) == "UTF-16LE") {
+            EXPECT_EQ(bytes.substr(0, 8), std::string("Z\0o\0\xEB\0 \0", 8));
+        }
     }
 }
 
