@@ -16,6 +16,12 @@ void TSqlWriter::SetTableStruct(TDBTableStruct* tableStruct) {
 
 void TSqlWriter::BeforeWork() {
     if (!SqlCreator->TableStruct) throw std::runtime_error("TSqlWriter has no destination table");
+    // Statements are built from the destination's columns; a table that was
+    // not found has none, and no row could be written.
+    if (SqlCreator->TableStruct->FieldNames.empty())
+        throw std::runtime_error("The destination table " + SqlCreator->TableStruct->SchemaName + "." +
+                                 SqlCreator->TableStruct->TableName +
+                                 " has no columns: it does not exist or cannot be read");
     // The structure's kind may have been set after it was bound.
     SqlCreator->SetTableStruct(SqlCreator->TableStruct);
     OpenFile();

@@ -154,6 +154,21 @@ TEST(FileWriter, SqlFileForReplaceWritesDeleteThenLiteralRows) {
     EXPECT_EQ(w.GetDesc(), "To File: " + w.FileName);
 }
 
+TEST(FileWriter, SqlFileForATableWithoutColumnsIsRefusedBeforeAnythingIsWritten) {
+    bmtest::TempDir dir;
+    TDBTableStruct dest;
+    dest.SetDBType("Oracle");
+    dest.SchemaName = "APP";
+    dest.TableName = "MISSING";
+    dest.LoadType = "Replace";
+    TSqlWriter w;
+    w.SetFileName(dir.file("out.sql"));
+    w.SetTableStruct(&dest);
+    const std::string err = bmtest::ErrorOf([&] { w.BeforeWork(); });
+    EXPECT_NE(err.find("APP.MISSING has no columns"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir.file("out.sql")));
+}
+
 TEST(FileWriter, FileWritersServeTheRowLoopAsDataWriters) {
     // The row loop sees only the writer interface: the source structure
     // gives a delimited file its columns and number types.
