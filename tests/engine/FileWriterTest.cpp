@@ -155,6 +155,8 @@ TEST(FileWriter, SqlFileForReplaceWritesDeleteThenLiteralRows) {
 }
 
 TEST(FileWriter, SqlFileForATableWithoutColumnsIsRefusedBeforeAnythingIsWritten) {
+    RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
+    RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
     bmtest::TempDir dir;
     TDBTableStruct dest;
     dest.SetDBType("Oracle");
