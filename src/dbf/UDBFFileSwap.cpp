@@ -231,6 +231,15 @@ void TDBFFileSwap::Remove(const std::string& target) {
     FSteps.push_back({"", target});
 }
 
+void TDBFFileSwap::DiscardAfterFailure() noexcept {
+    if (FCommitted) return;
+    try {
+        Discard();
+    } catch (...) {
+        // the next open removes what is left
+    }
+}
+
 void TDBFFileSwap::Discard() {
     // Once the journal is recorded the new files win; nothing is discarded.
     if (FJournalWritten) return;

@@ -65,6 +65,9 @@ public:
     void Commit();
     // Removes the temporary files now.
     void Discard();
+    // Discard for an operation that is failing: does nothing once committed
+    // and keeps the operation's own error by swallowing its own.
+    void DiscardAfterFailure() noexcept;
     bool Committed() const { return FCommitted; }
 
 private:

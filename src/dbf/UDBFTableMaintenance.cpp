@@ -532,12 +532,7 @@ void Rebuild(TDBFDBase& old, std::vector<TNewField> fields, bool keepDeleted, TM
         swap.Commit();
     } catch (...) {
         neu.reset();
-        if (!swap.Committed()) {
-            try {
-                swap.Discard();
-            } catch (...) {
-            }
-        }
+        swap.DiscardAfterFailure();
         throw;
     }
 }
@@ -650,12 +645,7 @@ void TDBFTableMaintenance::CreateTable(const TTableMembers& members) {
         swap.Commit();
     } catch (...) {
         neu.reset();
-        if (!swap.Committed()) {
-            try {
-                swap.Discard();
-            } catch (...) {
-            }
-        }
+        swap.DiscardAfterFailure();
         throw;
     }
     std::memcpy(A::Header(t), layout.data(), size_t(A::HeaderSize(t)));
@@ -763,12 +753,7 @@ void TDBFTableMaintenance::ZapTable() {
         swap.Replace(tempPath, path);
         swap.Commit();
     } catch (...) {
-        if (!swap.Committed()) {
-            try {
-                swap.Discard();
-            } catch (...) {
-            }
-        }
+        swap.DiscardAfterFailure();
         throw;
     }
 }
