@@ -481,6 +481,33 @@ TEST_F(CmdLineRun, NamesWithBlanksAndKeywordsConvert) {
     EXPECT_EQ(Rows("select G, W from EXP_T order by G"), (std::vector<std::string>{"ab|cd", "ef|gh"})) << Log();
 }
 
+TEST_F(CmdLineRun, DatesAfterAnEmptySampleAreDetectedFromTheFirstFilledValue) {
+    // The first twelve records (more than the sample) have no date; the date
+    // format of "Auto Detect" is learnt from the first one that has.
+    dbftest::TRawTable raw;
+    raw.Fields = {{"ID", 'N', 4}, {"BORN", 'D', 8}};
+    for (int i = 1; i <= 12; ++i)
+        raw.Records.push_back(" " + std::string(i < 10 ? "   " : "  ") + std::to_string(i) + std::string(8, ' '));
+    raw.Records.push_back("   1320240229");
+    raw.Records.push_back("   1419991231");
+    bmtest::WriteFile(DbfDir() + "/late.dbf", raw.Bytes());
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "SQL file" : "direct");
+        Exec("create table LATE_T (ID NUMBER(4), BORN DATE)");
+        std::vector<std::string> more{"DestFields=ID;NUMBER;;|BORN;DATE;Auto Detect;"};
+        const std::string out = Dir.file("late.sql");
+        if (toFile) more.insert(more.end(), {"SaveToSqlFile=" + out, "SqlToSqlEncoding=UTF-8"});
+        const std::string s = Session("l.uld", TableSession("late", "LATE_T", "0", more));
+        ASSERT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
+        if (toFile) ASSERT_EQ(Run({"dest_sql=" + out, "session=" + s, "logfile=sql.log"}), 0) << Log("sql.log");
+        EXPECT_EQ(Rows("select ID, TO_CHAR(BORN, 'YYYY-MM-DD HH24:MI:SS') from LATE_T where ID > 11 order by ID"),
+                  (std::vector<std::string>{"12|", "13|2024-02-29 00:00:00", "14|1999-12-31 00:00:00"}))
+            << Log();
+        EXPECT_EQ(Count("LATE_T"), 14);
+        Exec("drop table LATE_T");
+    }
+}
+
 TEST_F(CmdLineRun, DamagedSourceIsReadNotWrittenAndTheLogSaysWhatWasFound) {
     // The header counts 5 records, 3 are there and the last one's flag is
     // 0x1A: all 3 arrive, the log gives both counts and the damaged flag,
