@@ -324,6 +324,25 @@ TEST_F(CmdLineRun, SqlFileOutputLoadsTheSameRowsAsTheDirectWriter) {
     EXPECT_EQ(Count("ORDERS_T"), 5);
 }
 
+TEST_F(CmdLineRun, MemoTextsArriveExactlyThroughAnSqlFile) {
+    // Line breaks, quotes and ampersands stay what they are, through the
+    // direct writer and through an SQL file run afterwards.
+    const std::vector<std::string> expected{"1|line one\r\nline 'two' & x'&y\n\tend", "2|trailing break\r\n",
+                                            "3|\r\n\r\n''&&amp;"};
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "SQL file" : "direct");
+        Exec("create table TEXTS_T (ID NUMBER(4), BODY CLOB)");
+        std::vector<std::string> more{"DestFields=ID;NUMBER;;|BODY;CLOB;;"};
+        const std::string out = Dir.file("texts.sql");
+        if (toFile) more.insert(more.end(), {"SaveToSqlFile=" + out, "SqlToSqlEncoding=UTF-8"});
+        const std::string s = Session("x.uld", TableSession("texts", "TEXTS_T", "0", more));
+        ASSERT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
+        if (toFile) ASSERT_EQ(Run({"dest_sql=" + out, "session=" + s, "logfile=sql.log"}), 0) << Log("sql.log");
+        EXPECT_EQ(Rows("select ID, BODY from TEXTS_T order by ID"), expected) << Log();
+        Exec("drop table TEXTS_T");
+    }
+}
+
 TEST_F(CmdLineRun, WorkspaceRunsEveryListedSession) {
     CreateOrders();
     const std::string a = Session("a.uld", TableSession("orders2", "ORDERS_T", "0", {OrdersFields()}));

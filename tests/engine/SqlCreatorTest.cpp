@@ -62,12 +62,21 @@ const std::vector<std::string> HostileNames = {
 };
 
 const std::vector<std::string> HostileValues = {
-    "O'Brien", "'", "''", "'); drop table t; --", "\\'", "a'||'b", ":p_plain_0", "\"", "]", "x'&y", "ok",
+    "O'Brien", "'",    "''", "'); drop table t; --", "\\'", "a'||'b", ":p_plain_0", "\"",
+    "]",       "x'&y", "ok", "two\r\nlines\n",
 };
 
 class SqliteDb {
 public:
-    SqliteDb() { EXPECT_EQ(sqlite3_open(":memory:", &Db), SQLITE_OK); }
+    SqliteDb() {
+        EXPECT_EQ(sqlite3_open(":memory:", &Db), SQLITE_OK);
+        // Oracle's chr for the ASCII codes that Oracle literals carry outside quotes.
+        auto chr = [](sqlite3_context* c, int, sqlite3_value** v) {
+            const char b = static_cast<char>(sqlite3_value_int(v[0]));
+            sqlite3_result_text(c, &b, 1, SQLITE_TRANSIENT);
+        };
+        sqlite3_create_function(Db, "chr", 1, SQLITE_UTF8, nullptr, chr, nullptr, nullptr);
+    }
     ~SqliteDb() { sqlite3_close(Db); }
     void Exec(const std::string& sql) {
         char* err = nullptr;
@@ -239,9 +248,10 @@ TEST(SqlCreator, LiteralsByColumnKind) {
         std::string Value, Literal;
     } cases[] = {
         {0, "O'Brien", "'O''Brien'"},
-        {0, "a\r\nb", "'a  b'"},
+        {0, "a\r\nb", "'a'||chr(13)||chr(10)||'b'"},
+        {0, "\r\nx\n", "''||chr(13)||chr(10)||'x'||chr(10)||''"},
         {0, "NuLL", "null"},
-        {0, "x'&y", "'x&y'"},
+        {0, "x'&y", "'x''&y'"},
         {1, "(1,234.50)", "1234.5"},
         {1, "n/a", "null"},
         {1, "12", "12"},
@@ -306,10 +316,8 @@ TEST(SqlCreator, HostileNamesAndValuesKeepTheirMeaningOnSqlite) {
         for (size_t i = 0; i < HostileNames.size(); ++i) {
             std::vector<std::string> expected;
             for (const auto& value : HostileValues) {
-                std::string v = value;
-                if (v == "x'&y") v = "x&y";  // the literal form drops the quote before "&"
                 expected.push_back(value + std::to_string(i));
-                expected.push_back(v + std::to_string(i));
+                expected.push_back(value + std::to_string(i));
             }
             auto got = db.Column("select " + f.Creator.QuoteColumn(HostileNames[i]) + " from " +
                                  f.Creator.QualifiedTableName() + " order by rowid");
@@ -442,13 +450,19 @@ TEST(SqlCreator, TextLiteralsByteByByte) {
     Fixture f("Oracle", "", "T", {{"NAME", TFieldType::ftString, ""}});
     ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
     auto reference = [](const std::string& v) {
+        auto control = [](unsigned char u) { return (u < 0x20 && u != '\t') || u == 0x7F; };
         std::string out = "'";
         for (size_t i = 0; i < v.size(); ++i) {
             const unsigned char u = static_cast<unsigned char>(v[i]);
-            if (u == '\'') out += i + 1 < v.size() && v[i + 1] == '&' ? "" : "''";
-            else if (u == '\r' || u == '\n') out += ' ';
-            else if ((u < 0x20 && u != '\t') || u == 0x7F) out += "'||chr(" + std::to_string(u) + ")||'";
-            else out += static_cast<char>(u);
+            if (u == '\'') out += "''";
+            else if (!control(u)) out += static_cast<char>(u);
+            else {
+                out += "'";
+                for (; i < v.size() && control(static_cast<unsigned char>(v[i])); ++i)
+                    out += "||chr(" + std::to_string(static_cast<unsigned char>(v[i])) + ")";
+                out += "||'";
+                --i;
+            }
         }
         return out + "'";
     };

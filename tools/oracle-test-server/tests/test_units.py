@@ -176,6 +176,7 @@ class Translation(unittest.TestCase):
                  ("select (d + 2) - d from e", 2), ("select 2 * 3 + 1 from e", 7),
                  ("select 1 + 2 * 3 - 4 / 2 from e", 5), ("select 5 / 2 from e", 2.5), ("select n * 2 from e", 3),
                  ("select count(*) / 4 from e", 0.25),
+                 ("select 'a'||chr(13)||chr(10)||'b'||chr(0)||chr(50089) from e", "a\r\nb\x00\u00e9"),
                  ("select to_char(12345678901234567890.1 + 1) from e", "12345678901234567891.1")]
         for sql, want in cases:
             with self.subTest(sql=sql):
