@@ -198,7 +198,7 @@ const char* AppendCharFunctions(std::string& out, const char* p, const char* end
 #if defined(__SSE2__)
 // Sixteen bytes at a time through a small buffer; the loop stops only at a
 // quote, DEL or a control character other than tab.
-void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
     constexpr size_t room = 4096;
@@ -246,7 +246,7 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
     out += '\'';
 }
 #else
-void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
     const char* const begin = s.data();
@@ -283,6 +283,31 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
     out += '\'';
 }
 #endif
+
+// A text longer than the dialect's literal limit goes as pieces cut between
+// characters, never inside one.
+void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+    const size_t limit = helper.TextLiteralLimit();
+    if (!limit || s.size() <= limit) {
+        AppendOneTextLiteral(out, s, helper);
+        return;
+    }
+    for (size_t at = 0; at < s.size();) {
+        size_t cut = std::min(s.size(), at + limit);
+        while (cut < s.size() && cut > at && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+        if (cut == at) cut = std::min(s.size(), at + limit);  // no character starts here: not UTF-8
+        if (at == 0) {
+            out += helper.LongTextFunction();
+            out += '(';
+            AppendOneTextLiteral(out, s.substr(0, cut), helper);
+            out += ')';
+        } else {
+            out += "||";
+            AppendOneTextLiteral(out, s.substr(at, cut - at), helper);
+        }
+        at = cut;
+    }
+}
 
 }  // namespace
 

@@ -327,8 +327,13 @@ TEST_F(CmdLineRun, SqlFileOutputLoadsTheSameRowsAsTheDirectWriter) {
 TEST_F(CmdLineRun, MemoTextsArriveExactlyThroughAnSqlFile) {
     // Line breaks, quotes and ampersands stay what they are, through the
     // direct writer and through an SQL file run afterwards.
+    // The fourth is longer than one literal may be, with a character across
+    // the place where it is cut.
+    std::string fourth;
+    for (int i = 0; i < 3000; ++i) fourth += "éa";
+    fourth += "\r\n";
     const std::vector<std::string> expected{"1|line one\r\nline 'two' & x'&y\n\tend", "2|trailing break\r\n",
-                                            "3|\r\n\r\n''&&amp;"};
+                                            "3|\r\n\r\n''&&amp;", "4|" + fourth + fourth};
     for (const bool toFile : {false, true}) {
         SCOPED_TRACE(toFile ? "SQL file" : "direct");
         Exec("create table TEXTS_T (ID NUMBER(4), BODY CLOB)");

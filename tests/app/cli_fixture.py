@@ -10,7 +10,7 @@ messy (dBase III): texts meant for NUMBER and DATE columns; three good rows
   and four that a strict target refuses (too long, bad number, bad date,
   duplicate key).
 texts (FoxPro, cp1252): id, body M; memos with line breaks, quotes and
-  ampersands (TEXTS below).
+  ampersands, one longer than a text literal may be (TEXTS below).
 """
 import datetime
 import os
@@ -41,6 +41,7 @@ TEXTS = [
     (1, "line one\r\nline 'two' & x'&y\n\tend"),
     (2, 'trailing break\r\n'),
     (3, "\r\n\r\n''&&amp;"),
+    (4, ('éa' * 3000 + '\r\n') * 2),
 ]
 
 

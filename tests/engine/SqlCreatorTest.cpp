@@ -446,10 +446,40 @@ TEST(SqlCreator, SplitStatementWritesWhatBindLiteralWrites) {
 // quote, other quotes double, CR and LF become blanks, tabs stay, other
 // control characters and DEL go as chr(n) joined with "||"; every length and
 // position (the writer works on blocks of bytes).
+// Oracle takes at most 4000 bytes in one text literal: a longer text goes as
+// pieces joined onto a CLOB, cut between characters; the DBF dialect has no
+// such limit.
+TEST(SqlCreator, LongTextsAreWrittenAsPieces) {
+    auto repeat = [](const std::string& unit, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += unit;
+        return s;
+    };
+    struct Case {
+        std::string Kind, Value, Literal;
+    } cases[] = {
+        {"Oracle", repeat("x", 4000), "'" + repeat("x", 4000) + "'"},
+        {"Oracle", repeat("x", 4001), "to_clob('" + repeat("x", 4000) + "')||'x'"},
+        {"Oracle", "a" + repeat("é", 2000), "to_clob('a" + repeat("é", 1999) + "')||'é'"},
+        {"Oracle", repeat("'", 4001), "to_clob('" + repeat("''", 4000) + "')||''''"},
+        {"Oracle", repeat("y", 3999) + "\r\nz", "to_clob('" + repeat("y", 3999) + "'||chr(13)||'')||''||chr(10)||'z'"},
+        {"DBF", repeat("x", 9000), "'" + repeat("x", 9000) + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kind + " " + std::to_string(c.Value.size()));
+        Fixture f(c.Kind, "", "T", {{"NAME", TFieldType::ftString, ""}});
+        ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
+        std::string got;
+        bool whole = false;
+        f.Creator.AppendLiteral(0, c.Value, got, whole);
+        EXPECT_EQ(got, c.Literal);
+    }
+}
+
 TEST(SqlCreator, TextLiteralsByteByByte) {
     Fixture f("Oracle", "", "T", {{"NAME", TFieldType::ftString, ""}});
     ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
-    auto reference = [](const std::string& v) {
+    auto reference = [](const std::string& v, const std::string& fn = "chr") {
         auto control = [](unsigned char u) { return (u < 0x20 && u != '\t') || u == 0x7F; };
         std::string out = "'";
         for (size_t i = 0; i < v.size(); ++i) {
@@ -459,7 +489,7 @@ TEST(SqlCreator, TextLiteralsByteByByte) {
             else {
                 out += "'";
                 for (; i < v.size() && control(static_cast<unsigned char>(v[i])); ++i)
-                    out += "||chr(" + std::to_string(static_cast<unsigned char>(v[i])) + ")";
+                    out += "||" + fn + "(" + std::to_string(static_cast<unsigned char>(v[i])) + ")";
                 out += "||'";
                 --i;
             }
@@ -495,5 +525,12 @@ TEST(SqlCreator, TextLiteralsByteByByte) {
     std::string got;
     bool whole = false;
     f.Creator.AppendLiteral(0, big, got, whole);
-    EXPECT_EQ(got, reference(big));
+    EXPECT_EQ(got, "to_clob(" + reference(big.substr(0, 4000)) + ")||" + reference(big.substr(4000, 4000)) + "||" +
+                       reference(big.substr(8000)));
+    // One literal of any length where the dialect has no limit.
+    Fixture d("DBF", "", "T", {{"NAME", TFieldType::ftString, ""}});
+    ASSERT_TRUE(d.Creator.SplitStatement(d.Creator.BuildWriteSQL() + ";\r\n").Valid);
+    got.clear();
+    d.Creator.AppendLiteral(0, big, got, whole);
+    EXPECT_EQ(got, reference(big, "char"));
 }

@@ -48,6 +48,7 @@ ERRORS = {
     1438: "value larger than specified precision allowed for this column",
     1452: "cannot CREATE UNIQUE INDEX; duplicate keys found",
     1428: "argument '%s' is out of range",
+    1704: "string literal too long",
     1722: "invalid number",
     1747: "invalid user.table.column, table.column, or column specification",
     1476: "divisor is equal to zero",
@@ -1050,6 +1051,11 @@ class Session:
             st = Statement(text, "plsql")
         else:
             raise OraError(900)
+        if st.kind != "plsql":
+            # SQL (not PL/SQL) takes text literals of at most 4000 bytes.
+            for t in toks:
+                if t.kind == "str" and len(t.text) > 1000 and len(t.text[1:-1].replace("''", "'").encode()) > 4000:
+                    raise OraError(1704)
         st.toks = toks
         return st
 

@@ -186,6 +186,18 @@ class Translation(unittest.TestCase):
                 else:
                     self.assertEqual(got, want)
 
+    def test_text_literals_hold_at_most_4000_bytes(self):
+        self.run_sql("create table l (c clob)")
+        self.run_sql("insert into l values ('" + "é" * 2000 + "')")
+        for text in ["x" * 4001, "é" * 2001, "''" * 4001]:
+            with self.subTest(n=len(text)):
+                with self.assertRaises(oraengine.OraError) as ctx:
+                    self.run_sql("insert into l values ('" + text + "')")
+                self.assertEqual(ctx.exception.code, 1704)
+        self.run_sql("insert into l values ('" + "''" * 4000 + "')")
+        self.run_sql("insert into l values (to_clob('" + "x" * 4000 + "')||'" + "y" * 4000 + "')")
+        self.assertEqual(self.run_sql("select length(c) from l")[1], [(2000,), (4000,), (8000,)])
+
     def test_division_by_zero(self):
         with self.assertRaises(oraengine.OraError) as ctx:
             self.run_sql("select 1 / 0 from dual")
