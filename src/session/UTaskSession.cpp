@@ -82,7 +82,8 @@ void TTaskSession::CopyFileContent(const std::string& from, const std::string& t
     }
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error(std::strerror(errno));
-    out << in.rdbuf();
+    // Inserting an empty stream buffer counts as a failed insertion.
+    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
     out.flush();
     if (in.bad() || !out) throw std::runtime_error("Cannot copy \"" + from + "\"");
 }
