@@ -59,7 +59,9 @@ TScheduleEditDlg::TScheduleEditDlg(QWidget* parent) : QDialog(parent) {
     browse->setText("...");
     scriptRow->addWidget(FScript, 1);
     scriptRow->addWidget(browse);
-    form->addRow("&Script", scriptRow);
+    auto* scriptLabel = new QLabel("&Script", this);
+    scriptLabel->setBuddy(FScript);
+    form->addRow(scriptLabel, scriptRow);
     top->addLayout(form);
 
     auto* box = new QGroupBox("Schedule", this);
@@ -77,7 +79,7 @@ TScheduleEditDlg::TScheduleEditDlg(QWidget* parent) : QDialog(parent) {
     FDailyTime = new QTimeEdit(QTime(2, 0), box);
     FDailyTime->setObjectName("tedDailyTime");
     FDailyTime->setDisplayFormat("HH:mm");
-    grid->addWidget(FDailyTime, 0, 1);
+    grid->addWidget(FDailyTime, 0, 1, Qt::AlignLeft);
     FWeekly = radio("rbWeekly", "&Weekly on", 1);
     auto* days = new QHBoxLayout;
     for (int d = 0; d < 7; ++d) {
@@ -109,6 +111,7 @@ TScheduleEditDlg::TScheduleEditDlg(QWidget* parent) : QDialog(parent) {
     FExpression->setObjectName("edtCron");
     FExpression->setPlaceholderText("minute hour day-of-month month day-of-week");
     grid->addWidget(FExpression, 3, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
     FDaily->setChecked(true);
     top->addWidget(box);
 
@@ -164,7 +167,7 @@ void TScheduleEditDlg::SetTask(const TScheduledTask& task) {
     FScript->setText(Q(task.Script));
     const QString s = Q(TrimText(task.Schedule));
     static const QRegularExpression daily(R"(^(\d{1,2}) (\d{1,2}) \* \* \*$)");
-    static const QRegularExpression weekly(R"(^(\d{1,2}) (\d{1,2}) \* \* ([0-6](,[0-6])*)$)");
+    static const QRegularExpression weekly(R"(^(\d{1,2}) (\d{1,2}) \* \* ([0-6](-[0-6])?(,[0-6](-[0-6])?)*)$)");
     static const QRegularExpression every(R"(^\*/(\d{1,2}) \* \* \* \*$)");
     QRegularExpressionMatch m;
     std::string error;
@@ -174,7 +177,10 @@ void TScheduleEditDlg::SetTask(const TScheduledTask& task) {
         FDaily->setChecked(true);
     } else if (valid && (m = weekly.match(s)).hasMatch()) {
         for (QCheckBox* c : FDays) c->setChecked(false);
-        for (const QString& d : m.captured(3).split(',')) FDays[d.toInt()]->setChecked(true);
+        for (const QString& part : m.captured(3).split(',')) {
+            const QStringList ends = part.split('-');
+            for (int d = ends.front().toInt(); d <= ends.back().toInt(); ++d) FDays[d]->setChecked(true);
+        }
         FWeeklyTime->setTime(QTime(m.captured(2).toInt(), m.captured(1).toInt()));
         FWeekly->setChecked(true);
     } else if (valid && (m = every.match(s)).hasMatch() && m.captured(1).toInt() >= 1) {

@@ -288,7 +288,11 @@ TEST_F(TaskDialogs, ScheduledTasksChangeOnlyTheirOwnLines) {
     // Editing the first opens it in its form and changes only its lines.
     dlg.OnEditorCreated = [&](TScheduleEditDlg& e) {
         QTimer::singleShot(0, &e, [&e] {
-            EXPECT_TRUE(e.findChild<QRadioButton*>("rbCron")->isChecked());
+            // 1-5 is Monday to Friday in the weekly form.
+            EXPECT_TRUE(e.findChild<QRadioButton*>("rbWeekly")->isChecked());
+            for (const char* day : {"chkMon", "chkTue", "chkWed", "chkThu", "chkFri"})
+                EXPECT_TRUE(e.findChild<QCheckBox*>(day)->isChecked()) << day;
+            EXPECT_FALSE(e.findChild<QCheckBox*>("chkSat")->isChecked());
             e.findChild<QRadioButton*>("rbEvery")->click();
             e.findChild<QSpinBox*>("spnMinutes")->setValue(20);
             QTest::mouseClick(e.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
