@@ -128,7 +128,8 @@ TEST(CronSchedule, BothDayFieldsRestrictedMeansEither) {
 }
 
 TEST(CronSchedule, SummerTimeGapIsSkipped) {
-    TZone berlin("Europe/Berlin");
+    // Central European time by its POSIX rule (no zone files needed).
+    TZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
     // 2027-03-28: 02:00 jumps to 03:00; 02:30 does not exist that day.
     const auto runs = TCronSchedule::Parse("30 2 * * *").NextRuns(Utc(2027, 3, 26, 12, 0), 3);
     ASSERT_EQ(runs.size(), 3u);
