@@ -28,7 +28,8 @@ void TTaskSession::AddToMruList(const std::string& fileName) {
 void TTaskSession::SaveToFile(const std::string& fileName) {
     FileName = fileName;
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // An empty file (one the save dialog created) has nothing to back up.
+    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         const std::string backup = fileName + ".bak";
         try {
             WriteAtomically(backup, [&](const std::string& temporary) { CopyFileContent(fileName, temporary); });

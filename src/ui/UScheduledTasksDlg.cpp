@@ -113,7 +113,6 @@ bool TScheduledTasksDlg::Change(const std::function<void(TCrontabFile&)>& change
         Crontab.Write(file.Text());
     } catch (const std::exception& e) {
         ShowError(e.what());
-        Reload();
         return false;
     }
     return Reload();

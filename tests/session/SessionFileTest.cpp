@@ -267,7 +267,7 @@ TEST_F(SessionFiles, SavingIntoAnEmptyFileWritesTheWholeSession) {
     const std::string f = Write("empty.uld", "");
     session->SaveToFile(f);
     EXPECT_EQ(bmtest::ReadFile(f), bmtest::ReadFile(reference));
-    EXPECT_EQ(bmtest::ReadFile(f + ".bak"), "");
+    EXPECT_FALSE(std::filesystem::exists(f + ".bak"));
     EXPECT_FALSE(session->HasChanges());
 }
 
