@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -26,7 +27,31 @@ std::string RoamingAppDataFolder() {
     return dir;
 }
 
-std::string DocumentsFolder() { return WithSlash(EnvOr("XDG_DOCUMENTS_DIR", Home())); }
+namespace {
+
+// XDG_DOCUMENTS_DIR of the user-dirs.dirs file that xdg-user-dirs keeps:
+// a line XDG_DOCUMENTS_DIR="$HOME/Documents" (or an absolute path).
+std::string UserDirsDocuments() {
+    std::ifstream in(WithSlash(EnvOr("XDG_CONFIG_HOME", Home() + "/.config")) + "user-dirs.dirs");
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        const size_t close = line.find('"', key.size());
+        if (close == std::string::npos) return {};
+        std::string value = line.substr(key.size(), close - key.size());
+        if (value.compare(0, 5, "$HOME") == 0) value = Home() + value.substr(5);
+        return !value.empty() && value[0] == '/' ? value : std::string();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string DocumentsFolder() {
+    if (const char* v = std::getenv("XDG_DOCUMENTS_DIR"); v && *v) return WithSlash(v);
+    const std::string dir = UserDirsDocuments();
+    return WithSlash(dir.empty() ? Home() : dir);
+}
 
 bool ForceDirectories(const std::string& folder) {
     std::error_code ec;

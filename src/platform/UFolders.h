@@ -1,6 +1,7 @@
 // The user's folders on this platform. The roaming application-data folder is
 // $XDG_CONFIG_HOME (else ~/.config); the documents folder is
-// $XDG_DOCUMENTS_DIR (else the home folder). Tests point these variables at
+// $XDG_DOCUMENTS_DIR, else the one that user-dirs.dirs in that folder names,
+// else the home folder. Tests point these variables at
 // temporary folders so that the real home is never touched. Folder names
 // returned here end with a path separator.
 #pragma once

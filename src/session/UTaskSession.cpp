@@ -28,7 +28,8 @@ void TTaskSession::AddToMruList(const std::string& fileName) {
 void TTaskSession::SaveToFile(const std::string& fileName) {
     FileName = fileName;
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // An empty file (one the save dialog created) has nothing to back up.
+    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         const std::string backup = fileName + ".bak";
         try {
             WriteAtomically(backup, [&](const std::string& temporary) { CopyFileContent(fileName, temporary); });
@@ -82,7 +83,8 @@ void TTaskSession::CopyFileContent(const std::string& from, const std::string& t
     }
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error(std::strerror(errno));
-    out << in.rdbuf();
+    // Inserting an empty stream buffer counts as a failed insertion.
+    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
     out.flush();
     if (in.bad() || !out) throw std::runtime_error("Cannot copy \"" + from + "\"");
 }

@@ -2,6 +2,7 @@
 
 #include "core/UConvertGlobalStore.h"
 #include "core/ULogger.h"
+#include "db/UDBLogon.h"
 #include "session/UConvertSession.h"
 #include "session/UConvertSessionObjectFactory.h"
 #include "session/UConvertTypeOptions.h"
@@ -14,18 +15,19 @@
 #include "ui/UConvertSessionExecuteController.h"
 #include "ui/UDBLogonForm.h"
 #include "ui/UDestSetController.h"
+#include "ui/ULogonBatchFileCreator.h"
 #include "ui/UGridPreviewController.h"
 #include "ui/UOpenQueryDlg.h"
 #include "ui/UOpenTableDlg.h"
 #include "ui/USelectDestDBSchemaDlg.h"
 #include "ui/USelectSourceDBSchemaDlg.h"
+#include "ui/USessionSaveDlg.h"
 #include "ui/USetTableDlg.h"
 #include "ui/USourceSetController.h"
 #include "ui/USummaryDlg.h"
 #include "ui/UTableFieldMapController.h"
 
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,13 +39,6 @@ TConvertSessionObjectFactory& Factory() {
     TConvertSessionObjectFactory* f = GlobalSessionObjectFactory();
     if (!f) throw std::runtime_error("TConvertWizard: no session object factory");
     return *f;
-}
-
-// "Text|*.ext" as Qt writes a filter: "Text (*.ext)".
-QString QtFilter(const std::string& filter) {
-    const size_t bar = filter.find('|');
-    if (bar == std::string::npos) return Q(filter);
-    return Q(filter.substr(0, bar) + " (" + filter.substr(bar + 1) + ")");
 }
 
 }  // namespace
@@ -109,17 +104,13 @@ void TConvertWizard::Build() {
         return box.exec() == QMessageBox::Yes;
     };
     FSessionManager->ShowSaveDialog = [this](const TSessionManager::TSaveDialogRequest& r) {
-        TSessionManager::TSaveDialogAnswer answer;
-        QFileDialog dialog(FConvertPage, Q(r.Title), Q(r.FileName), QtFilter(r.FileFilter));
-        dialog.setObjectName("dlgSaveSession");
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(Q(r.DefaultExt));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-            answer.Confirmed = true;
-            answer.FileName = S(dialog.selectedFiles().first());
-        }
-        return answer;
+        return ShowSessionSaveDialog(FConvertPage, r);
+    };
+    FSessionManager->MakeBatchFile = [this](const std::string& sessionFile) {
+        TLogonBatchFileCreator creator(FSides.Source.Logon ? FSides.Source.Logon->GetLogonOption() : nullptr,
+                                       FSides.Dest.Logon ? FSides.Dest.Logon->GetLogonOption() : nullptr);
+        creator.OnDialogCreated = OnBatchDialogCreated;
+        creator.ShowBatchDialog(sessionFile, FConvertPage);
     };
     FViewConfiguration =
         std::make_unique<TConvertSessionViewConfiguration>(*FSession, CreateControllers(), FSessionManager.get());

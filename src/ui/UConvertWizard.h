@@ -14,6 +14,7 @@
 #include "ui/UConvertSessionViewConfiguration.h"
 #include "ui/UWizardDlg.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class TConvertTypeOptions;
 class TSessionManager;
 class TConvertDlg;
 class TSummaryDlg;
+class TLogonBatchFileCreateDlg;
 
 class TConvertWizard {
 public:
@@ -51,6 +53,9 @@ public:
     TConvertDlg* ConvertPage() const { return FConvertPage; }
     // The result of the last run (false before one).
     bool LastRunSucceeded() const { return FLastRunOk; }
+
+    // Called with each batch-file dialog before it shows (tests drive it).
+    std::function<void(TLogonBatchFileCreateDlg&)> OnBatchDialogCreated;
 
     // Builds pages, controllers and wiring (NewConvertWizard calls it).
     void Build();

@@ -1,5 +1,6 @@
 #include "ui/UMainForm.h"
 
+#include "core/UAppSettings.h"
 #include "core/UConvertGlobalStore.h"
 #include "core/UDebugLog.h"
 #include "session/UConvertSessionObjectFactory.h"
@@ -13,6 +14,9 @@
 #include "ui/UDEViDILogonForm.h"
 #include "ui/UErrorReportForm.h"
 #include "ui/ULogViewerForm.h"
+#include "ui/ULogonBatchFileCreator.h"
+#include "ui/UScheduledTasksDlg.h"
+#include "ui/UStartTaskDlg.h"
 #include "ui/UUpdateCheck.h"
 #include "ui/UUserGuide.h"
 #include "ui/UWindowSettings.h"
@@ -172,6 +176,7 @@ void TMainForm::CreateActions() {
     }
     Action("actQuerySource")->setShortcut(QKeySequence("Ctrl+Q"));
     Action("actScheduledTasks")->setEnabled(true);
+    ConnectTaskActions();
 
     auto* exit = NewAction("actExit", "E&xit");
     exit->setShortcut(QKeySequence::Quit);
@@ -412,6 +417,7 @@ void TMainForm::showEvent(QShowEvent* e) {
     if (FContext.LogonOnFirstShow && (!FContext.Source.IsConnected() || !FContext.Dest.IsConnected()))
         QTimer::singleShot(0, this, [this] {
             if (!FLoggedOn) Logon();
+            if (FLoggedOn && TAppSettings::Instance().ShowLaunch) ShowStartTask();
         });
 }
 
@@ -582,4 +588,33 @@ int RunMainWindow(TMainFormContext context, TExceptionHook onException) {
         if (auto* f = logon ? dynamic_cast<TDBLogonForm*>(logon->GetLogonForm()) : nullptr) f->ReleaseWidget();
     SetErrorReportHandler(nullptr);
     return rc;
+}
+
+void TMainForm::ConnectTaskActions() {
+    // These actions were made with the others above; here they get their work.
+    for (const char* n : {"actCreateBatchFile", "actScheduledTasks", "actSelectTask"}) Action(n)->disconnect(this);
+    connect(Action("actCreateBatchFile"), &QAction::triggered, this, [this] { CreateBatchFile(); });
+    connect(Action("actScheduledTasks"), &QAction::triggered, this, [this] { ShowScheduledTasks(); });
+    connect(Action("actSelectTask"), &QAction::triggered, this, [this] { ShowStartTask(); });
+}
+
+void TMainForm::ShowStartTask() {
+    TStartTaskDlg dlg(this);
+    if (OnStartTaskCreated) OnStartTaskCreated(dlg);
+    if (dlg.exec() != QDialog::Accepted) return;
+    const TStartTaskDlg::TChoice choice = dlg.Choice();
+    if (!choice.SessionFile.empty()) RunWizard(choice.ConvertType, choice.SessionFile);
+    else if (QAction* a = Action(choice.Action.c_str()); a && a->isEnabled()) a->trigger();
+}
+
+void TMainForm::CreateBatchFile() {
+    TLogonBatchFileCreator creator(FContext.Source.Logon ? FContext.Source.Logon->GetLogonOption() : nullptr,
+                                   FContext.Dest.Logon ? FContext.Dest.Logon->GetLogonOption() : nullptr);
+    creator.ShowBatchDialog({}, this);
+}
+
+void TMainForm::ShowScheduledTasks() {
+    TScheduledTasksDlg dlg(this);
+    if (!dlg.Reload()) return;
+    dlg.exec();
 }

@@ -27,6 +27,7 @@ class TDBObjectView;
 class TDEViDILogonForm;
 class TUpdateCheck;
 class TConvertWizard;
+class TStartTaskDlg;
 
 using TExceptionHook = std::function<void(const std::string& message)>;
 
@@ -77,6 +78,14 @@ public:
     // Shows "<what> is not available yet." (features of later windows).
     void NotAvailable(const QString& what);
     void ViewTableData(bool source);
+    // The start-task dialog (also once after the first logon while the
+    // show-on-start flag is set); runs what the user chose there. The batch
+    // file and scheduled tasks actions open their dialogs.
+    void ShowStartTask();
+    std::function<void(TStartTaskDlg&)> OnStartTaskCreated;
+    // The batch-file dialog without a session file.
+    void CreateBatchFile();
+    void ShowScheduledTasks();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -90,6 +99,7 @@ private:
     void SetLoggedOn(bool on);
     QAction* NewAction(const char* name, const QString& text, const QString& hint = {});
     void EditCommand(const char* slot);
+    void ConnectTaskActions();
 
     TMainFormContext FContext;
     TDEViDILogonForm* FLogonDialog = nullptr;

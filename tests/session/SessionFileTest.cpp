@@ -259,6 +259,18 @@ TEST_F(SessionFiles, BackupHoldsThePreviousContent) {
     EXPECT_NE(bmtest::ReadFile(f), second);
 }
 
+// The save dialog creates the file empty before the save writes it.
+TEST_F(SessionFiles, SavingIntoAnEmptyFileWritesTheWholeSession) {
+    auto session = Factory.OpenSessionFile(Write("a.uld", TableSession));
+    const std::string reference = Dir.file("reference.uld");
+    session->SaveToFile(reference);
+    const std::string f = Write("empty.uld", "");
+    session->SaveToFile(f);
+    EXPECT_EQ(bmtest::ReadFile(f), bmtest::ReadFile(reference));
+    EXPECT_FALSE(std::filesystem::exists(f + ".bak"));
+    EXPECT_FALSE(session->HasChanges());
+}
+
 TEST_F(SessionFiles, FailedSaveLeavesTheFileAsItWas) {
     const std::string f = Write("a.uld", TableSession);
     auto session = Factory.OpenSessionFile(f);

@@ -172,6 +172,9 @@ TEST_F(MainForm, LogsOnThroughTheDialogAndSetsActionsCaptionAndTrees) {
     form.show();
     ASSERT_TRUE(WaitFor([&] { return form.IsLoggedOn(); }));
     EXPECT_TRUE(handled);
+    // After the first logon the start-task dialog shows.
+    EXPECT_NE(std::find(watcher->Names.begin(), watcher->Names.end(), "dlgStartTask"), watcher->Names.end())
+        << ::testing::PrintToString(watcher->Names);
     watcher.reset();
     ExpectLoggedOnState(form);
     EXPECT_EQ(form.windowTitle().toStdString(), "Brindlemoor -- Source DBF: " + SampleFolder() +
@@ -273,7 +276,7 @@ TEST_F(MainForm, LaterFeaturesSayTheyAreNotAvailableYet) {
     ConnectDbf(sides);
     sides.Dest.Logon->GetConnection()->Close();
     TMainForm form(ContextOf(sides));
-    for (const char* n : {"actQuerySource", "actOpenTargetSql", "actCreateBatchFile", "actScheduledTasks"}) {
+    for (const char* n : {"actQuerySource", "actOpenTargetSql"}) {
         TModalWatcher watcher;
         QAction* a = form.Action(n);
         a->setEnabled(true);

@@ -19,6 +19,14 @@
 #include "ui/UDBObjectView.h"
 #include "ui/UDEViDILogonForm.h"
 #include "ui/UErrorReportForm.h"
+#include "db/UDBFDBLogonOption.h"
+#include "db/UOracleDBLogonOption.h"
+#include "session/UTaskSession.h"
+#include "ui/ULogonBatchFileCreateDlg.h"
+#include "ui/UScheduleEditDlg.h"
+#include "ui/UScheduledTasksDlg.h"
+#include "ui/USessionSaveDlg.h"
+#include "ui/UStartTaskDlg.h"
 #include "ui/UConvertDlg.h"
 #include "ui/UConvertSessionExecuteController.h"
 #include "ui/UMainForm.h"
@@ -37,6 +45,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -175,6 +185,63 @@ TEST(Screenshots, EveryWindow) {
     EXPECT_TRUE(hostKeyShot) << keys.Last();
     dlg.findChild<QTabWidget*>("pgcDB")->setCurrentIndex(1);
     EXPECT_TRUE(Shot(&dlg, "logon-failed"));
+    unsetenv("BRINDLEMOOR_REGISTRY");
+}
+
+// The start-task dialog with recent sessions, the session save dialog, the
+// batch-file dialog with masked passwords, and the scheduled tasks window
+// with its editor (a crontab stand-in holds two tasks).
+TEST(Screenshots, TaskDialogs) {
+    bmtest::TempDir dir;
+    setenv("BRINDLEMOOR_REGISTRY", dir.file("registry.ini").c_str(), 1);
+    const std::string root = TTaskSession::MruRootKey;
+    TMruList(root + "TableSessions").Add("/home/ann/Documents/Brindlemoor/customers.uld");
+    TMruList(root + "AllSessions").Add("/home/ann/Documents/Brindlemoor/catalog.ula");
+    TStartTaskDlg start;
+    start.show();
+    EXPECT_TRUE(Shot(&start, "start-task"));
+
+    TSessionSaveDlg save;
+    save.Prepare({"Save Session (DBF customers  to Oracle SCOTT.CUSTOMERS)",
+                  "/home/ann/Documents/Brindlemoor/customers.uld", "Import From Table Session(*.uld)|*.uld", "uld"});
+    save.show();
+    EXPECT_TRUE(Shot(&save, "session-save"));
+
+    TDBFDBLogonOption source;
+    source.Database = "/home/ann/data/dbf";
+    TOracleDBLogonOption target;
+    target.Username = "scott";
+    target.Password = "tiger";
+    target.Server = "127.0.0.1";
+    target.Database = "orcl";
+    TLogonBatchOptions options;
+    options.SourceLogonOption = &source;
+    options.DestLogonOption = &target;
+    TLogonBatchFileCreateDlg batch(options, "/usr/bin/brindlemoor");
+    batch.Prepare("/home/ann/Documents/Brindlemoor/customers.uld");
+    batch.show();
+    EXPECT_TRUE(Shot(&batch, "batch-file"));
+
+    const std::string store = dir.file("crontab");
+    bmtest::WriteFile(store,
+                      "MAILTO=ann\n# Brindlemoor task: customers\n30 2 * * 1-5 "
+                      "'/home/ann/Documents/Brindlemoor/customers.sh'\n# Brindlemoor task: catalog\n*/15 * * * * "
+                      "'/home/ann/Documents/Brindlemoor/catalog.sh'\n");
+    const std::string cmd = dir.file("crontab.sh");
+    bmtest::WriteFile(cmd, "#!/bin/sh\ncat '" + store + "'\n");
+    ::chmod(cmd.c_str(), 0755);
+    TScheduledTasksDlg tasks;
+    tasks.Crontab.Program = cmd;
+    ASSERT_TRUE(tasks.Reload());
+    tasks.show();
+    EXPECT_TRUE(Shot(&tasks, "scheduled-tasks"));
+    TScheduleEditDlg editor;
+    editor.SetTask(tasks.Tasks().at(0));
+    editor.show();
+    EXPECT_TRUE(Shot(&editor, "scheduled-task-edit"));
+    editor.findChild<QRadioButton*>("rbCron")->click();
+    editor.findChild<QLineEdit*>("edtCron")->setText("0 25 * * *");
+    EXPECT_TRUE(Shot(&editor, "scheduled-task-invalid"));
     unsetenv("BRINDLEMOOR_REGISTRY");
 }
 

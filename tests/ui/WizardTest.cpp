@@ -14,10 +14,14 @@
 #include "engine/UConvertSessionExecutor.h"
 #include "session/UConvertSession.h"
 #include "session/USessionManager.h"
+#include "platform/URegistry.h"
+#include "platform/UShellText.h"
 #include "ui/UConvertDlg.h"
 #include "ui/UConvertSessionExecuteController.h"
+#include "ui/ULogonBatchFileCreateDlg.h"
 #include "ui/UMainForm.h"
 #include "ui/USetTableDlg.h"
+#include "ui/UStartTaskDlg.h"
 #include "ui/USummaryDlg.h"
 
 #include <QButtonGroup>
@@ -25,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -34,6 +39,8 @@
 #include <QRegularExpression>
 #include <QPointer>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <map>
 #include <regex>
@@ -770,3 +777,140 @@ TEST_F(Wizard, FiveHundredColumnsMap) {
 }
 
 }  // namespace
+
+// The convert page's "Save Config" goes through the session save dialog and
+// the batch-file dialog into a folder whose name holds blanks, quotes, "$"
+// and backticks; the script that the dialog writes, run from a shell,
+// converts the same rows again and ends with status 0. The script holds no
+// password, the session file only the scrambled one.
+TEST_F(Wizard, SavedSessionScriptRunsFromTheShell) {
+    const std::string program = BM_PROGRAM;
+    if (program.empty()) GTEST_SKIP() << "the program is not built";
+    auto w = Make("TableToTable");
+    w->LoadSession(Prepare("customers.uld"));
+    Run(*w);
+    ASSERT_TRUE(w->LastRunSucceeded());
+    const std::string select = "select * from CUSTOMERS order by CUST_ID";
+    const auto rows = Sides->Rows(select);
+    ASSERT_EQ(rows.size(), 300u);
+
+    const std::filesystem::path folder = Sides->Dir.path() / "odd 'dir' \"q\" $HOME `id` & x";
+    std::filesystem::create_directories(folder);
+    const std::string session = (folder / "my \"session\" 's'.uld").string();
+    const std::string log = (folder / "my \"session\" 's'.log").string();
+    const std::string script = (folder / "my \"session\" 's'.sh").string();
+    std::vector<std::string> opened;
+    w->OnBatchDialogCreated = [&](TLogonBatchFileCreateDlg& dlg) {
+        dlg.Program = program;
+        dlg.OnOpenScript = [&](const std::string& file) { opened.push_back(file); };
+    };
+    std::vector<std::string> handled;
+    Watcher->Handler = [&](QWidget* widget) {
+        if (dynamic_cast<TWizardDlg*>(widget)) return true;
+        const std::string name = widget->objectName().toStdString();
+        handled.push_back(name);
+        if (name == "dlgSessionSave") {
+            EXPECT_EQ(widget->windowTitle(), "Save Session");
+            EXPECT_EQ(widget->findChild<QLabel*>("lblSessionDesc")->text().toStdString(),
+                      TSessionManager::SaveDialogTitle(w->Session()));
+            auto* edit = widget->findChild<QLineEdit*>("edtSessionFile");
+            edit->setText(QString::fromStdString(session));
+            QMetaObject::invokeMethod(widget->findChild<QPushButton*>("btnSaveAndBatch"), "click",
+                                      Qt::QueuedConnection);
+            return true;
+        }
+        if (name == "dlgCreateBatchFile") {
+            EXPECT_EQ(widget->findChild<QLineEdit*>("edtSessionFile")->text().toStdString(), session);
+            EXPECT_EQ(widget->findChild<QLineEdit*>("edtLogFile")->text().toStdString(), log);
+            EXPECT_EQ(widget->findChild<QLineEdit*>("edtBatchFile")->text().toStdString(), script);
+            const std::string params = widget->findChild<QLabel*>("lblDestDBOptionString")->text().toStdString();
+            EXPECT_NE(params.find("oracle_password=\"******\""), std::string::npos) << params;
+            EXPECT_EQ(params.find("tiger"), std::string::npos) << params;
+            EXPECT_NE(widget->findChild<QLabel*>("lblDestDBType")->text().indexOf("(Target DB)"), -1);
+            QMetaObject::invokeMethod(widget->findChild<QPushButton*>("btnOK"), "click", Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    };
+    Click(w->ConvertPage(), "btnSaveConfig");
+    ASSERT_TRUE(WaitFor([&] { return !opened.empty(); }, 20000)) << ::testing::PrintToString(handled);
+    EXPECT_EQ(handled, (std::vector<std::string>{"dlgSessionSave", "dlgCreateBatchFile", "msgBox"}));
+    EXPECT_EQ(Watcher->Last(), "File " + script + " Created.");
+    EXPECT_EQ(opened, std::vector<std::string>{script});
+    const std::string text = TWizardSidesFixture::ReadText(script);
+    EXPECT_EQ(text.find("tiger"), std::string::npos) << text;
+    const std::string sessionText = TWizardSidesFixture::ReadText(session);
+    EXPECT_NE(sessionText.find("[TargetDB]"), std::string::npos);
+    EXPECT_EQ(sessionText.find("tiger"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(script.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+    Sides->Exec("delete from CUSTOMERS");
+    Sides->Exec("commit");
+    ASSERT_EQ(Sides->Rows("select count(*) from CUSTOMERS"), std::vector<std::string>{"0"});
+    const int rc = std::system(
+        ("cd '" + Sides->Dir.path().string() + "' && timeout 120 " + ShellQuote(script) + " > /dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << TWizardSidesFixture::ReadText(log);
+    EXPECT_EQ(Sides->Rows(select), rows);
+    EXPECT_NE(TWizardSidesFixture::ReadText(log).find("Total Convert Records: 300"), std::string::npos);
+    Click(w->ConvertPage(), "btnClose");
+}
+
+// The start-task dialog's links run the wizards and session actions of the
+// main window; an entry of a recent-session list opens that file in the
+// wizard of its list.
+TEST_F(Wizard, StartTaskOpensWizardsAndRecentSessions) {
+    TMainFormContext c;
+    c.Source = Sides->Sides.Source;
+    c.Dest = Sides->Sides.Dest;
+    c.LogonOnFirstShow = false;
+    TMainForm form(c);
+    for (const char* a : {"actTableToTable", "actQueryToTable", "actTablesToTable", "actTablesToTables",
+                          "actTableToTableSession", "actTablesToTablesSession", "actSelectTask"})
+        form.Action(a)->setEnabled(true);
+    std::vector<std::string> first;
+    form.OnWizardCreated = [&](TConvertWizard& w) {
+        std::vector<QPointer<TWizardDlg>> pages(w.Pages().begin(), w.Pages().end());
+        QTimer::singleShot(0, [pages, &first] {
+            for (const QPointer<TWizardDlg>& p : pages)
+                if (p && p->isVisible()) {
+                    first.push_back(p->objectName().toStdString());
+                    QTest::keyClick(p, Qt::Key_Escape);
+                    return;
+                }
+            first.push_back("(none)");
+        });
+    };
+    const std::string catalog = Prepare("catalog.ula");
+    TMruList(std::string(TTaskSession::MruRootKey) + "AllSessions").Add(catalog);
+    std::function<void(TStartTaskDlg&)> step;
+    form.OnStartTaskCreated = [&](TStartTaskDlg& dlg) { QTimer::singleShot(0, &dlg, [&dlg, &step] { step(dlg); }); };
+    const std::pair<const char*, const char*> links[] = {{"lnkTableWizard", "OpenTableDlg"},
+                                                         {"lnkQueryWizard", "OpenQueryDlg"},
+                                                         {"lnkSimilarTablesWizard", "SelectSourceDBSchemaDlg"}};
+    for (const auto& [link, page] : links) {
+        first.clear();
+        const std::string name = link;
+        step = [name](TStartTaskDlg& dlg) {
+            QTest::mouseClick(dlg.findChild<QToolButton*>(name.c_str()), Qt::LeftButton);
+        };
+        form.Action("actSelectTask")->trigger();
+        EXPECT_EQ(first, std::vector<std::string>{page}) << link;
+    }
+    first.clear();
+    step = [](TStartTaskDlg& dlg) {
+        QMenu* menu = dlg.findChild<QMenu*>("mnuAllTablesSessions");
+        ASSERT_FALSE(menu->actions().isEmpty());
+        menu->actions()[0]->trigger();
+    };
+    form.Action("actSelectTask")->trigger();
+    EXPECT_EQ(first, std::vector<std::string>{"SimpleSummaryDlg"});
+    // A session link runs the session action: its open dialog appears.
+    Watcher->Names.clear();
+    step = [](TStartTaskDlg& dlg) { dlg.findChild<QToolButton*>("lnkTableSession")->click(); };
+    form.Action("actSelectTask")->trigger();
+    EXPECT_NE(std::find(Watcher->Names.begin(), Watcher->Names.end(), "dlgOpenSession"), Watcher->Names.end())
+        << ::testing::PrintToString(Watcher->Names);
+}
