@@ -4,9 +4,10 @@
 // one object tree per side, and the tab strip of child windows (an MDI area
 // in tabbed mode). The sides' database objects belong to the application
 // object; the window only refers to them. Features that later windows bring
-// (SQL windows, sessions, batch files, scheduled tasks, data view)
-// have their actions but say "not available yet" instead of acting; the
-// wizards and their session actions run the conversion wizards.
+// (sessions, batch files, scheduled tasks) have their actions but say "not
+// available yet" instead of acting; the wizards and their session actions
+// run the conversion wizards; the SQL actions and View Table Data open SQL
+// windows as tabs of the child area.
 #pragma once
 
 #include "ui/UDBFacade.h"
@@ -27,6 +28,7 @@ class TDBObjectView;
 class TDEViDILogonForm;
 class TUpdateCheck;
 class TConvertWizard;
+class TSqlForm;
 
 using TExceptionHook = std::function<void(const std::string& message)>;
 
@@ -77,6 +79,15 @@ public:
     // Shows "<what> is not available yet." (features of later windows).
     void NotAvailable(const QString& what);
     void ViewTableData(bool source);
+    // SQL windows, each a new tab bound to one side and titled with the
+    // side's prefix ("Source DBF:", "Target Oracle:").
+    TSqlForm* NewQueryWindow(bool source);
+    TSqlForm* OpenSqlFile(bool source, const QString& fileName);
+    TSqlForm* RunSqlText(bool source, const QString& sql);
+    // A recent SQL file opens on the source side when it is connected.
+    TSqlForm* OpenRecentSqlFile(const QString& fileName);
+    // Asks for an SQL file and opens it on the side.
+    void ChooseSqlFile(bool source);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -90,6 +101,8 @@ private:
     void SetLoggedOn(bool on);
     QAction* NewAction(const char* name, const QString& text, const QString& hint = {});
     void EditCommand(const char* slot);
+    TSqlForm* AddSqlChild(bool source, const QString& caption);
+    QString SqlCaptionPrefix(bool source) const;
 
     TMainFormContext FContext;
     TDEViDILogonForm* FLogonDialog = nullptr;
