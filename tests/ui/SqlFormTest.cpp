@@ -116,7 +116,10 @@ TEST(SqlWindowBigTable, OpensWithItsFirstRowsAndGrowsWithScrolling) {
     w.show();
     const long before = ResidentKb();
     w.Editor()->setPlainText("select * from big");
+    QElapsedTimer run;
+    run.start();
     w.RunSql();
+    const qint64 runMs = run.elapsed();
     ASSERT_TRUE(w.IsGridShown()) << w.InfoText().toStdString();
     const long opened = ResidentKb();
     EXPECT_EQ(w.Result()->rowCount(), TSqlResultModel::FetchBlock);
@@ -129,7 +132,8 @@ TEST(SqlWindowBigTable, OpensWithItsFirstRowsAndGrowsWithScrolling) {
     EXPECT_EQ(w.Result()->rowCount(), 11 * TSqlResultModel::FetchBlock);
     const long scrolled = ResidentKb();
     std::cout << "rows " << rows << ": resident kB before " << before << ", opened " << opened << ", after 1100 rows "
-              << scrolled << ", status \"" << w.StatusText().toStdString() << "\"\n";
+              << scrolled << ", status \"" << w.StatusText().toStdString() << "\", run with the count " << runMs
+              << " ms\n";
 }
 
 class SqlWindow : public ::testing::Test {
@@ -434,6 +438,38 @@ TEST_F(SqlWindow, ASelectionRunsAlone) {
     Run(w, "select NAME from big where ID in (1, 3) order by ID");
     EXPECT_EQ(Cell(w, 0, 0), "Name 1");
     EXPECT_EQ(Cell(w, 1, 0), "Name 3");
+}
+
+TEST_F(SqlWindow, ToolsOfTheEditor) {
+    TSqlForm* w = Window(true);
+    w->SetSqlText("select * from [big]");
+    EXPECT_EQ(w->Editor()->toPlainText(), "select * from big");
+    w->SetSqlText("update [x] set a = 1");
+    EXPECT_EQ(w->Editor()->toPlainText(), "update [x] set a = 1");
+    EXPECT_EQ(w->Editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QTest::mouseClick(w->findChild<QToolButton*>("btnWrap"), Qt::LeftButton);
+    EXPECT_EQ(w->Editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_FALSE(w->findChild<QToolButton*>("tbBreak")->isEnabled());
+    QTest::mouseClick(w->findChild<QToolButton*>("tbClear"), Qt::LeftButton);
+    EXPECT_TRUE(w->Editor()->toPlainText().isEmpty());
+}
+
+TEST_F(SqlWindow, ClosingDuringAScriptWaitsForItsEnd) {
+    TSqlForm* w = Window(true);
+    std::string script;
+    for (int i = 0; i < 2500; ++i) script += "update big set NAME = 'c" + std::to_string(i) + "' where ID = 11;\n";
+    bool asked = false;
+    QObject::connect(w->Info(), &QTextEdit::textChanged, [&] {
+        if (!asked && w->Info()->document()->firstBlock().text() == "Executing... 1000 Affected") {
+            asked = true;
+            EXPECT_FALSE(w->close());
+            EXPECT_TRUE(w->isVisible());
+        }
+    });
+    Run(w, QString::fromStdString(script));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(w->InfoText().startsWith("2500 Affected\n")) << w->InfoText().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }, 5000));
 }
 
 TEST_F(SqlWindow, FilesAndTheRecentList) {
