@@ -387,7 +387,11 @@ void TSqlForm::RunSql() {
     }
     FRunning = false;
     Action("actRunSql")->setEnabled(true);
-    if (FCloseRequested) QTimer::singleShot(0, this, [this] { parentWidget() ? parentWidget()->close() : close(); });
+    if (FCloseRequested)
+        QTimer::singleShot(0, this, [this] {
+            FCloseRequested = false;
+            parentWidget() ? parentWidget()->close() : close();
+        });
 }
 
 void TSqlForm::OpenQuery(const std::string& sql, bool countRecords) {

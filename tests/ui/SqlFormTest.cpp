@@ -407,6 +407,22 @@ TEST_F(SqlWindow, MemoAndClobCellsOpenTheTextViewer) {
     }
 }
 
+TEST_F(SqlWindow, BinaryValuesShowTheirBytesInHexadecimal) {
+    Sides->Exec("create table B (R RAW(8), L BLOB)");
+    Sides->Exec("insert into B values (hextoraw('CAFE01'), hextoraw('00FF10'))");
+    TSqlForm* w = Window(false);
+    Run(w, "select R, L from B");
+    ASSERT_TRUE(w->IsGridShown()) << w->InfoText().toStdString();
+    EXPECT_TRUE(w->Result()->IsBinary(0));
+    EXPECT_TRUE(w->Result()->IsBinary(1));
+    EXPECT_EQ(Cell(w, 0, 0), "CAFE01");
+    EXPECT_EQ(w->Result()->index(0, 1).data().toString(), "00FF10");
+    const QRect cell = w->Grid()->visualRect(w->Result()->index(0, 1));
+    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(w->TextViewer()->isVisible());
+    EXPECT_EQ(w->TextViewer()->Text(), "00FF10");
+}
+
 TEST_F(SqlWindow, LongScriptsShowTheirProgressEveryThousandRows) {
     TSqlForm* w = Window(true);
     std::string script;
