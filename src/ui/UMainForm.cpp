@@ -5,6 +5,7 @@
 #include "core/UDebugLog.h"
 #include "session/UConvertSessionObjectFactory.h"
 #include "ui/UConvertWizard.h"
+#include "db/UDBDictionary.h"
 #include "db/UDBLogon.h"
 #include "platform/UFolders.h"
 #include "ui/UAboutBox.h"
@@ -13,6 +14,7 @@
 #include "ui/UDBObjectView.h"
 #include "ui/UDEViDILogonForm.h"
 #include "ui/UErrorReportForm.h"
+#include "ui/USqlForm.h"
 #include "ui/ULogViewerForm.h"
 #include "ui/ULogonBatchFileCreator.h"
 #include "ui/UScheduledTasksDlg.h"
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -162,11 +165,15 @@ void TMainForm::CreateActions() {
         if (w.Session) connect(a, &QAction::triggered, this, [this, type] { OpenSessionFile(type); });
         else connect(a, &QAction::triggered, this, [this, type] { RunWizard(type); });
     }
-    const TLater later[] = {{"actQuerySource", "Source DB Sql &Query"},
-                            {"actQueryTarget", "Target DB Sql Q&uery"},
-                            {"actOpenSourceSql", "Open Source Sql &File"},
-                            {"actOpenTargetSql", "Open Target Sql F&ile"},
-                            {"actCreateBatchFile", "Create &Batch File"},
+    connect(NewAction("actQuerySource", "Source DB Sql &Query"), &QAction::triggered, this,
+            [this] { NewQueryWindow(true); });
+    connect(NewAction("actQueryTarget", "Target DB Sql Q&uery"), &QAction::triggered, this,
+            [this] { NewQueryWindow(false); });
+    connect(NewAction("actOpenSourceSql", "Open Source Sql &File"), &QAction::triggered, this,
+            [this] { ChooseSqlFile(true); });
+    connect(NewAction("actOpenTargetSql", "Open Target Sql F&ile"), &QAction::triggered, this,
+            [this] { ChooseSqlFile(false); });
+    const TLater later[] = {{"actCreateBatchFile", "Create &Batch File"},
                             {"actScheduledTasks", "&Scheduled Tasks"},
                             {"actSelectTask", "Select Task"}};
     for (const TLater& l : later) {
@@ -443,6 +450,14 @@ void TMainForm::Logon() {
 }
 
 void TMainForm::Logoff() {
+    // The SQL windows let go of their results before the connections close.
+    for (QMdiSubWindow* w : FChildArea->subWindowList())
+        if (auto* sql = dynamic_cast<TSqlForm*>(w->widget()); sql && sql->Running()) {
+            ShowMessageBox(this, "Logoff", "An SQL window is still running; log off when it has finished.");
+            return;
+        }
+    const auto sqlWindows = FChildArea->subWindowList();
+    for (auto it = sqlWindows.rbegin(); it != sqlWindows.rend(); ++it) (*it)->close();
     if (!FContext.Source.Logoff()) return;
     if (!FContext.Dest.Logoff()) return;
     SetLoggedOn(false);
@@ -501,7 +516,57 @@ void TMainForm::ViewTableData(bool source) {
                        "Please select a " + QString::fromStdString(side.GetProviderName()) + " table or view.");
         return;
     }
-    NotAvailable("View Table Data");
+    RunSqlText(source,
+               QString::fromStdString(side.Dictionary->GetSelectSql(tree->GetSchema(), tree->GetSelectedObject())));
+}
+
+QString TMainForm::SqlCaptionPrefix(bool source) const {
+    const TDBFacade& side = source ? FContext.Source : FContext.Dest;
+    return QString(source ? "Source " : "Target ") + QString::fromStdString(side.GetProviderName()) + ":";
+}
+
+TSqlForm* TMainForm::AddSqlChild(bool source, const QString& caption) {
+    auto* form = new TSqlForm;
+    form->SetDatabase(source ? FContext.Source : FContext.Dest);
+    form->setWindowTitle(caption);
+    form->OnOpenRecentFile = [this](const QString& file) { OpenRecentSqlFile(file); };
+    QMdiSubWindow* w = FChildArea->addSubWindow(form);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->showMaximized();
+    FChildArea->setActiveSubWindow(w);
+    return form;
+}
+
+TSqlForm* TMainForm::NewQueryWindow(bool source) { return AddSqlChild(source, SqlCaptionPrefix(source) + " Query"); }
+
+TSqlForm* TMainForm::OpenSqlFile(bool source, const QString& fileName) {
+    TSqlForm* form = AddSqlChild(source, SqlCaptionPrefix(source) + " " + QFileInfo(fileName).fileName());
+    form->LoadSqlFile(fileName);
+    return form;
+}
+
+TSqlForm* TMainForm::RunSqlText(bool source, const QString& sql) {
+    TSqlForm* form = AddSqlChild(source, SqlCaptionPrefix(source) + " " + sql);
+    form->SetSqlText(sql);
+    form->RunSql();
+    return form;
+}
+
+TSqlForm* TMainForm::OpenRecentSqlFile(const QString& fileName) {
+    const bool source = FContext.Source.IsConnected();
+    TSqlForm* form = AddSqlChild(source, QFileInfo(fileName).fileName());
+    form->LoadSqlFile(fileName);
+    return form;
+}
+
+void TMainForm::ChooseSqlFile(bool source) {
+    QFileDialog dialog(this, "Open Sql File", {}, "Sql File (*.sql)");
+    dialog.setObjectName("dlgOpenForm");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix("sql");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    OpenSqlFile(source, dialog.selectedFiles().first());
 }
 
 void TMainForm::ShowDatabaseInformation() {

@@ -3,10 +3,10 @@
 // Logon, Exit and the help items; logged on: the rest), the left panel with
 // one object tree per side, and the tab strip of child windows (an MDI area
 // in tabbed mode). The sides' database objects belong to the application
-// object; the window only refers to them. Features that later windows bring
-// (SQL windows, sessions, batch files, scheduled tasks, data view)
-// have their actions but say "not available yet" instead of acting; the
-// wizards and their session actions run the conversion wizards.
+// object; the window only refers to them. The wizards and their session
+// actions run the conversion wizards; the task actions open the start-task,
+// batch-file and scheduled-tasks dialogs; the SQL actions and View Table
+// Data open SQL windows as tabs of the child area.
 #pragma once
 
 #include "ui/UDBFacade.h"
@@ -27,6 +27,7 @@ class TDBObjectView;
 class TDEViDILogonForm;
 class TUpdateCheck;
 class TConvertWizard;
+class TSqlForm;
 class TStartTaskDlg;
 
 using TExceptionHook = std::function<void(const std::string& message)>;
@@ -86,6 +87,15 @@ public:
     // The batch-file dialog without a session file.
     void CreateBatchFile();
     void ShowScheduledTasks();
+    // SQL windows, each a new tab bound to one side and titled with the
+    // side's prefix ("Source DBF:", "Target Oracle:").
+    TSqlForm* NewQueryWindow(bool source);
+    TSqlForm* OpenSqlFile(bool source, const QString& fileName);
+    TSqlForm* RunSqlText(bool source, const QString& sql);
+    // A recent SQL file opens on the source side when it is connected.
+    TSqlForm* OpenRecentSqlFile(const QString& fileName);
+    // Asks for an SQL file and opens it on the side.
+    void ChooseSqlFile(bool source);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -100,6 +110,8 @@ private:
     QAction* NewAction(const char* name, const QString& text, const QString& hint = {});
     void EditCommand(const char* slot);
     void ConnectTaskActions();
+    TSqlForm* AddSqlChild(bool source, const QString& caption);
+    QString SqlCaptionPrefix(bool source) const;
 
     TMainFormContext FContext;
     TDEViDILogonForm* FLogonDialog = nullptr;

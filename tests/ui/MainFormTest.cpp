@@ -21,6 +21,8 @@
 #include "ui/UDEViDILogonForm.h"
 #include "ui/UErrorReportForm.h"
 #include "ui/UMainForm.h"
+#include "ui/USqlForm.h"
+#include "ui/USqlResultModel.h"
 #include "ui/UProductLinks.h"
 #include "ui/UUpdateCheck.h"
 #include "ui/UUserGuide.h"
@@ -276,9 +278,11 @@ TEST_F(MainForm, LaterFeaturesSayTheyAreNotAvailableYet) {
     ConnectDbf(sides);
     sides.Dest.Logon->GetConnection()->Close();
     TMainForm form(ContextOf(sides));
-    for (const char* n : {"actQuerySource", "actOpenTargetSql"}) {
+    // The tree's Create Table is the one feature of this window still to come.
+    for (const char* n : {"actCreateTable"}) {
         TModalWatcher watcher;
-        QAction* a = form.Action(n);
+        QAction* a = form.SourceTree()->findChild<QAction*>(n);
+        ASSERT_NE(a, nullptr) << n;
         a->setEnabled(true);
         a->trigger();
         const std::string text = watcher.Last();
@@ -300,7 +304,17 @@ TEST_F(MainForm, ViewTableDataWantsASelection) {
     ASSERT_GT(tables->childCount(), 0);
     form.findChild<QTreeWidget*>("tvSourceDB")->setCurrentItem(tables->child(0));
     form.ViewTableData(true);
-    EXPECT_EQ(watcher.Last(), "View Table Data is not available yet.");
+    EXPECT_EQ(watcher.Texts.size(), 1u) << watcher.Last();
+    // The table's rows open in an SQL window of the side.
+    ASSERT_EQ(form.ChildArea()->subWindowList().size(), 1);
+    QMdiSubWindow* child = form.ChildArea()->subWindowList().first();
+    const QString table = tables->child(0)->text(0);
+    EXPECT_TRUE(child->windowTitle().startsWith("Source DBF: select * from ")) << child->windowTitle().toStdString();
+    EXPECT_TRUE(child->windowTitle().contains(table)) << child->windowTitle().toStdString();
+    auto* sql = dynamic_cast<TSqlForm*>(child->widget());
+    ASSERT_NE(sql, nullptr);
+    EXPECT_TRUE(sql->IsGridShown()) << sql->InfoText().toStdString();
+    EXPECT_GT(sql->Result()->rowCount(), 0);
 }
 
 TEST_F(MainForm, ATreeOfTenThousandTablesCostsOneCatalogueRequest) {

@@ -30,6 +30,7 @@
 #include "ui/UConvertDlg.h"
 #include "ui/UConvertSessionExecuteController.h"
 #include "ui/UMainForm.h"
+#include "ui/USqlForm.h"
 #include "ui/USummaryDlg.h"
 
 #include <QCheckBox>
@@ -146,6 +147,15 @@ TEST(Screenshots, EveryWindow) {
     EXPECT_TRUE(Shot(&form, "main-target-tree"));
     form.resize(1366, 768);
     EXPECT_TRUE(Shot(&form, "main-1366x768"));
+
+    // SQL windows: a query's rows, and a script stopped by an error.
+    TSqlForm* sql = form.RunSqlText(true, "select cust_id, name, city, balance, joined, notes from customers");
+    EXPECT_TRUE(sql->IsGridShown());
+    EXPECT_TRUE(Shot(&form, "sql-window-result"));
+    TSqlForm* script = form.NewQueryWindow(false);
+    script->Editor()->setPlainText("insert into PRODUCTS (ID) values (1);\ninsert into NO_SUCH values (2);");
+    script->RunSql();
+    EXPECT_TRUE(Shot(&form, "sql-window-error"));
 
     TDBInfoDlg info(&form);
     info.ShowInfo(context.GetSourceDBInfo(), context.GetDestDBInfo());
