@@ -155,6 +155,42 @@ bool IsSqlNumber(const std::string& s) {
     return i == s.size();
 }
 
+// A plain decimal "[-]digits[.digits]" of at most 15 digits as the double
+// strtod makes of it: the digits as an integer and a power of ten are both
+// exact doubles, and one division rounds correctly, as strtod does.
+bool ShortDecimalValue(std::string_view s, double& d) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) ++i;
+    uint64_t m = 0;
+    size_t digits = 0, fraction = 0;
+    bool dot = false;
+    for (; i < s.size(); ++i) {
+        const char ch = s[i];
+        if (ch >= '0' && ch <= '9') {
+            m = m * 10 + static_cast<uint64_t>(ch - '0');
+            ++digits;
+            if (dot) ++fraction;
+        } else if (ch == '.' && !dot && digits > 0) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15 || (dot && fraction == 0)) return false;
+    const double x = static_cast<double>(m) / powers[fraction];
+    d = negative ? -x : x;
+    return true;
+}
+
+void AppendShortest(std::string& out, double d) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, res.ptr);
+}
+
 std::string ShortestNumber(const std::string& text) {
     const std::string t = Trim(text);
     if (!IsSqlNumber(t)) throw std::runtime_error("'" + text + "' is not a valid floating point value");
@@ -532,6 +568,26 @@ std::string TSqlCreator::ParseNumber(int index, const std::string& value, const 
     return NumberParser->NormalizeNumber(value, NumberFormats[i], context);
 }
 
+bool TSqlCreator::IsPlainNumberAt(int index, std::string_view value) const {
+    if (index < 0 || static_cast<size_t>(index) >= NumberFormats.size() || NumberFormats[index] != nfNormal)
+        return false;
+    size_t i = !value.empty() && value[0] == '-' ? 1 : 0;
+    size_t digits = 0, fraction = 0;
+    bool dot = false;
+    for (; i < value.size(); ++i) {
+        const char ch = value[i];
+        if (ch >= '0' && ch <= '9') {
+            ++digits;
+            if (dot) ++fraction;
+        } else if (ch == '.' && !dot && digits > 0) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && (!dot || fraction > 0);
+}
+
 TSqlCreator::TLiteralColumn TSqlCreator::LiteralColumnOf(int index) const {
     const std::string& n = FieldNameAt(index);
     TLiteralColumn c;
@@ -620,6 +676,14 @@ void TSqlCreator::LiteralOf(const TLiteralColumn& c, int index, const std::strin
         return;
     }
     if (c.Number) {
+        // A plain decimal once the column's format is known to be plain: the
+        // parser would hand it on unchanged.
+        double d = 0;
+        if (index >= 0 && static_cast<size_t>(index) < NumberFormats.size() && NumberFormats[index] == nfNormal &&
+            NumberParser->DecimalSeparator == "." && ShortDecimalValue(v, d)) {
+            AppendShortest(out, d);
+            return;
+        }
         const std::string r = Trim(Lower(v));
         std::string nv(v);
         const size_t open = r.find('(');

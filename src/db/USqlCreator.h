@@ -82,6 +82,10 @@ public:
     std::string ConvertDateText(const std::string& column, const std::string& value) const;
     // context is "DB" for parameter values and "SQL" for literals.
     std::string ParseNumber(int index, const std::string& value, const std::string& context);
+    // Whether ParseNumber(index, value, "DB") is value itself without a look
+    // at the value's format: a plain "[-]digits[.digits]" in a column whose
+    // numbers were found plain.
+    bool IsPlainNumberAt(int index, std::string_view value) const;
     virtual std::string BindLiteral(const std::string& statement, int index, const std::string& value);
     // The same date conversion as ConvertDateText for column i, with the
     // column's mask worked out once for its format.
