@@ -34,6 +34,11 @@ public:
     // TextLiteral appended to `out`, in one pass over the text.
     void AppendTextLiteral(std::string& out, std::string_view text) const;
     virtual std::string CharFunction() const { return "chr"; }
+    // The most bytes one text literal may hold in a statement (0: no limit);
+    // a longer text is written as pieces joined by "||", the first inside
+    // LongTextFunction so that the joined text has no limit either.
+    virtual size_t TextLiteralLimit() const { return 0; }
+    virtual std::string LongTextFunction() const { return ""; }
     virtual bool UseTransaction() const { return true; }
     virtual int CommitInterval() const { return 1000; }
     // Raises AbstractErrorMessage in kinds without an insert-or-update statement.

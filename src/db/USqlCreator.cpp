@@ -209,13 +209,32 @@ inline uint64_t SpecialBytes(uint64_t w) {
     return ((w - 0x20 * ones) & ~w & high) | zeroByte(w ^ (0x27 * ones)) | zeroByte(w ^ (0x7F * ones));
 }
 
-// TextLiteral of the text after "'&" became "&" and carriage returns and
-// line feeds became blanks, written in one pass.
+bool NeedsCharFunction(unsigned char u) { return (u < 0x20 && u != '\t') || u == 0x7F; }
+
+// Closes the literal, writes the run of bytes at p that cannot stand inside
+// it as character functions joined by "||", reopens the literal; returns the
+// first byte after the run.
+const char* AppendCharFunctions(std::string& out, const char* p, const char* end, const TDBHelper& helper) {
+    out += "'||";
+    for (bool first = true; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p, first = false) {
+        if (!first) out += "||";
+        out += helper.CharFunction();
+        out += '(';
+        out += std::to_string(static_cast<unsigned char>(*p));
+        out += ')';
+    }
+    out += "||'";
+    return p;
+}
+
+// The text as one literal: quotes doubled, line breaks and other control
+// characters (tab aside) written outside the quotes through the character
+// function, so the text arrives exactly and no line of the file ends inside
+// a literal.
 #if defined(__SSE2__)
-// Sixteen bytes at a time through a small buffer: tabs are copied and line
-// breaks become blanks in the same step; the loop stops only at a quote, DEL
-// or another control character.
-void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+// Sixteen bytes at a time through a small buffer; the loop stops only at a
+// quote, DEL or a control character other than tab.
+void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
     constexpr size_t room = 4096;
@@ -223,9 +242,8 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
     size_t k = 0;
     const char* p = s.data();
     const char* const end = p + s.size();
-    const __m128i tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    const __m128i quote = _mm_set1_epi8('\''), del = _mm_set1_epi8(0x7F), below = _mm_set1_epi8(0x1F);
-    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('\''), del = _mm_set1_epi8(0x7F),
+                  below = _mm_set1_epi8(0x1F);
     while (p < end) {
         if (k > room - 16) {
             out.append(buf, k);
@@ -233,12 +251,9 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
         }
         if (end - p >= 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i lineBreak = _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf));
-            const __m128i control = _mm_andnot_si128(_mm_or_si128(lineBreak, _mm_cmpeq_epi8(b, tab)),
-                                                     _mm_cmpeq_epi8(_mm_min_epu8(b, below), b));
+            const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(b, tab), _mm_cmpeq_epi8(_mm_min_epu8(b, below), b));
             const __m128i other = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, del)));
-            const __m128i fixed = _mm_or_si128(_mm_andnot_si128(lineBreak, b), _mm_and_si128(lineBreak, blank));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), fixed);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), b);
             const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(other));
             if (!stop) {
                 k += 16;
@@ -253,20 +268,13 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
         if ((u >= 0x20 && u != '\'' && u != 0x7F) || u == '\t') {
             buf[k++] = static_cast<char>(u);
         } else if (u == '\'') {
-            if (p + 1 >= end || p[1] != '&') {
-                buf[k++] = '\'';
-                buf[k++] = '\'';
-            }
-        } else if (u == '\r' || u == '\n') {
-            buf[k++] = ' ';
+            buf[k++] = '\'';
+            buf[k++] = '\'';
         } else {
             out.append(buf, k);
             k = 0;
-            out += "'||";
-            out += helper.CharFunction();
-            out += '(';
-            out += std::to_string(u);
-            out += ")||'";
+            p = AppendCharFunctions(out, p, end, helper);
+            continue;
         }
         ++p;
     }
@@ -274,7 +282,7 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
     out += '\'';
 }
 #else
-void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
     const char* const begin = s.data();
@@ -299,15 +307,11 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
         }
         out.append(run, static_cast<size_t>(p - run));
         if (u == '\'') {
-            if (p + 1 >= end || p[1] != '&') out += "''";
-        } else if (u == '\r' || u == '\n') {
-            out += ' ';
+            out += "''";
         } else {
-            out += "'||";
-            out += helper.CharFunction();
-            out += '(';
-            out += std::to_string(u);
-            out += ")||'";
+            p = AppendCharFunctions(out, p, end, helper);
+            run = p;
+            continue;
         }
         run = ++p;
     }
@@ -315,6 +319,31 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
     out += '\'';
 }
 #endif
+
+// A text longer than the dialect's literal limit goes as pieces cut between
+// characters, never inside one.
+void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+    const size_t limit = helper.TextLiteralLimit();
+    if (!limit || s.size() <= limit) {
+        AppendOneTextLiteral(out, s, helper);
+        return;
+    }
+    for (size_t at = 0; at < s.size();) {
+        size_t cut = std::min(s.size(), at + limit);
+        while (cut < s.size() && cut > at && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+        if (cut == at) cut = std::min(s.size(), at + limit);  // no character starts here: not UTF-8
+        if (at == 0) {
+            out += helper.LongTextFunction();
+            out += '(';
+            AppendOneTextLiteral(out, s.substr(0, cut), helper);
+            out += ')';
+        } else {
+            out += "||";
+            AppendOneTextLiteral(out, s.substr(at, cut - at), helper);
+        }
+        at = cut;
+    }
+}
 
 }  // namespace
 

@@ -4,9 +4,11 @@
 
 #include "core/UClassRegistry.h"
 #include "core/ULogger.h"
+#include "db/UParseText.h"
 #include "session/UDestOptions.h"
 #include "session/USourceOptions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <stdexcept>
@@ -61,7 +63,7 @@ void TConvertItem::Prepare() {
     }
     if (DataWriter->NeedsSourceSample()) {
         log.Debug("FDataWriter.ReadSourceSample");
-        DataWriter->ReadSourceSample(SampleInReadOrder());
+        DataWriter->ReadSourceSample(SampleInReadOrder(SampleForDetection()));
     }
     log.Debug(SourceOptions->Describe());
     log.Debug(DestOptions->Describe());
@@ -69,8 +71,28 @@ void TConvertItem::Prepare() {
     log.Debug(DataWriter->GetDescription());
 }
 
-TSampleRows TConvertItem::SampleInReadOrder() const {
-    const TSampleRows& rows = SourceOptions->SampleRows;
+TSampleRows TConvertItem::SampleForDetection() const {
+    TSampleRows rows = SourceOptions->SampleRows;
+    if (rows.empty()) return rows;
+    const size_t width = rows[0].size();
+    std::vector<int> empty;
+    for (size_t c = 0; c < width; ++c) {
+        const bool any = std::any_of(rows.begin(), rows.end(), [c](const std::vector<std::string>& r) {
+            return c < r.size() && !r[c].empty() && !parsetext::EqualsNoCase(r[c], "N/A");
+        });
+        if (!any) empty.push_back(static_cast<int>(c));
+    }
+    if (empty.empty()) return rows;
+    // A column whose first rows are all empty would be detected as nothing
+    // and refuse every later value; its first filled value stands in.
+    const std::vector<std::string> first = SourceOptions->FirstFilledValues(empty);
+    std::vector<std::string> extra(width);
+    for (size_t k = 0; k < empty.size(); ++k) extra[static_cast<size_t>(empty[k])] = first[k];
+    rows.push_back(std::move(extra));
+    return rows;
+}
+
+TSampleRows TConvertItem::SampleInReadOrder(const TSampleRows& rows) const {
     const auto& selected = SourceOptions->SelectedColumns;
     const size_t origin = SourceOptions->ColumnNames.size();
     if (selected.empty() || rows.empty() || rows[0].size() != origin) return rows;

@@ -41,9 +41,12 @@ public:
     // takes every column the reader delivers.
     virtual void DoAfterDataReaderOpen();
     bool HasDataToConvert() const;
+    // The source's sample rows, plus one row holding the first filled value
+    // of every column the sample leaves empty.
+    TSampleRows SampleForDetection() const;
     // The sample holds every source column; the writer counts columns in the
     // order the reader delivers them, which is the selected columns' order.
-    TSampleRows SampleInReadOrder() const;
+    TSampleRows SampleInReadOrder(const TSampleRows& rows) const;
     int GetMaxErrors() const;
     // True when this item must not start or end the destination's work
     // because another item of a shared destination does.

@@ -18,6 +18,8 @@ public:
                                const std::vector<std::string>& placeholders, const std::vector<std::string>& columns,
                                const std::string& keyColumn) const override;
     std::string CurrentDateFunction() const override { return "sysdate"; }
+    size_t TextLiteralLimit() const override { return 4000; }
+    std::string LongTextFunction() const override { return "to_clob"; }
     bool HasStringToDateFunction() const override { return true; }
     std::string GetStringToDateFunction(TFieldType fieldType) const override;
     std::string CurrentDateSQL() const override { return "select sysdate from dual"; }

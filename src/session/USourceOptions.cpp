@@ -244,6 +244,36 @@ void TSourceOptions::ReadSample() {
     reader.Close();
 }
 
+std::vector<std::string> TSourceOptions::FirstFilledValues(const std::vector<int>& columns) {
+    std::vector<std::string> found(columns.size());
+    size_t missing = columns.size();
+    TDBReader& reader = BoundReader();
+    int walked = 0;
+    try {
+        reader.Open();
+        for (; missing && reader.HasNext(); reader.Next(), ++walked) {
+            for (size_t k = 0; k < columns.size(); ++k) {
+                if (!found[k].empty()) continue;
+                try {
+                    std::string v = reader.GetValue(columns[k]);
+                    if (v.empty() || parsetext::EqualsNoCase(v, "N/A")) continue;
+                    found[k] = std::move(v);
+                    --missing;
+                } catch (const std::exception&) {
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        // The run reads the same rows and reports what stops it there.
+        TLog::Global().Debug("TSourceOptions.FirstFilledValues, reading stopped: " + std::string(e.what()));
+    }
+    reader.Close();
+    TLog::Global().Debug("TSourceOptions.FirstFilledValues, " + std::to_string(walked) + " rows read, " +
+                         std::to_string(columns.size() - missing) + " of " + std::to_string(columns.size()) +
+                         " columns found");
+    return found;
+}
+
 TDBReader& TSourceOptions::BoundReader() {
     if (!DBReader) {
         // The same reader the source convert object set makes; built here

@@ -134,6 +134,11 @@ public:
     // True when the reader delivers exactly the selected columns in order
     // without an adapter between.
     bool ReadsAllColumns() const;
+    // For each given origin column, the first value of the whole source that
+    // is neither empty nor "N/A" (empty when there is none): detection that
+    // found nothing in the sample rows learns from these. Rows whose values
+    // cannot be read are passed over, as the sample passes them.
+    std::vector<std::string> FirstFilledValues(const std::vector<int>& columns);
 
 protected:
     // Opens the reader asking for its first SampleRowLimit rows (the

@@ -324,6 +324,30 @@ TEST_F(CmdLineRun, SqlFileOutputLoadsTheSameRowsAsTheDirectWriter) {
     EXPECT_EQ(Count("ORDERS_T"), 5);
 }
 
+TEST_F(CmdLineRun, MemoTextsArriveExactlyThroughAnSqlFile) {
+    // Line breaks, quotes and ampersands stay what they are, through the
+    // direct writer and through an SQL file run afterwards.
+    // The fourth is longer than one literal may be, with a character across
+    // the place where it is cut.
+    std::string fourth;
+    for (int i = 0; i < 3000; ++i) fourth += "éa";
+    fourth += "\r\n";
+    const std::vector<std::string> expected{"1|line one\r\nline 'two' & x'&y\n\tend", "2|trailing break\r\n",
+                                            "3|\r\n\r\n''&&amp;", "4|" + fourth + fourth};
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "SQL file" : "direct");
+        Exec("create table TEXTS_T (ID NUMBER(4), BODY CLOB)");
+        std::vector<std::string> more{"DestFields=ID;NUMBER;;|BODY;CLOB;;"};
+        const std::string out = Dir.file("texts.sql");
+        if (toFile) more.insert(more.end(), {"SaveToSqlFile=" + out, "SqlToSqlEncoding=UTF-8"});
+        const std::string s = Session("x.uld", TableSession("texts", "TEXTS_T", "0", more));
+        ASSERT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
+        if (toFile) ASSERT_EQ(Run({"dest_sql=" + out, "session=" + s, "logfile=sql.log"}), 0) << Log("sql.log");
+        EXPECT_EQ(Rows("select ID, BODY from TEXTS_T order by ID"), expected) << Log();
+        Exec("drop table TEXTS_T");
+    }
+}
+
 TEST_F(CmdLineRun, WorkspaceRunsEveryListedSession) {
     CreateOrders();
     const std::string a = Session("a.uld", TableSession("orders2", "ORDERS_T", "0", {OrdersFields()}));
@@ -479,6 +503,33 @@ TEST_F(CmdLineRun, NamesWithBlanksAndKeywordsConvert) {
         Session("e.uld", TableSession("expense categories", "EXP_T", "0", {"DestFields=G;VARCHAR2;;|W;VARCHAR2;;"}));
     EXPECT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
     EXPECT_EQ(Rows("select G, W from EXP_T order by G"), (std::vector<std::string>{"ab|cd", "ef|gh"})) << Log();
+}
+
+TEST_F(CmdLineRun, DatesAfterAnEmptySampleAreDetectedFromTheFirstFilledValue) {
+    // The first twelve records (more than the sample) have no date; the date
+    // format of "Auto Detect" is learnt from the first one that has.
+    dbftest::TRawTable raw;
+    raw.Fields = {{"ID", 'N', 4}, {"BORN", 'D', 8}};
+    for (int i = 1; i <= 12; ++i)
+        raw.Records.push_back(" " + std::string(i < 10 ? "   " : "  ") + std::to_string(i) + std::string(8, ' '));
+    raw.Records.push_back("   1320240229");
+    raw.Records.push_back("   1419991231");
+    bmtest::WriteFile(DbfDir() + "/late.dbf", raw.Bytes());
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "SQL file" : "direct");
+        Exec("create table LATE_T (ID NUMBER(4), BORN DATE)");
+        std::vector<std::string> more{"DestFields=ID;NUMBER;;|BORN;DATE;Auto Detect;"};
+        const std::string out = Dir.file("late.sql");
+        if (toFile) more.insert(more.end(), {"SaveToSqlFile=" + out, "SqlToSqlEncoding=UTF-8"});
+        const std::string s = Session("l.uld", TableSession("late", "LATE_T", "0", more));
+        ASSERT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
+        if (toFile) ASSERT_EQ(Run({"dest_sql=" + out, "session=" + s, "logfile=sql.log"}), 0) << Log("sql.log");
+        EXPECT_EQ(Rows("select ID, TO_CHAR(BORN, 'YYYY-MM-DD HH24:MI:SS') from LATE_T where ID > 11 order by ID"),
+                  (std::vector<std::string>{"12|", "13|2024-02-29 00:00:00", "14|1999-12-31 00:00:00"}))
+            << Log();
+        EXPECT_EQ(Count("LATE_T"), 14);
+        Exec("drop table LATE_T");
+    }
 }
 
 TEST_F(CmdLineRun, DamagedSourceIsReadNotWrittenAndTheLogSaysWhatWasFound) {

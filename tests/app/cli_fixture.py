@@ -9,6 +9,8 @@ orders2 (FoxPro, cp1252): the same columns, ids 900001 to 900005.
 messy (dBase III): texts meant for NUMBER and DATE columns; three good rows
   and four that a strict target refuses (too long, bad number, bad date,
   duplicate key).
+texts (FoxPro, cp1252): id, body M; memos with line breaks, quotes and
+  ampersands, one longer than a text literal may be (TEXTS below).
 """
 import datetime
 import os
@@ -35,6 +37,13 @@ MESSY = [
     (6, 'no date', '', ''),
 ]
 
+TEXTS = [
+    (1, "line one\r\nline 'two' & x'&y\n\tend"),
+    (2, 'trailing break\r\n'),
+    (3, "\r\n\r\n''&&amp;"),
+    (4, ('éa' * 3000 + '\r\n') * 2),
+]
+
 
 def make(folder, count):
     t = dbf.Table(os.path.join(folder, 'orders.dbf'), SPEC, dbf_type='db3', codepage='cp1252')
@@ -51,6 +60,11 @@ def make(folder, count):
                   dbf_type='db3', codepage='cp1252')
     t.open(dbf.READ_WRITE)
     for r in MESSY:
+        t.append(r)
+    t.close()
+    t = dbf.Table(os.path.join(folder, 'texts.dbf'), 'id N(4,0); body M', dbf_type='fp', codepage='cp1252')
+    t.open(dbf.READ_WRITE)
+    for r in TEXTS:
         t.append(r)
     t.close()
 

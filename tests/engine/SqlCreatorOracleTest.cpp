@@ -159,6 +159,6 @@ TEST(SqlCreatorOracle, HostileNamesAndValuesOnTheServer) {
     auto fileRows = o.Rows("SELECT \"ID\",\"it's\",TO_CHAR(\"D\",'YYYY-MM-DD') FROM " + table + " ORDER BY \"ID\"");
     ASSERT_EQ(fileRows.size(), hostile.size());
     for (size_t r = 0; r < hostile.size(); ++r)
-        EXPECT_EQ(fileRows[r], std::to_string(600 + r) + "|" + hostile[r] + "  3|2020-03-06");
+        EXPECT_EQ(fileRows[r], std::to_string(600 + r) + "|" + hostile[r] + "\r\n3|2020-03-06");
     EXPECT_EQ(o.Rows("SELECT COUNT(*) FROM GUARD"), std::vector<std::string>{"1"});
 }

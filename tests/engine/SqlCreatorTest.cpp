@@ -62,12 +62,21 @@ const std::vector<std::string> HostileNames = {
 };
 
 const std::vector<std::string> HostileValues = {
-    "O'Brien", "'", "''", "'); drop table t; --", "\\'", "a'||'b", ":p_plain_0", "\"", "]", "x'&y", "ok",
+    "O'Brien", "'",    "''", "'); drop table t; --", "\\'", "a'||'b", ":p_plain_0", "\"",
+    "]",       "x'&y", "ok", "two\r\nlines\n",
 };
 
 class SqliteDb {
 public:
-    SqliteDb() { EXPECT_EQ(sqlite3_open(":memory:", &Db), SQLITE_OK); }
+    SqliteDb() {
+        EXPECT_EQ(sqlite3_open(":memory:", &Db), SQLITE_OK);
+        // Oracle's chr for the ASCII codes that Oracle literals carry outside quotes.
+        auto chr = [](sqlite3_context* c, int, sqlite3_value** v) {
+            const char b = static_cast<char>(sqlite3_value_int(v[0]));
+            sqlite3_result_text(c, &b, 1, SQLITE_TRANSIENT);
+        };
+        sqlite3_create_function(Db, "chr", 1, SQLITE_UTF8, nullptr, chr, nullptr, nullptr);
+    }
     ~SqliteDb() { sqlite3_close(Db); }
     void Exec(const std::string& sql) {
         char* err = nullptr;
@@ -239,9 +248,10 @@ TEST(SqlCreator, LiteralsByColumnKind) {
         std::string Value, Literal;
     } cases[] = {
         {0, "O'Brien", "'O''Brien'"},
-        {0, "a\r\nb", "'a  b'"},
+        {0, "a\r\nb", "'a'||chr(13)||chr(10)||'b'"},
+        {0, "\r\nx\n", "''||chr(13)||chr(10)||'x'||chr(10)||''"},
         {0, "NuLL", "null"},
-        {0, "x'&y", "'x&y'"},
+        {0, "x'&y", "'x''&y'"},
         {1, "(1,234.50)", "1234.5"},
         {1, "n/a", "null"},
         {1, "12", "12"},
@@ -306,10 +316,8 @@ TEST(SqlCreator, HostileNamesAndValuesKeepTheirMeaningOnSqlite) {
         for (size_t i = 0; i < HostileNames.size(); ++i) {
             std::vector<std::string> expected;
             for (const auto& value : HostileValues) {
-                std::string v = value;
-                if (v == "x'&y") v = "x&y";  // the literal form drops the quote before "&"
                 expected.push_back(value + std::to_string(i));
-                expected.push_back(v + std::to_string(i));
+                expected.push_back(value + std::to_string(i));
             }
             auto got = db.Column("select " + f.Creator.QuoteColumn(HostileNames[i]) + " from " +
                                  f.Creator.QualifiedTableName() + " order by rowid");
@@ -438,17 +446,53 @@ TEST(SqlCreator, SplitStatementWritesWhatBindLiteralWrites) {
 // quote, other quotes double, CR and LF become blanks, tabs stay, other
 // control characters and DEL go as chr(n) joined with "||"; every length and
 // position (the writer works on blocks of bytes).
+// Oracle takes at most 4000 bytes in one text literal: a longer text goes as
+// pieces joined onto a CLOB, cut between characters; the DBF dialect has no
+// such limit.
+TEST(SqlCreator, LongTextsAreWrittenAsPieces) {
+    auto repeat = [](const std::string& unit, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += unit;
+        return s;
+    };
+    struct Case {
+        std::string Kind, Value, Literal;
+    } cases[] = {
+        {"Oracle", repeat("x", 4000), "'" + repeat("x", 4000) + "'"},
+        {"Oracle", repeat("x", 4001), "to_clob('" + repeat("x", 4000) + "')||'x'"},
+        {"Oracle", "a" + repeat("é", 2000), "to_clob('a" + repeat("é", 1999) + "')||'é'"},
+        {"Oracle", repeat("'", 4001), "to_clob('" + repeat("''", 4000) + "')||''''"},
+        {"Oracle", repeat("y", 3999) + "\r\nz", "to_clob('" + repeat("y", 3999) + "'||chr(13)||'')||''||chr(10)||'z'"},
+        {"DBF", repeat("x", 9000), "'" + repeat("x", 9000) + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kind + " " + std::to_string(c.Value.size()));
+        Fixture f(c.Kind, "", "T", {{"NAME", TFieldType::ftString, ""}});
+        ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
+        std::string got;
+        bool whole = false;
+        f.Creator.AppendLiteral(0, c.Value, got, whole);
+        EXPECT_EQ(got, c.Literal);
+    }
+}
+
 TEST(SqlCreator, TextLiteralsByteByByte) {
     Fixture f("Oracle", "", "T", {{"NAME", TFieldType::ftString, ""}});
     ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
-    auto reference = [](const std::string& v) {
+    auto reference = [](const std::string& v, const std::string& fn = "chr") {
+        auto control = [](unsigned char u) { return (u < 0x20 && u != '\t') || u == 0x7F; };
         std::string out = "'";
         for (size_t i = 0; i < v.size(); ++i) {
             const unsigned char u = static_cast<unsigned char>(v[i]);
-            if (u == '\'') out += i + 1 < v.size() && v[i + 1] == '&' ? "" : "''";
-            else if (u == '\r' || u == '\n') out += ' ';
-            else if ((u < 0x20 && u != '\t') || u == 0x7F) out += "'||chr(" + std::to_string(u) + ")||'";
-            else out += static_cast<char>(u);
+            if (u == '\'') out += "''";
+            else if (!control(u)) out += static_cast<char>(u);
+            else {
+                out += "'";
+                for (; i < v.size() && control(static_cast<unsigned char>(v[i])); ++i)
+                    out += "||" + fn + "(" + std::to_string(static_cast<unsigned char>(v[i])) + ")";
+                out += "||'";
+                --i;
+            }
         }
         return out + "'";
     };
@@ -481,5 +525,12 @@ TEST(SqlCreator, TextLiteralsByteByByte) {
     std::string got;
     bool whole = false;
     f.Creator.AppendLiteral(0, big, got, whole);
-    EXPECT_EQ(got, reference(big));
+    EXPECT_EQ(got, "to_clob(" + reference(big.substr(0, 4000)) + ")||" + reference(big.substr(4000, 4000)) + "||" +
+                       reference(big.substr(8000)));
+    // One literal of any length where the dialect has no limit.
+    Fixture d("DBF", "", "T", {{"NAME", TFieldType::ftString, ""}});
+    ASSERT_TRUE(d.Creator.SplitStatement(d.Creator.BuildWriteSQL() + ";\r\n").Valid);
+    got.clear();
+    d.Creator.AppendLiteral(0, big, got, whole);
+    EXPECT_EQ(got, reference(big, "char"));
 }

@@ -47,6 +47,8 @@ ERRORS = {
     1418: "specified index does not exist",
     1438: "value larger than specified precision allowed for this column",
     1452: "cannot CREATE UNIQUE INDEX; duplicate keys found",
+    1428: "argument '%s' is out of range",
+    1704: "string literal too long",
     1722: "invalid number",
     1747: "invalid user.table.column, table.column, or column specification",
     1476: "divisor is equal to zero",
@@ -981,6 +983,7 @@ class Session:
         reg("LEAST", -1, lambda *a: None if any(x is None for x in a) else min(a))
         reg("SYS_GUID", 0, lambda: os.urandom(16))
         reg("REPLACE", 2, lambda s_, x: None if s_ is None else (s_ if not x else s_.replace(x, "")))
+        reg("CHR", 1, _chr)
         reg("INSTR", 3, lambda s_, x, p: _instr(s_, x, p, 1))
         reg("INSTR", 4, _instr)
         reg("ORA_CVU", 2, lambda code, v: _convert_value(code, v, update=True))
@@ -1048,6 +1051,11 @@ class Session:
             st = Statement(text, "plsql")
         else:
             raise OraError(900)
+        if st.kind != "plsql":
+            # SQL (not PL/SQL) takes text literals of at most 4000 bytes.
+            for t in toks:
+                if t.kind == "str" and len(t.text) > 1000 and len(t.text[1:-1].replace("''", "'").encode()) > 4000:
+                    raise OraError(1704)
         st.toks = toks
         return st
 
@@ -2203,6 +2211,22 @@ def _div(a, b):
         raise OraError(1476)
     quotient = decimal.Context(prec=40).divide(D(number_value(a)), divisor)
     return store_number(codec.normalize_number(quotient))
+
+
+def _chr(n):
+    """CHR in an AL32UTF8 database: n is the character's encoded bytes read as
+    one big-endian number. Code points that are not whole are refused (the
+    documentation leaves their result undetermined)."""
+    if n is None:
+        return None
+    v = int(number_value(n))
+    if v < 0:
+        raise OraError(1428, str(v))
+    raw = v.to_bytes(max(1, (v.bit_length() + 7) // 8), "big")
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        raise OraError(1428, str(v))
 
 
 def _instr(s, x, pos, nth):

@@ -176,6 +176,7 @@ class Translation(unittest.TestCase):
                  ("select (d + 2) - d from e", 2), ("select 2 * 3 + 1 from e", 7),
                  ("select 1 + 2 * 3 - 4 / 2 from e", 5), ("select 5 / 2 from e", 2.5), ("select n * 2 from e", 3),
                  ("select count(*) / 4 from e", 0.25),
+                 ("select 'a'||chr(13)||chr(10)||'b'||chr(0)||chr(50089) from e", "a\r\nb\x00\u00e9"),
                  ("select to_char(12345678901234567890.1 + 1) from e", "12345678901234567891.1")]
         for sql, want in cases:
             with self.subTest(sql=sql):
@@ -184,6 +185,18 @@ class Translation(unittest.TestCase):
                     self.assertEqual(oraengine.number_value(got), D(str(want)))
                 else:
                     self.assertEqual(got, want)
+
+    def test_text_literals_hold_at_most_4000_bytes(self):
+        self.run_sql("create table l (c clob)")
+        self.run_sql("insert into l values ('" + "é" * 2000 + "')")
+        for text in ["x" * 4001, "é" * 2001, "''" * 4001]:
+            with self.subTest(n=len(text)):
+                with self.assertRaises(oraengine.OraError) as ctx:
+                    self.run_sql("insert into l values ('" + text + "')")
+                self.assertEqual(ctx.exception.code, 1704)
+        self.run_sql("insert into l values ('" + "''" * 4000 + "')")
+        self.run_sql("insert into l values (to_clob('" + "x" * 4000 + "')||'" + "y" * 4000 + "')")
+        self.assertEqual(self.run_sql("select length(c) from l")[1], [(2000,), (4000,), (8000,)])
 
     def test_division_by_zero(self):
         with self.assertRaises(oraengine.OraError) as ctx:
