@@ -214,14 +214,11 @@ bool NeedsCharFunction(unsigned char u) { return (u < 0x20 && u != '\t') || u ==
 // Closes the literal, writes the run of bytes at p that cannot stand inside
 // it as character functions joined by "||", reopens the literal; returns the
 // first byte after the run.
-const char* AppendCharFunctions(std::string& out, const char* p, const char* end, const TDBHelper& helper) {
+const char* AppendCharFunctions(std::string& out, const char* p, const char* end, const TTextLiteralForm& form) {
     out += "'||";
     for (bool first = true; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p, first = false) {
         if (!first) out += "||";
-        out += helper.CharFunction();
-        out += '(';
-        out += std::to_string(static_cast<unsigned char>(*p));
-        out += ')';
+        out += form.CharCall[static_cast<unsigned char>(*p)];
     }
     out += "||'";
     return p;
@@ -233,13 +230,26 @@ const char* AppendCharFunctions(std::string& out, const char* p, const char* end
 // a literal.
 #if defined(__SSE2__)
 // Sixteen bytes at a time through a small buffer; the loop stops only at a
-// quote, DEL or a control character other than tab.
-void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+// quote, DEL or a control character other than tab, whose character
+// functions go into the same buffer.
+void AppendOneTextLiteral(std::string& out, std::string_view s, const TTextLiteralForm& form) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
     constexpr size_t room = 4096;
-    char buf[room + 32];
+    char buf[room + 64];
     size_t k = 0;
+    auto put = [&](const char* text, size_t n) {
+        if (k + n > room) {
+            out.append(buf, k);
+            k = 0;
+        }
+        if (n > room) {
+            out.append(text, n);
+            return;
+        }
+        std::memcpy(buf + k, text, n);
+        k += n;
+    };
     const char* p = s.data();
     const char* const end = p + s.size();
     const __m128i tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('\''), del = _mm_set1_epi8(0x7F),
@@ -271,9 +281,13 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper&
             buf[k++] = '\'';
             buf[k++] = '\'';
         } else {
-            out.append(buf, k);
-            k = 0;
-            p = AppendCharFunctions(out, p, end, helper);
+            put("'||", 3);
+            for (bool first = true; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p, first = false) {
+                if (!first) put("||", 2);
+                const std::string& call = form.CharCall[static_cast<unsigned char>(*p)];
+                put(call.data(), call.size());
+            }
+            put("||'", 3);
             continue;
         }
         ++p;
@@ -282,7 +296,7 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper&
     out += '\'';
 }
 #else
-void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+void AppendOneTextLiteral(std::string& out, std::string_view s, const TTextLiteralForm& form) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
     const char* const begin = s.data();
@@ -309,7 +323,7 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper&
         if (u == '\'') {
             out += "''";
         } else {
-            p = AppendCharFunctions(out, p, end, helper);
+            p = AppendCharFunctions(out, p, end, form);
             run = p;
             continue;
         }
@@ -322,10 +336,10 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper&
 
 // A text longer than the dialect's literal limit goes as pieces cut between
 // characters, never inside one.
-void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
-    const size_t limit = helper.TextLiteralLimit();
+void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TTextLiteralForm& form) {
+    const size_t limit = form.Limit;
     if (!limit || s.size() <= limit) {
-        AppendOneTextLiteral(out, s, helper);
+        AppendOneTextLiteral(out, s, form);
         return;
     }
     for (size_t at = 0; at < s.size();) {
@@ -333,19 +347,26 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
         while (cut < s.size() && cut > at && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
         if (cut == at) cut = std::min(s.size(), at + limit);  // no character starts here: not UTF-8
         if (at == 0) {
-            out += helper.LongTextFunction();
+            out += form.LongFunction;
             out += '(';
-            AppendOneTextLiteral(out, s.substr(0, cut), helper);
+            AppendOneTextLiteral(out, s.substr(0, cut), form);
             out += ')';
         } else {
             out += "||";
-            AppendOneTextLiteral(out, s.substr(at, cut - at), helper);
+            AppendOneTextLiteral(out, s.substr(at, cut - at), form);
         }
         at = cut;
     }
 }
 
 }  // namespace
+
+TTextLiteralForm::TTextLiteralForm(const TDBHelper& helper)
+    : Limit(helper.TextLiteralLimit()), LongFunction(helper.LongTextFunction()) {
+    const std::string fn = helper.CharFunction();
+    for (unsigned u = 0; u < 128; ++u)
+        if (NeedsCharFunction(static_cast<unsigned char>(u))) CharCall[u] = fn + "(" + std::to_string(u) + ")";
+}
 
 TSqlCreator::TSqlCreator() : NumberParser(std::make_unique<TNumberFormatParser>()) {}
 TSqlCreator::~TSqlCreator() = default;
@@ -361,6 +382,7 @@ const std::string& TSqlCreator::FieldNameAt(int index) const {
 
 void TSqlCreator::SetTableStruct(TDBTableStruct* tableStruct) {
     TableStruct = tableStruct;
+    FTextForm.reset();
     if (tableStruct && !tableStruct->DBType.empty())
         DBHelper = CreateKindObject<TDBHelper>(tableStruct->DBType, "DBHelper", "TDBHelper");
     else DBHelper = std::make_unique<TDBHelper>();
@@ -617,6 +639,11 @@ bool TSqlCreator::IsPlainNumberAt(int index, std::string_view value) const {
     return digits > 0 && (!dot || fraction > 0);
 }
 
+const TTextLiteralForm& TSqlCreator::TextForm() {
+    if (!FTextForm) FTextForm = std::make_unique<TTextLiteralForm>(*DBHelper);
+    return *FTextForm;
+}
+
 TSqlCreator::TLiteralColumn TSqlCreator::LiteralColumnOf(int index) const {
     const std::string& n = FieldNameAt(index);
     TLiteralColumn c;
@@ -652,7 +679,7 @@ void TSqlCreator::LiteralOf(const TLiteralColumn& c, int index, const std::strin
     if (!c.Date && !c.Boolean && !c.Number) {
         // The rewriting below changes no text into "null" or out of it.
         if (IsTrimmedNullWord(src)) out += "null";
-        else AppendRewrittenTextLiteral(out, src, *DBHelper);
+        else AppendRewrittenTextLiteral(out, src, TextForm());
         return;
     }
     // "'&" becomes "&", carriage returns and line feeds become blanks.
