@@ -318,7 +318,10 @@ void TUniDBWriter::DeferRow() {
         if (!p.Value.IsNull && p.Value.Data.size() > 4000 && !FLobParam[j]) row.Alone = true;
         // The row takes the values over; the next row sets every parameter
         // anew, in the storage the row had.
-        std::swap(row.Values[j], p.Value);
+        TDAValue& kept = row.Values[j];
+        kept.IsNull = p.Value.IsNull;
+        kept.Data.swap(p.Value.Data);
+        kept.ReadError.swap(p.Value.ReadError);
         SetNull(p.Value);
         row.Types[j] = p.DataType;
     }
