@@ -217,31 +217,11 @@ void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) c
     if (FSingleByte) {
         // Every byte by its table entry: four bytes stored, Size of them
         // kept; no branch per byte. Through a small buffer, in pieces.
-        // Where ASCII stands for itself, sixteen ASCII bytes in a row are
-        // copied at once, and sixteen that are not go through the table.
         char buf[4096];
         size_t i = 0;
         while (i < n) {
             const size_t end = std::min(n, i + (sizeof buf - 4) / 4);
             size_t k = 0;
-#if defined(__SSE2__)
-            if (FAsciiCompatible) {
-                while (end - i >= 16) {
-                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                    if (!_mm_movemask_epi8(b)) {
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + k), b);
-                        k += 16;
-                        i += 16;
-                        continue;
-                    }
-                    for (const size_t stop = i + 16; i < stop; ++i) {
-                        const unsigned char c = static_cast<unsigned char>(p[i]);
-                        std::memcpy(buf + k, &FDecodeBytes[c], 4);
-                        k += FDecodeSize[c];
-                    }
-                }
-            }
-#endif
             for (; i < end; ++i) {
                 const unsigned char c = static_cast<unsigned char>(p[i]);
                 std::memcpy(buf + k, &FDecodeBytes[c], 4);
