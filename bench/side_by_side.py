@@ -17,9 +17,8 @@ comparison) and runs on each, in turn and several times:
 
 and prints medians and the ratios the targets are written in. The SQL files
 of the program are checked against the expected content that gen_dbf.py
---csv writes (after the SQL-file writer's known rewriting of values: line
-breaks become blanks and "'&" becomes "&"); the default-encoding file must
-hold the same text as the UTF-8 one. Times are wall-clock and CPU (user +
+--csv writes; the default-encoding file must hold the same text as the
+UTF-8 one. Times are wall-clock and CPU (user +
 system of the process); on a machine shared with other work the CPU ratios
 are the steadier ones.
 
@@ -142,31 +141,62 @@ def write_session(path, kind, folder, port, sql_file=None, encoding=""):
 
 # --- checking the SQL file -------------------------------------------------
 
-LITERAL = re.compile(r"""\s*(?:(null)|(-?[0-9.]+(?:[eE][-+]?[0-9]+)?)|to_date\('([^']*)','[^']*'\)|('(?:[^']|'')*'(?:\|\|chr\(\d+\)\|\|'(?:[^']|'')*')*))\s*(,|\)\s*;\r\n)""", re.S)
+SIMPLE = re.compile(r"""\s*(?:(null)|(-?[0-9.]+(?:[eE][-+]?[0-9]+)?)|to_date\('([^']*)','[^']*'\))(?=\s*(?:,|\)\s*;\r\n))""")
+VALUE_END = re.compile(r"\s*(,|\)\s*;\r\n)")
+
+
+def parse_text(text, pos):
+    """A text literal at pos: quoted pieces, chr(n) and to_clob(...) joined by ||; returns (value, next pos)."""
+    out = []
+    while True:
+        if text.startswith("to_clob(", pos):
+            v, pos = parse_text(text, pos + 8)
+            if not text.startswith(")", pos):
+                raise ValueError("to_clob not closed at byte %d" % pos)
+            out.append(v)
+            pos += 1
+        elif text.startswith("chr(", pos):
+            e = text.index(")", pos)
+            out.append(chr(int(text[pos + 4:e])))
+            pos = e + 1
+        elif text.startswith("'", pos):
+            i = pos + 1
+            while True:
+                j = text.index("'", i)
+                out.append(text[i:j])
+                if text.startswith("''", j):
+                    out.append("'")
+                    i = j + 2
+                    continue
+                pos = j + 1
+                break
+        else:
+            raise ValueError("cannot read a text at byte %d: %r" % (pos, text[pos:pos + 80]))
+        if text.startswith("||", pos):
+            pos += 2
+            continue
+        return "".join(out), pos
 
 
 def parse_values(text, pos):
     """The values of one statement's values list starting at pos; returns (values, next pos)."""
     values = []
     while True:
-        m = LITERAL.match(text, pos)
+        m = SIMPLE.match(text, pos)
+        if m:
+            null, num, date = m.groups()
+            values.append(None if null else num if num is not None else date)
+            pos = m.end()
+        else:
+            while text[pos] in " \t\r\n":
+                pos += 1
+            v, pos = parse_text(text, pos)
+            values.append(v)
+        m = VALUE_END.match(text, pos)
         if not m:
             raise ValueError("cannot read a value at byte %d: %r" % (pos, text[pos:pos + 80]))
-        null, num, date, lit, end = m.groups()
-        if null:
-            values.append(None)
-        elif num is not None:
-            values.append(num)
-        elif date is not None:
-            values.append(date)
-        else:
-            parts = re.split(r"'\|\|chr\((\d+)\)\|\|'", lit[1:-1])
-            s = ""
-            for i, p in enumerate(parts):
-                s += chr(int(p)) if i % 2 else p.replace("''", "'")
-            values.append(s)
         pos = m.end()
-        if end != ",":
+        if m.group(1) != ",":
             return values, pos
 
 
@@ -178,9 +208,6 @@ def same_number(a, b):
         return False
 
 
-def expected_rewrite(value):
-    # What the SQL-file writer does to a text today (a known follow-up).
-    return value.replace("'&", "&").replace("\r", " ").replace("\n", " ")
 
 
 def check_sql_file(path, expected_csv, kind):
@@ -210,7 +237,7 @@ def check_sql_file(path, expected_csv, kind):
                 elif name in ("ID", "AMOUNT", "QTY", "PRICE", "BALANCE"):
                     ok = (g is None and e == "") or (g is not None and same_number(g, e))
                 else:
-                    ok = (g or "") == expected_rewrite(e)
+                    ok = (g or "") == e
                 if not ok:
                     bad += 1
                     if bad <= 5:
@@ -302,9 +329,16 @@ def main():
                 sql = os.path.join(work, "%s-%s.sql" % (kind, label))
                 session = os.path.join(work, "%s-%s.uld" % (kind, label))
                 write_session(session, kind, folder, server.port, sql, enc)
-                r[label] = medians([run_timed([program, "session=" + session,
-                                               "logfile=" + os.path.join(work, "run.log")], env=env, cwd=work)
-                                    for _ in range(a.runs)])
+
+                def program_run():
+                    # The program moves an older file to ".bak" and deletes the one before:
+                    # deleting a gigabyte file is no conversion work, as for ogr2ogr's output.
+                    for f in (sql, sql + ".bak"):
+                        if os.path.exists(f):
+                            os.remove(f)
+                    return run_timed([program, "session=" + session, "logfile=" + os.path.join(work, "run.log")],
+                                     env=env, cwd=work)
+                r[label] = medians([program_run() for _ in range(a.runs)])
             utf8 = os.path.join(work, "%s-sql-utf8.sql" % kind)
             rows, bad = check_sql_file(utf8, base + ".expected.csv", kind)
             with open(os.path.join(work, "%s-sql-u16.sql" % kind), "rb") as f:

@@ -28,6 +28,13 @@ public:
     virtual std::string GetFieldName(int index) = 0;
     virtual std::string GetValue(int index) = 0;
     virtual std::string FilteredValue(int index) { return GetValue(index); }
+    // GetValue and FilteredValue without a copy where the reader holds the
+    // text itself: a reference to the reader's own text, or to `scratch`
+    // filled with it. Valid until the reader moves or `scratch` changes.
+    virtual const std::string& GetValueRef(int index, std::string& scratch) { return scratch = GetValue(index); }
+    virtual const std::string& FilteredValueRef(int index, std::string& scratch) {
+        return scratch = FilteredValue(index);
+    }
     virtual int GetRecordCount() = 0;
     virtual int GetFieldCount() = 0;
     virtual bool IsCountUnknown() { return false; }

@@ -29,6 +29,12 @@ public:
     std::string GetFieldName(int index) override { return Inner->GetFieldName(index); }
     std::string GetValue(int index) override { return Inner->GetValue(index); }
     std::string FilteredValue(int index) override { return Inner->FilteredValue(index); }
+    const std::string& GetValueRef(int index, std::string& scratch) override {
+        return Inner->GetValueRef(index, scratch);
+    }
+    const std::string& FilteredValueRef(int index, std::string& scratch) override {
+        return Inner->FilteredValueRef(index, scratch);
+    }
     int GetRecordCount() override { return Inner->GetRecordCount(); }
     int GetFieldCount() override { return Inner->GetFieldCount(); }
     std::string GetSourceDesc() override { return Inner->GetSourceDesc(); }
@@ -47,6 +53,12 @@ public:
     std::string GetFieldName(int index) override { return Inner->GetFieldName(InnerIndex(index)); }
     std::string GetValue(int index) override { return Inner->GetValue(InnerIndex(index)); }
     std::string FilteredValue(int index) override { return Inner->FilteredValue(InnerIndex(index)); }
+    const std::string& GetValueRef(int index, std::string& scratch) override {
+        return Inner->GetValueRef(InnerIndex(index), scratch);
+    }
+    const std::string& FilteredValueRef(int index, std::string& scratch) override {
+        return Inner->FilteredValueRef(InnerIndex(index), scratch);
+    }
     int GetFieldCount() override { return static_cast<int>(Columns->size()); }
 
 private:

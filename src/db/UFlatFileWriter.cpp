@@ -59,7 +59,11 @@ void TFileWriter::InitBySourceTableStruct(TTableStruct* source) {
 
 TFlatFileWriter::TFlatFileWriter() = default;
 
-TFlatFileWriter::~TFlatFileWriter() = default;
+TFlatFileWriter::~TFlatFileWriter() {
+    // A run that ends without AfterWork keeps what it wrote, as the file's
+    // own buffer would.
+    if (FFile && FDone) std::fwrite(FOut.data(), 1, FDone, FFile.get());
+}
 
 std::string TFlatFileWriter::ByteOrderMark(const std::string& encoding) {
     if (encoding == "UTF-8 + BOM") return "\xEF\xBB\xBF";
@@ -74,9 +78,8 @@ std::string TFlatFileWriter::EncodeText(const std::string& text) {
     return Encoded(text);
 }
 
-const std::string& TFlatFileWriter::Encoded(const std::string& text) {
+const TCodePageConverter& TFlatFileWriter::Converter() {
     const TTextBytes bytes = BytesOf(Encoding);
-    FEncoded.clear();
     if (!FConverter || FConverterEncoding != Encoding) {
         if (bytes == TTextBytes::Ansi) FConverter = std::make_unique<TCodePageConverter>(SystemAnsiCodePage());
         else
@@ -84,7 +87,12 @@ const std::string& TFlatFileWriter::Encoded(const std::string& text) {
                 std::string(bytes == TTextBytes::Utf16BE ? "UTF-16BE" : "UTF-16LE"));
         FConverterEncoding = Encoding;
     }
-    FConverter->FromUtf8(text, FEncoded);
+    return *FConverter;
+}
+
+const std::string& TFlatFileWriter::Encoded(const std::string& text) {
+    FEncoded.clear();
+    Converter().FromUtf8(text, FEncoded);
     return FEncoded;
 }
 
@@ -97,11 +105,11 @@ void TFlatFileWriter::OpenFile() {
         if (fs::exists(bak)) fs::remove(bak);
         fs::rename(path, bak);
     }
+    FOut.clear();
+    FDone = 0;
+    FUtf8 = BytesOf(Encoding) == TTextBytes::Utf8;
     FFile.reset(std::fopen(FileName.c_str(), "w+b"));
     if (!FFile) throw std::runtime_error("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
-    constexpr size_t bufferSize = 1 << 16;
-    if (!FBuffer) FBuffer = std::make_unique<char[]>(bufferSize);
-    std::setvbuf(FFile.get(), FBuffer.get(), _IOFBF, bufferSize);
     // A file to which nothing is written keeps this one empty line.
     if (std::fputs("\r\n", FFile.get()) < 0 || std::fflush(FFile.get()) != 0)
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
@@ -112,20 +120,59 @@ void TFlatFileWriter::OpenFile() {
         throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
 }
 
+void TFlatFileWriter::AppendEncoded(const std::string& text) {
+    FOut.resize(FDone);
+    if (FUtf8) {
+        FOut += text;
+    } else {
+        try {
+            Converter().FromUtf8(text, FOut);
+        } catch (...) {
+            FOut.resize(FDone);
+            throw;
+        }
+    }
+    FDone = FOut.size();
+}
+
+void TFlatFileWriter::Flush(bool all) {
+    constexpr size_t chunk = 1 << 18;
+    if (!FFile || FDone == 0 || (!all && FDone < chunk)) return;
+    const bool ok = std::fwrite(FOut.data(), 1, FDone, FFile.get()) == FDone;
+    FOut.erase(0, FDone);
+    FDone = 0;
+    if (!ok) throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+}
+
 void TFlatFileWriter::WriteText(const std::string& text) {
     if (!FFile) throw std::runtime_error("The file \"" + FileName + "\" is not open");
-    if (BytesOf(Encoding) == TTextBytes::Utf8) {
-        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), FFile.get()) != text.size())
-            throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
-        return;
-    }
-    const std::string& bytes = Encoded(text);
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), FFile.get()) != bytes.size())
-        throw std::runtime_error("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+    AppendEncoded(text);
+    Flush(false);
+}
+
+std::string& TFlatFileWriter::StartRow() {
+    if (!FFile) throw std::runtime_error("The file \"" + FileName + "\" is not open");
+    FOut.resize(FDone);
+    if (FUtf8) return FOut;
+    Line.clear();
+    return Line;
+}
+
+void TFlatFileWriter::EndRow() {
+    if (FUtf8) FDone = FOut.size();
+    else AppendEncoded(Line);
+    Flush(false);
 }
 
 void TFlatFileWriter::AfterWork() {
     if (!FFile) return;
+    try {
+        FOut.resize(FDone);
+        Flush(true);
+    } catch (...) {
+        std::fclose(FFile.release());
+        throw;
+    }
     if (std::fclose(FFile.release()) != 0)
         throw std::runtime_error("Cannot close file \"" + FileName + "\". " + std::strerror(errno));
 }

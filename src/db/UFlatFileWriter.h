@@ -70,15 +70,29 @@ protected:
     // anew and writes the byte-order mark.
     void OpenFile();
     void WriteText(const std::string& text);
+    // A row written in place: StartRow gives the text to append the row's
+    // UTF-8 text to (the pending output itself when the file is UTF-8, else
+    // Line), EndRow writes it. A row started and not ended is dropped.
+    std::string& StartRow();
+    void EndRow();
 
 private:
-    std::unique_ptr<char[]> FBuffer;  // the file's write buffer; outlives FFile
     TFileHandle FFile;
     std::unique_ptr<TCodePageConverter> FConverter;
     std::string FConverterEncoding;
     std::string FEncoded;  // the last text Encoded converted
     // A text in the bytes of a non-UTF-8 encoding, in FEncoded.
     const std::string& Encoded(const std::string& text);
+    const TCodePageConverter& Converter();
+    // The file's bytes not written yet: [0, FDone) are whole texts in the
+    // file's encoding; after FDone only the UTF-8 row being written.
+    std::string FOut;
+    size_t FDone = 0;
+    bool FUtf8 = true;  // the encoding at OpenFile
+    void AppendEncoded(const std::string& text);
+    // Writes the whole texts once enough of them are pending (always when
+    // `all`).
+    void Flush(bool all);
 };
 
 class TTxtWriter : public TFlatFileWriter {

@@ -155,6 +155,42 @@ bool IsSqlNumber(const std::string& s) {
     return i == s.size();
 }
 
+// A plain decimal "[-]digits[.digits]" of at most 15 digits as the double
+// strtod makes of it: the digits as an integer and a power of ten are both
+// exact doubles, and one division rounds correctly, as strtod does.
+bool ShortDecimalValue(std::string_view s, double& d) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) ++i;
+    uint64_t m = 0;
+    size_t digits = 0, fraction = 0;
+    bool dot = false;
+    for (; i < s.size(); ++i) {
+        const char ch = s[i];
+        if (ch >= '0' && ch <= '9') {
+            m = m * 10 + static_cast<uint64_t>(ch - '0');
+            ++digits;
+            if (dot) ++fraction;
+        } else if (ch == '.' && !dot && digits > 0) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15 || (dot && fraction == 0)) return false;
+    const double x = static_cast<double>(m) / powers[fraction];
+    d = negative ? -x : x;
+    return true;
+}
+
+void AppendShortest(std::string& out, double d) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d);
+    out.append(buf, res.ptr);
+}
+
 std::string ShortestNumber(const std::string& text) {
     const std::string t = Trim(text);
     if (!IsSqlNumber(t)) throw std::runtime_error("'" + text + "' is not a valid floating point value");
@@ -178,14 +214,11 @@ bool NeedsCharFunction(unsigned char u) { return (u < 0x20 && u != '\t') || u ==
 // Closes the literal, writes the run of bytes at p that cannot stand inside
 // it as character functions joined by "||", reopens the literal; returns the
 // first byte after the run.
-const char* AppendCharFunctions(std::string& out, const char* p, const char* end, const TDBHelper& helper) {
+const char* AppendCharFunctions(std::string& out, const char* p, const char* end, const TTextLiteralForm& form) {
     out += "'||";
     for (bool first = true; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p, first = false) {
         if (!first) out += "||";
-        out += helper.CharFunction();
-        out += '(';
-        out += std::to_string(static_cast<unsigned char>(*p));
-        out += ')';
+        out += form.CharCall[static_cast<unsigned char>(*p)];
     }
     out += "||'";
     return p;
@@ -197,13 +230,26 @@ const char* AppendCharFunctions(std::string& out, const char* p, const char* end
 // a literal.
 #if defined(__SSE2__)
 // Sixteen bytes at a time through a small buffer; the loop stops only at a
-// quote, DEL or a control character other than tab.
-void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+// quote, DEL or a control character other than tab, whose character
+// functions go into the same buffer.
+void AppendOneTextLiteral(std::string& out, std::string_view s, const TTextLiteralForm& form) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
     constexpr size_t room = 4096;
-    char buf[room + 32];
+    char buf[room + 64];
     size_t k = 0;
+    auto put = [&](const char* text, size_t n) {
+        if (k + n > room) {
+            out.append(buf, k);
+            k = 0;
+        }
+        if (n > room) {
+            out.append(text, n);
+            return;
+        }
+        std::memcpy(buf + k, text, n);
+        k += n;
+    };
     const char* p = s.data();
     const char* const end = p + s.size();
     const __m128i tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('\''), del = _mm_set1_epi8(0x7F),
@@ -235,9 +281,13 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper&
             buf[k++] = '\'';
             buf[k++] = '\'';
         } else {
-            out.append(buf, k);
-            k = 0;
-            p = AppendCharFunctions(out, p, end, helper);
+            put("'||", 3);
+            for (bool first = true; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p, first = false) {
+                if (!first) put("||", 2);
+                const std::string& call = form.CharCall[static_cast<unsigned char>(*p)];
+                put(call.data(), call.size());
+            }
+            put("||'", 3);
             continue;
         }
         ++p;
@@ -246,7 +296,7 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper&
     out += '\'';
 }
 #else
-void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
+void AppendOneTextLiteral(std::string& out, std::string_view s, const TTextLiteralForm& form) {
     out.reserve(out.size() + s.size() + 16);
     out += '\'';
     const char* const begin = s.data();
@@ -273,7 +323,7 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper&
         if (u == '\'') {
             out += "''";
         } else {
-            p = AppendCharFunctions(out, p, end, helper);
+            p = AppendCharFunctions(out, p, end, form);
             run = p;
             continue;
         }
@@ -286,10 +336,10 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TDBHelper&
 
 // A text longer than the dialect's literal limit goes as pieces cut between
 // characters, never inside one.
-void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBHelper& helper) {
-    const size_t limit = helper.TextLiteralLimit();
+void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TTextLiteralForm& form) {
+    const size_t limit = form.Limit;
     if (!limit || s.size() <= limit) {
-        AppendOneTextLiteral(out, s, helper);
+        AppendOneTextLiteral(out, s, form);
         return;
     }
     for (size_t at = 0; at < s.size();) {
@@ -297,19 +347,26 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TDBH
         while (cut < s.size() && cut > at && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
         if (cut == at) cut = std::min(s.size(), at + limit);  // no character starts here: not UTF-8
         if (at == 0) {
-            out += helper.LongTextFunction();
+            out += form.LongFunction;
             out += '(';
-            AppendOneTextLiteral(out, s.substr(0, cut), helper);
+            AppendOneTextLiteral(out, s.substr(0, cut), form);
             out += ')';
         } else {
             out += "||";
-            AppendOneTextLiteral(out, s.substr(at, cut - at), helper);
+            AppendOneTextLiteral(out, s.substr(at, cut - at), form);
         }
         at = cut;
     }
 }
 
 }  // namespace
+
+TTextLiteralForm::TTextLiteralForm(const TDBHelper& helper)
+    : Limit(helper.TextLiteralLimit()), LongFunction(helper.LongTextFunction()) {
+    const std::string fn = helper.CharFunction();
+    for (unsigned u = 0; u < 128; ++u)
+        if (NeedsCharFunction(static_cast<unsigned char>(u))) CharCall[u] = fn + "(" + std::to_string(u) + ")";
+}
 
 TSqlCreator::TSqlCreator() : NumberParser(std::make_unique<TNumberFormatParser>()) {}
 TSqlCreator::~TSqlCreator() = default;
@@ -325,6 +382,7 @@ const std::string& TSqlCreator::FieldNameAt(int index) const {
 
 void TSqlCreator::SetTableStruct(TDBTableStruct* tableStruct) {
     TableStruct = tableStruct;
+    FTextForm.reset();
     if (tableStruct && !tableStruct->DBType.empty())
         DBHelper = CreateKindObject<TDBHelper>(tableStruct->DBType, "DBHelper", "TDBHelper");
     else DBHelper = std::make_unique<TDBHelper>();
@@ -561,6 +619,31 @@ std::string TSqlCreator::ParseNumber(int index, const std::string& value, const 
     return NumberParser->NormalizeNumber(value, NumberFormats[i], context);
 }
 
+bool TSqlCreator::IsPlainNumberAt(int index, std::string_view value) const {
+    if (index < 0 || static_cast<size_t>(index) >= NumberFormats.size() || NumberFormats[index] != nfNormal)
+        return false;
+    size_t i = !value.empty() && value[0] == '-' ? 1 : 0;
+    size_t digits = 0, fraction = 0;
+    bool dot = false;
+    for (; i < value.size(); ++i) {
+        const char ch = value[i];
+        if (ch >= '0' && ch <= '9') {
+            ++digits;
+            if (dot) ++fraction;
+        } else if (ch == '.' && !dot && digits > 0) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && (!dot || fraction > 0);
+}
+
+const TTextLiteralForm& TSqlCreator::TextForm() {
+    if (!FTextForm) FTextForm = std::make_unique<TTextLiteralForm>(*DBHelper);
+    return *FTextForm;
+}
+
 TSqlCreator::TLiteralColumn TSqlCreator::LiteralColumnOf(int index) const {
     const std::string& n = FieldNameAt(index);
     TLiteralColumn c;
@@ -596,7 +679,7 @@ void TSqlCreator::LiteralOf(const TLiteralColumn& c, int index, const std::strin
     if (!c.Date && !c.Boolean && !c.Number) {
         // The rewriting below changes no text into "null" or out of it.
         if (IsTrimmedNullWord(src)) out += "null";
-        else AppendRewrittenTextLiteral(out, src, *DBHelper);
+        else AppendRewrittenTextLiteral(out, src, TextForm());
         return;
     }
     // "'&" becomes "&", carriage returns and line feeds become blanks.
@@ -649,6 +732,14 @@ void TSqlCreator::LiteralOf(const TLiteralColumn& c, int index, const std::strin
         return;
     }
     if (c.Number) {
+        // A plain decimal once the column's format is known to be plain: the
+        // parser would hand it on unchanged.
+        double d = 0;
+        if (index >= 0 && static_cast<size_t>(index) < NumberFormats.size() && NumberFormats[index] == nfNormal &&
+            NumberParser->DecimalSeparator == "." && ShortDecimalValue(v, d)) {
+            AppendShortest(out, d);
+            return;
+        }
         const std::string r = Trim(Lower(v));
         std::string nv(v);
         const size_t open = r.find('(');

@@ -42,6 +42,16 @@ struct TLiteralTemplate {
     bool Valid = false;
 };
 
+// How a dialect writes text literals, worked out once: the character
+// function call of every code that cannot stand inside quotes, the longest
+// literal and the function that joins longer texts.
+struct TTextLiteralForm {
+    std::string CharCall[128];  // "chr(13)"; empty for codes written as they are
+    size_t Limit = 0;
+    std::string LongFunction;
+    explicit TTextLiteralForm(const TDBHelper& helper);
+};
+
 class TSqlCreator : public TObject {
 public:
     BM_CLASS_NAME(TSqlCreator)
@@ -82,6 +92,10 @@ public:
     std::string ConvertDateText(const std::string& column, const std::string& value) const;
     // context is "DB" for parameter values and "SQL" for literals.
     std::string ParseNumber(int index, const std::string& value, const std::string& context);
+    // Whether ParseNumber(index, value, "DB") is value itself without a look
+    // at the value's format: a plain "[-]digits[.digits]" in a column whose
+    // numbers were found plain.
+    bool IsPlainNumberAt(int index, std::string_view value) const;
     virtual std::string BindLiteral(const std::string& statement, int index, const std::string& value);
     // The same date conversion as ConvertDateText for column i, with the
     // column's mask worked out once for its format.
@@ -131,6 +145,8 @@ private:
     void LiteralOf(const TLiteralColumn& c, int index, const std::string& value, std::string& out, bool& whole,
                    bool cachedDates);
     std::vector<TLiteralColumn> FLiteralColumns;
+    std::unique_ptr<TTextLiteralForm> FTextForm;  // of DBHelper, made when first needed
+    const TTextLiteralForm& TextForm();
     std::vector<TDateMask> FDateMasks;
     std::string FRewritten;
 

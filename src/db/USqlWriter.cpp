@@ -33,19 +33,36 @@ void TSqlWriter::BeforeWork() {
     FLiterals.assign(n, std::string());
     FSet.assign(n, 0);
     FWhole.assign(n, 0);
+    FSpans.assign(n, {0, 0});
+    FInOrder = FSplit.Valid && FSplit.Slots.size() == n;
+    for (size_t k = 0; FInOrder && k < n; ++k) FInOrder = FSplit.Slots[k].Column == static_cast<int>(k);
 }
 
 void TSqlWriter::StartRecord() {
     FByReplace = !FSplit.Valid;
+    FDirect = false;
     if (FByReplace) {
         Line = Template;
         return;
     }
     std::fill(FSet.begin(), FSet.end(), 0);
+    if (FInOrder) {
+        FDirect = true;
+        FRow = &StartRow();
+        FNext = 0;
+    }
+}
+
+void TSqlWriter::LeaveDirect() {
+    FDirect = false;
+    for (size_t c = 0; c < FNext; ++c)
+        if (!FSplit.Slots[c].DateExpression) FLiterals[c].assign(*FRow, FSpans[c].first, FSpans[c].second);
+    StartRow();
 }
 
 void TSqlWriter::SetValue(int index, const std::string& value) {
     const size_t i = static_cast<size_t>(index);
+    if (FDirect && i != FNext) LeaveDirect();
     if (!FByReplace && FSet.at(i)) {
         SqlCreator->Render(FSplit, FLiterals, FSet, FWhole, Line);
         FByReplace = true;
@@ -55,6 +72,35 @@ void TSqlWriter::SetValue(int index, const std::string& value) {
         return;
     }
     bool whole = false;
+    if (FDirect) {
+        std::string& out = *FRow;
+        const TLiteralSlot& slot = FSplit.Slots[i];
+        out += FSplit.Fixed[i];
+        const size_t at = out.size();
+        if (slot.DateExpression) {
+            FLiterals[i].clear();
+            SqlCreator->AppendLiteral(index, value, FLiterals[i], whole);
+            if (whole) {
+                out += FLiterals[i];
+            } else {
+                out.append(slot.Text, 0, slot.ParamAt);
+                out += FLiterals[i];
+                out.append(slot.Text, slot.ParamAt + slot.ParamSize);
+            }
+        } else {
+            SqlCreator->AppendLiteral(index, value, out, whole);
+            FSpans[i] = {at, whole ? 0 : out.size() - at};
+            // A null date replaces only the whole date placeholder.
+            if (whole) {
+                out.resize(at);
+                out += slot.Text;
+            }
+        }
+        FWhole[i] = whole;
+        FSet[i] = 1;
+        ++FNext;
+        return;
+    }
     FLiterals[i].clear();
     SqlCreator->AppendLiteral(index, value, FLiterals[i], whole);
     FWhole[i] = whole;
@@ -62,6 +108,14 @@ void TSqlWriter::SetValue(int index, const std::string& value) {
 }
 
 void TSqlWriter::Write() {
+    if (FDirect) {
+        if (FNext == FSplit.Slots.size()) {
+            *FRow += FSplit.Fixed.back();
+            EndRow();
+            return;
+        }
+        LeaveDirect();
+    }
     if (!FByReplace) SqlCreator->Render(FSplit, FLiterals, FSet, FWhole, Line);
     WriteText(Line);
 }

@@ -179,6 +179,23 @@ std::string TUniDBReader::GetValue(int index) {
     return ValueText(Query->Field(static_cast<size_t>(index)), GlobalUseStandardDateTimeText());
 }
 
+const std::string& TUniDBReader::GetValueRef(int index, std::string& scratch) {
+    return ValueTextRef(Query->Field(static_cast<size_t>(index)), GlobalUseStandardDateTimeText(), scratch);
+}
+
+const std::string& TUniDBReader::ValueTextRef(const TDAField& field, bool standardDateTimeText, std::string& scratch) {
+    if (field.Value.ReadError.empty() && !field.IsNull()) {
+        const TFieldType t = field.DataType();
+        const bool own =
+            t != TFieldType::ftBytes && t != TFieldType::ftVarBytes &&
+            (!standardDateTimeText ||
+             (t != TFieldType::ftDate && t != TFieldType::ftTime && t != TFieldType::ftDateTime &&
+              t != TFieldType::ftTimeStamp && t != TFieldType::ftOraTimeStamp && t != TFieldType::ftTimeStampOffset));
+        if (own) return field.AsString();
+    }
+    return scratch = ValueText(field, standardDateTimeText);
+}
+
 std::string TUniDBReader::ValueText(const TDAField& field, bool standardDateTimeText) {
     if (!field.Value.ReadError.empty()) throw std::runtime_error(field.Value.ReadError);
     const TFieldType t = field.DataType();

@@ -39,6 +39,10 @@ public:
     std::string GetFieldName(int index) override;
     std::string GetValue(int index) override;
     std::string FilteredValue(int index) override { return GetValue(index); }
+    const std::string& GetValueRef(int index, std::string& scratch) override;
+    const std::string& FilteredValueRef(int index, std::string& scratch) override {
+        return GetValueRef(index, scratch);
+    }
     void SetFetchRows(int n) override;
     int GetFetchRows() override;
     void SetConnection(TUniConnection* connection) override;
@@ -47,6 +51,8 @@ public:
     // The text a field's value travels as (fixed date and time texts when
     // standardDateTimeText is on, hexadecimal for byte fields).
     static std::string ValueText(const TDAField& field, bool standardDateTimeText);
+    // The same text; a reference to the field's own when it is that text.
+    static const std::string& ValueTextRef(const TDAField& field, bool standardDateTimeText, std::string& scratch);
 
 private:
     void FillFieldNames();

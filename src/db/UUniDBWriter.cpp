@@ -46,6 +46,18 @@ std::string CrLfLines(const std::string& sql) {
     return out;
 }
 
+// A value set to a text or to null keeps its storage for the next value.
+void SetText(TDAValue& v, std::string_view text) {
+    v.IsNull = false;
+    v.Data.assign(text);
+}
+
+void SetNull(TDAValue& v) {
+    v.IsNull = true;
+    v.Data.clear();
+    v.ReadError.clear();
+}
+
 }  // namespace
 
 TUniDBWriter::TUniDBWriter() : Query(std::make_unique<TUniQuery>()) {}
@@ -158,24 +170,24 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
     try {
         TDAParam& p = Param(index);
         TFieldType t = ParamTypes.at(static_cast<size_t>(index));
-        p.Value = TDAValue::Null();
+        SetNull(p.Value);
         // A null goes with the type the column's values are bound with.
         p.DataType = BindTypes.at(static_cast<size_t>(index));
         if (value == "null" || value == "(null)" || SqlCreator->IsNullMarker(column, value)) return;
         if (IsTextBlobType(t)) {
             if (UseUnicode && t == TFieldType::ftOraClob) p.DataType = TFieldType::ftWideMemo;
-            p.Value = TDAValue::Of(value);
+            SetText(p.Value, value);
             return;
         }
         // Byte columns receive the readers' hexadecimal text as a string,
         // which the server reads back into bytes.
         if (t == TFieldType::ftVarBytes || t == TFieldType::ftBytes) {
             p.DataType = TFieldType::ftString;
-            p.Value = TDAValue::Of(value);
+            SetText(p.Value, value);
             return;
         }
         if (IsBinaryBlobType(t)) {
-            p.Value = TDAValue::Of(value);
+            SetText(p.Value, value);
             return;
         }
         if (t == TFieldType::ftBoolean) {
@@ -185,17 +197,22 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
                 b = TDAValue::Of(value).AsBoolean();
             } catch (const std::exception&) {
             }
-            p.Value = TDAValue::Of(b ? "1" : "0");
+            SetText(p.Value, b ? "1" : "0");
             return;
         }
         if (IsIntegerType(t) || IsFloatType(t)) {
+            if (SqlCreator->IsPlainNumberAt(index, value)) {
+                if (IsIntegerType(t) && value.size() >= 10) p.DataType = TFieldType::ftString;
+                SetText(p.Value, value);
+                return;
+            }
             std::string v = TrimText(value);
             const std::string upper = UpperText(v);
             if (v.empty() || v == "-" || v == "--" || upper == "N/A" || (IsFloatType(t) && upper == "NA")) return;
             if (v.find('(') != std::string::npos) v = Unbracket(v);
             const std::string x = SqlCreator->ParseNumber(index, v, "DB");
             if (IsIntegerType(t) && x.size() >= 10) p.DataType = TFieldType::ftString;
-            p.Value = TDAValue::Of(x);
+            SetText(p.Value, x);
             return;
         }
         if (IsDateTimeType(t)) {
@@ -206,14 +223,14 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
             // bound as a typed value.
             if (ServerDates.at(static_cast<size_t>(index))) {
                 p.DataType = TFieldType::ftString;
-                p.Value = TDAValue::Of(SqlCreator->ConvertDateTextAt(index, value));
+                SetText(p.Value, SqlCreator->ConvertDateTextAt(index, value));
                 return;
             }
-            p.Value = TDAValue::Of(value);
+            SetText(p.Value, value);
             return;
         }
         p.DataType = UseUnicode ? TFieldType::ftWideString : TFieldType::ftString;
-        p.Value = TDAValue::Of(value);
+        SetText(p.Value, value);
     } catch (const std::exception& e) {
         throw std::runtime_error("Set value to field " + column + "\r\n" + e.what());
     }
@@ -279,26 +296,35 @@ bool TUniDBWriter::CommitPoint(int rowNo) const {
 
 void TUniDBWriter::DeferRow() {
     ++RowCount;
-    TDeferredRow row;
+    if (FSpare.empty()) FSpare.emplace_back();
+    FDeferred.push_back(std::move(FSpare.back()));
+    FSpare.pop_back();
+    TDeferredRow& row = FDeferred.back();
     row.RowNo = RowCount;
+    row.Alone = false;
     // One execution per row logs a failing row's dates and clears them in
     // any case up to row 20; past it they are never logged again.
     if (RowCount <= 20) row.DateLog = DateLog;
+    else row.DateLog.clear();
     DateLog.clear();
-    row.Values.reserve(Query->Params.size());
-    row.Types.reserve(Query->Params.size());
-    for (size_t j = 0; j < Query->Params.size(); ++j) {
+    const size_t n = Query->Params.size();
+    row.Values.resize(n);
+    row.Types.resize(n);
+    for (size_t j = 0; j < n; ++j) {
         TDAParam& p = Query->Params[j];
         // A text beyond 4000 bytes makes its column a long bind, and with it
         // changes the server's messages for the column: such a row goes
         // alone. LOB columns are long binds in every row.
         if (!p.Value.IsNull && p.Value.Data.size() > 4000 && !FLobParam[j]) row.Alone = true;
-        // The row keeps the values; the next row sets every parameter anew.
-        row.Values.push_back(std::move(p.Value));
-        p.Value = TDAValue::Null();
-        row.Types.push_back(p.DataType);
+        // The row takes the values over; the next row sets every parameter
+        // anew, in the storage the row had.
+        TDAValue& kept = row.Values[j];
+        kept.IsNull = p.Value.IsNull;
+        kept.Data.swap(p.Value.Data);
+        kept.ReadError.swap(p.Value.ReadError);
+        SetNull(p.Value);
+        row.Types[j] = p.DataType;
     }
-    FDeferred.push_back(std::move(row));
     if (FDeferred.size() >= static_cast<size_t>(ArraySize) || CommitPoint(RowCount)) SettleRows();
 }
 
@@ -323,11 +349,19 @@ void TUniDBWriter::SettleRows() {
     if (FDeferred.empty()) return;
     std::vector<TDeferredRow> rows;
     rows.swap(FDeferred);
+    // The settled rows' storage goes back to the spare rows, however this ends.
+    struct TRecycle {
+        std::vector<TDeferredRow>& Rows;
+        std::vector<TDeferredRow>& Spare;
+        ~TRecycle() {
+            for (TDeferredRow& r : Rows) Spare.push_back(std::move(r));
+        }
+    } recycle{rows, FSpare};
     LostDeferredRow = -1;
     const bool transaction = DBHelper->UseTransaction();
     const size_t limit = static_cast<size_t>(std::max(ArraySize, 1));
     size_t singly = 0;  // rows before it go one execution each
-    std::vector<std::vector<TDAValue>> batch;
+    std::vector<std::vector<TDAValue>>& batch = FBatch;
     size_t i = 0;
     while (i < rows.size()) {
         size_t end = i + 1;
@@ -363,10 +397,10 @@ void TUniDBWriter::SettleRows() {
                 singly = end;
                 continue;
             }
+            for (size_t k = i; k < end; ++k) rows[k].Values = std::move(batch[k - i]);
             if (!result.Errors.empty()) {
                 failed = i + static_cast<size_t>(result.Errors.front().Row);
                 message = result.Errors.front().Message;
-                for (size_t k = failed + 1; k < end; ++k) rows[k].Values = std::move(batch[k - i]);
             }
         }
         const auto done = static_cast<int64_t>(failed - i);

@@ -102,6 +102,9 @@ private:
     std::vector<char> FLobParam;  // per parameter of Query: a LOB column's
     TFieldType BindTypeOf(TFieldType t, bool serverDate) const;
     std::vector<TDeferredRow> FDeferred;
+    // Settled rows kept for their storage, which the next deferred rows reuse.
+    std::vector<TDeferredRow> FSpare;
+    std::vector<std::vector<TDAValue>> FBatch;
     void DeferRow();
     bool CommitPoint(int rowNo) const;
     // A deferred row failed: logs and reports it; false when the rows after

@@ -114,12 +114,13 @@ void TGridDataConverter::CalcTotalRows() {
     TLog::Global().Debug("CalcTotalRows: " + std::to_string(Status->TotalRows));
 }
 
-std::vector<std::string> TGridDataConverter::RowValues() {
-    const int n = std::max(FieldCount, BadFileCreator->ColumnCount);
-    std::vector<std::string> values;
-    values.reserve(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) values.push_back(DataReader->GetValue(j));
-    return values;
+void TGridDataConverter::RowValues(std::vector<std::string>& values) {
+    const size_t n = static_cast<size_t>(std::max(FieldCount, BadFileCreator->ColumnCount));
+    values.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        const std::string& v = DataReader->GetValueRef(static_cast<int>(j), FScratch);
+        if (&v != &values[j]) values[j].assign(v);
+    }
 }
 
 void TGridDataConverter::RecordWriteError(const std::string& rowText, const std::vector<std::string>& values,
@@ -203,9 +204,9 @@ void TGridDataConverter::ConvertOneRecord() {
     };
     DataWriter->StartRecord();
     for (int i = 0; i < FieldCount; ++i) {
-        std::string value;
+        const std::string* value = nullptr;
         try {
-            value = DataReader->FilteredValue(i);
+            value = &DataReader->FilteredValueRef(i, FScratch);
         } catch (const std::exception& e) {
             if (!settled()) return;
             log.Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
@@ -213,19 +214,24 @@ void TGridDataConverter::ConvertOneRecord() {
             return;
         }
         try {
-            DataWriter->SetValue(i, value);
+            DataWriter->SetValue(i, *value);
         } catch (const std::exception& e) {
             if (!settled()) return;
             log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
             RecordRowError("Set Value Error, at " + DataReader->GetRowText() + ", Col: " + std::to_string(i) + " [" +
-                               DataReader->GetFieldName(i) + "]" + ", Value: " + value,
+                               DataReader->GetFieldName(i) + "]" + ", Value: " + *value,
                            e.what());
             BadFileCreator->WriteRow();
             return;
         }
     }
     const bool deferred = DataWriter->DefersRows();
-    if (deferred) FPending.push_back({FLastIndex, DataReader->GetRowText(), RowValues()});
+    if (deferred) {
+        TPendingRow& row = FPending.Add();
+        row.Index = FLastIndex;
+        row.RowText = DataReader->GetRowText();
+        RowValues(row.Values);
+    }
     FRowInProgress = false;
     FStopIndex = -1;
     try {

@@ -52,7 +52,25 @@ private:
         std::string RowText;
         std::vector<std::string> Values;  // the reader's values of the row
     };
-    std::vector<TPendingRow> FPending;
+    // The pending rows; their storage is reused from one settling to the next.
+    class TPendingRows {
+    public:
+        size_t size() const { return FCount; }
+        bool empty() const { return FCount == 0; }
+        void clear() { FCount = 0; }
+        TPendingRow& at(size_t k) { return FRows.at(k < FCount ? k : FRows.size()); }
+        TPendingRow& operator[](size_t k) { return FRows[k]; }
+        TPendingRow& Add() {
+            if (FCount == FRows.size()) FRows.emplace_back();
+            return FRows[FCount++];
+        }
+
+    private:
+        std::vector<TPendingRow> FRows;
+        size_t FCount = 0;
+    };
+    TPendingRows FPending;
+    std::string FScratch;    // a value the reader does not hold as text itself
     int FLogicalIndex = -1;  // the loop's row after the budget dropped taken rows
     int FLastIndex = 0;      // the row last taken through ConvertOneRecord
     bool FRowInProgress = false;
@@ -62,7 +80,8 @@ private:
                           const std::string& message);
     // Settles the writer's deferred rows; true when the budget dropped rows.
     bool Settle(bool rowInProgress);
-    std::vector<std::string> RowValues();
+    // The reader's values of the row, for a failure report.
+    void RowValues(std::vector<std::string>& values);
     // The writer lost its transaction while settling: the loop stands at the
     // row where the loss showed, as without deferring. currentTaken: the row
     // in progress is the last pending one.

@@ -182,8 +182,10 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
             b.CsForm = 1;
         }
         b.Values.reserve(rows.size());
+        static const TDAValue missing;
         for (const auto& row : rows) {
-            const TDAValue& v = pi < row.size() ? row[pi] : TDAValue();
+            // Both sides lvalues: the value is looked at, not copied.
+            const TDAValue& v = pi < row.size() ? row[pi] : missing;
             if (v.IsNull) {
                 b.Values.emplace_back(std::nullopt);
                 continue;
