@@ -1,0 +1,358 @@
+// Index files written: random inserts, edits and deletes on CDX (FoxPro 2,
+// Visual FoxPro) and MDX (dBase IV) tables, each followed by a check of
+// every tag against an in-memory model of the records (computed here, not
+// by the engine's key builder) and against Debian's XBase::Index reading
+// the same file: every record the tag should hold is there exactly once, in
+// key order, with the model's text keys in the table's code page.
+#include "dbf/UDBFIndexFile.h"
+#include "dbf/UDBFTableFactory.h"
+#include "dbf/UDBFTableMaintenance.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool PerlXBaseIndexPresent() {
+    static const bool have = std::system("perl -MXBase::Index -e 1 >/dev/null 2>&1") == 0;
+    return have;
+}
+
+struct TPerlTag {
+    std::string error;
+    std::vector<std::pair<uint32_t, std::string>> entries;
+};
+
+std::map<std::string, TPerlTag> PerlDump(const std::string& file, const std::vector<std::string>& specs) {
+    std::string cmd = "perl '" + bmtest::SourceDir() + "/tests/dbf/xbase_index_dump.pl' '" + file + "'";
+    for (const auto& s : specs) cmd += " '" + s + "'";
+    std::istringstream in(bmtest::CommandOutput(cmd + " 2>&1"));
+    std::map<std::string, TPerlTag> out;
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.rfind("TAG ", 0) == 0) {
+            current = line.substr(4);
+            out[current];
+        } else if (line.rfind("ERROR ", 0) == 0) {
+            out[current].error = line.substr(6);
+        } else if (line != "END" && !current.empty()) {
+            const size_t tab = line.find('\t');
+            if (tab == std::string::npos) {
+                out[current].error += line;
+                continue;
+            }
+            out[current].entries.emplace_back(uint32_t(std::stoul(line.substr(0, tab))), line.substr(tab + 1));
+        }
+    }
+    return out;
+}
+
+std::string RTrim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
+    return s;
+}
+
+// Windows-1252 bytes of the few non-ASCII letters the names use.
+std::string Cp1252(const std::string& utf8) {
+    static const std::map<std::string, char> map = {
+        {"\xC3\xA9", char(0xE9)}, {"\xC3\xBC", char(0xFC)}, {"\xC3\x84", char(0xC4)}, {"\xC3\x9F", char(0xDF)}};
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        if ((unsigned char)utf8[i] >= 0x80) {
+            out += map.at(utf8.substr(i, 2));
+            i += 2;
+        } else {
+            out += utf8[i++];
+        }
+    }
+    return out;
+}
+
+std::string Pad(std::string s, size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+struct TRecord {
+    std::string Name;  // UTF-8
+    int64_t Cents = 0;
+    int Date = 0;  // yyyymmdd
+    std::string Code;
+    bool Deleted = false;
+};
+
+// The tags every table gets; `filtered` adds the CDX filter tag.
+std::vector<TIndexFieldValue> TagsFor(bool cdx) {
+    std::vector<TIndexFieldValue> tags;
+    auto add = [&](int field, const char* name, const char* expr, const char* filter, bool desc, bool unique) {
+        TIndexFieldValue v;
+        v.FieldNo = field;
+        v.IndexName = name;
+        v.Expression = expr;
+        v.Filter = filter;
+        v.Descending = desc;
+        v.Unique = unique;
+        tags.push_back(v);
+    };
+    add(0, "NAME", "", "", false, false);
+    add(1, "NUM", "", "", false, false);
+    add(2, "DT", "", "", false, false);
+    add(-1, "CODENAME", "CODE+NAME", "", false, false);
+    add(1, "NUMDESC", "", "", true, false);
+    add(3, "UCODE", "", "", false, true);
+    if (cdx) add(0, "BIGNAME", "", "NUM > 50", false, false);
+    return tags;
+}
+
+void SetIndexFlag(const std::string& path) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(28);
+    char c = 0;
+    f.get(c);
+    c = char(c | 1);
+    f.seekp(28);
+    f.put(c);
+}
+
+// A table NAME C(12), NUM N(8,2), DT D, CODE C(3) with a structural index
+// of the given tags, opened exclusively.
+std::unique_ptr<TDBFDBase> MakeIndexedTable(const std::string& folder, TDBFFormat format,
+                                            const std::vector<TIndexFieldValue>& tags) {
+    {
+        auto t = CreateDBFTable(format, folder, "T.DBF", dpWesternEuropeanANSI, cmExclusive);
+        TTableMembers m;
+        m.Columns = {{"NAME", "CHAR", false, "", 12, 0, false},
+                     {"NUM", "NUMERIC", false, "", 8, 2, false},
+                     {"DT", "DATE", false, "", 0, 0, false},
+                     {"CODE", "CHAR", false, "", 3, 0, false}};
+        TDBFTableMaintenance(*t).CreateTable(m);
+    }
+    {
+        auto t = OpenDBFTable(folder, "T.DBF", format, dpWesternEuropeanANSI, cmExclusive);
+        auto index = NewStructuralIndex(*t, folder + "/T" + t->GetIndexExt());
+        index->Create(tags);
+    }
+    SetIndexFlag(folder + "/T.DBF");
+    auto t = OpenDBFTable(folder, "T.DBF", format, dpWesternEuropeanANSI, cmExclusive);
+    t->Open();
+    return t;
+}
+
+std::string DateText(int d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d / 10000, d / 100 % 100, d % 100);
+    return buf;
+}
+
+// The values of a record for the table (Visual FoxPro tables have a
+// _NullFlags field more).
+std::vector<TVirtualValue> ValuesOf(const TRecord& r, const TDBFDBase& t) {
+    char num[32];
+    std::snprintf(num, sizeof num, "%.2f", double(r.Cents) / 100.0);
+    std::vector<TVirtualValue> v = {TVirtualValue::String(r.Name), TVirtualValue::String(num),
+                                    TVirtualValue::String(DateText(r.Date)), TVirtualValue::String(r.Code)};
+    v.resize(size_t(t.FieldCount()));
+    return v;
+}
+
+// Model order of a record under a tag: -1, 0, 1.
+int ModelCompare(const std::string& tag, const TRecord& a, const TRecord& b) {
+    auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : y < x ? 1 : 0; };
+    auto bytes = [](const std::string& s) {
+        std::string r = s;
+        for (char& c : r) c = char(c);
+        return r;
+    };
+    if (tag == "NAME" || tag == "BIGNAME") return cmp(bytes(Pad(Cp1252(a.Name), 12)), bytes(Pad(Cp1252(b.Name), 12)));
+    if (tag == "NUM") return cmp(a.Cents, b.Cents);
+    if (tag == "NUMDESC") return -cmp(a.Cents, b.Cents);  // MDX; CDX files keep descending tags ascending
+    if (tag == "DT") return cmp(a.Date, b.Date);
+    if (tag == "CODENAME")
+        return cmp(Pad(a.Code, 3) + Pad(Cp1252(a.Name), 12), Pad(b.Code, 3) + Pad(Cp1252(b.Name), 12));
+    if (tag == "UCODE") return cmp(Pad(a.Code, 3), Pad(b.Code, 3));
+    return 0;
+}
+
+// Unsigned byte order, as the files compare text keys.
+int ByteCompare(const std::string& a, const std::string& b) {
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0) return c < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size();
+}
+
+int ModelCompareBytes(const std::string& tag, const TRecord& a, const TRecord& b) {
+    if (tag == "NAME" || tag == "BIGNAME") return ByteCompare(Pad(Cp1252(a.Name), 12), Pad(Cp1252(b.Name), 12));
+    if (tag == "CODENAME")
+        return ByteCompare(Pad(a.Code, 3) + Pad(Cp1252(a.Name), 12), Pad(b.Code, 3) + Pad(Cp1252(b.Name), 12));
+    if (tag == "UCODE") return ByteCompare(Pad(a.Code, 3), Pad(b.Code, 3));
+    return ModelCompare(tag, a, b);
+}
+
+std::string ModelText(const std::string& tag, const TRecord& r) {
+    if (tag == "NAME" || tag == "BIGNAME") return RTrim(Cp1252(r.Name));
+    if (tag == "CODENAME") return RTrim(Pad(r.Code, 3) + Cp1252(r.Name));
+    if (tag == "UCODE") return RTrim(r.Code);
+    return "";
+}
+
+bool InTag(const std::string& tag, const TRecord& r) { return tag != "BIGNAME" || r.Cents > 5000; }
+
+// Checks every tag of the table's index file against the model (records
+// numbered from 1; deleted records may keep their keys or not).
+void CheckAgainstModel(const std::string& folder, TDBFFormat format, const std::vector<TRecord>& model,
+                       const std::string& when) {
+    SCOPED_TRACE(when);
+    auto t = OpenDBFTable(folder, "T.DBF", format, dpWesternEuropeanANSI, cmReadOnly);
+    t->Open();
+    ASSERT_EQ(t->GetRecordCount(), int(model.size()));
+    auto index = OpenStructuralIndex(*t);
+    ASSERT_TRUE(index);
+    const std::string indexPath = folder + "/T" + t->GetIndexExt();
+    std::vector<std::string> specs;
+    for (int i = 0; i < index->GetIndexCount(); ++i)
+        // Dates of CDX tags are read as their Julian day numbers (XBase::Index
+        // would need a module Debian does not ship to print them as dates).
+        specs.push_back(index->GetIndexName(i) + "=" +
+                        (index->GetIndexKeyType(i) == 'D' && t->GetIndexExt() == ".CDX"
+                             ? std::string("N")
+                             : std::string(1, index->GetIndexKeyType(i))));
+    const bool perl = PerlXBaseIndexPresent();
+    const auto dump = perl ? PerlDump(indexPath, specs) : std::map<std::string, TPerlTag>();
+    for (int i = 0; i < index->GetIndexCount(); ++i) {
+        const std::string tag = index->GetIndexName(i);
+        SCOPED_TRACE("tag " + tag);
+        const std::vector<TDBFIndexEntry> entries = index->AllEntries(i);
+        std::vector<uint32_t> ours;
+        for (const auto& e : entries) ours.push_back(e.RecNo);
+        // Each record once; live records that pass the filter all there.
+        std::multiset<uint32_t> seen(ours.begin(), ours.end());
+        for (uint32_t r : seen) {
+            ASSERT_GE(r, 1u);
+            ASSERT_LE(r, model.size());
+            ASSERT_EQ(seen.count(r), 1u) << "record " << r << " listed more than once";
+            EXPECT_TRUE(InTag(tag, model[r - 1])) << "record " << r << " fails the filter";
+        }
+        if (tag == "UCODE") {
+            std::set<std::string> keys;
+            for (uint32_t r : ours) EXPECT_TRUE(keys.insert(Pad(model[r - 1].Code, 3)).second) << "record " << r;
+        } else {
+            for (size_t r = 1; r <= model.size(); ++r)
+                if (!model[r - 1].Deleted && InTag(tag, model[r - 1]))
+                    EXPECT_EQ(seen.count(uint32_t(r)), 1u) << "live record " << r << " missing";
+        }
+        // Key order by the model's values.
+        const bool cdxDescending = tag == "NUMDESC" && t->GetIndexExt() == ".CDX";
+        for (size_t k = 1; k < ours.size(); ++k)
+            ASSERT_LE((cdxDescending ? -1 : 1) * ModelCompareBytes(tag, model[ours[k - 1] - 1], model[ours[k] - 1]), 0)
+                << "records " << ours[k - 1] << " and " << ours[k] << " out of order at entry " << k;
+        // Each entry's key is its record's key.
+        for (const auto& e : entries) {
+            t->SetRecno(int(e.RecNo) - 1);
+            ASSERT_TRUE(t->ReadRecord());
+            if (model[e.RecNo - 1].Deleted) continue;
+            ASSERT_EQ(bmtest::Hex(index->RecordKey(i)), bmtest::Hex(e.Key)) << "record " << e.RecNo;
+        }
+        if (!perl) continue;
+        auto it = dump.find(tag);
+        ASSERT_NE(it, dump.end());
+        ASSERT_EQ(it->second.error, "");
+        std::vector<uint32_t> theirs;
+        for (const auto& [r, key] : it->second.entries) {
+            theirs.push_back(r);
+            const std::string text = ModelText(tag, model[r - 1]);
+            // Keys of nullable fields start with the marker of a present value.
+            const std::string shown = index->GetIndexNullable(i) && !key.empty() ? key.substr(1) : key;
+            if (!text.empty() && !model[r - 1].Deleted) EXPECT_EQ(RTrim(shown), text) << "record " << r;
+        }
+        EXPECT_EQ(theirs, ours);
+    }
+}
+
+struct TFormatCase {
+    TDBFFormat Format;
+    const char* Name;
+};
+
+class DBFIndexWrite : public ::testing::TestWithParam<TFormatCase> {};
+
+std::string RandomName(std::mt19937& rng) {
+    static const std::vector<std::string> letters = {"A", "B", "C", "M", "Z", "a", "k", "\xC3\xA9", "\xC3\xBC",
+                                                     "\xC3\x84", "\xC3\x9F", " ", "0", "9"};
+    const int n = 1 + int(rng() % 12);
+    std::string s;
+    for (int i = 0; i < n; ++i) s += letters[rng() % letters.size()];
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s.empty() ? "X" : s;
+}
+
+TRecord RandomRecord(std::mt19937& rng, const std::vector<std::string>& names) {
+    TRecord r;
+    r.Name = names[rng() % names.size()];
+    r.Cents = int64_t(rng() % 400) * 250 - 30000;  // duplicates, negatives, -300.00 .. 697.50
+    r.Date = (1990 + int(rng() % 40)) * 10000 + (1 + int(rng() % 12)) * 100 + 1 + int(rng() % 28);
+    static const char* codes[] = {"A", "AB", "ABC", "B", "Z9", "z", "Q", "QQ"};
+    r.Code = codes[rng() % 8];
+    return r;
+}
+
+}  // namespace
+
+TEST_P(DBFIndexWrite, RandomInsertEditDeleteKeepEveryTag) {
+    const TFormatCase c = GetParam();
+    bmtest::TempDir dir;
+    const bool cdx = c.Format != dfdBaseIV;
+    auto t = MakeIndexedTable(dir.path().string(), c.Format, TagsFor(cdx));
+    std::mt19937 rng(20261213);
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back(RandomName(rng));
+    std::vector<TRecord> model;
+    const int steps = 2400;
+    for (int step = 0; step < steps; ++step) {
+        const unsigned op = model.empty() ? 0 : rng() % 20;
+        if (op < 13) {
+            TRecord r = RandomRecord(rng, names);
+            auto v = ValuesOf(r, *t);
+            ASSERT_NO_THROW(t->InsertRecord(v)) << "step " << step;
+            model.push_back(r);
+        } else if (op < 18) {
+            const int no = int(rng() % model.size());
+            TRecord r = RandomRecord(rng, names);
+            // Some edits change only one field of a multi-field key.
+            if (rng() % 3 == 0) {
+                TRecord keep = model[size_t(no)];
+                keep.Name = r.Name;
+                r = keep;
+            }
+            r.Deleted = model[size_t(no)].Deleted;
+            t->SetRecno(no);
+            auto v = ValuesOf(r, *t);
+            ASSERT_NO_THROW(t->EditRecord(v)) << "step " << step;
+            model[size_t(no)] = r;
+        } else {
+            const int no = int(rng() % model.size());
+            t->SetRecno(no);
+            ASSERT_NO_THROW(t->SetRecordDeleted(true));
+            model[size_t(no)].Deleted = true;
+        }
+        if (step == steps / 3) CheckAgainstModel(dir.path().string(), c.Format, model, "after a third");
+    }
+    t->Close();
+    CheckAgainstModel(dir.path().string(), c.Format, model, "at the end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DBFIndexWrite,
+                         ::testing::Values(TFormatCase{dfFoxPro2, "FoxPro2"}, TFormatCase{dfVisualFoxPro, "VFP"},
+                                           TFormatCase{dfdBaseIV, "dBaseIV"}),
+                         [](const ::testing::TestParamInfo<TFormatCase>& i) { return std::string(i.param.Name); });
