@@ -90,8 +90,8 @@ void TCDXFile::ReadDirectory(int64_t address, std::vector<TDBFIndexEntry>& out, 
 
 void TCDXFile::Open() {
     ForgetNodes();
-    FStream = std::make_unique<TDBFStream>(FFileName,
-                                           FWritable ? TDBFOpenMode::ReadWriteShared : TDBFOpenMode::ReadOnly);
+    FStream =
+        std::make_unique<TDBFStream>(FFileName, FWritable ? TDBFOpenMode::ReadWriteShared : TDBFOpenMode::ReadOnly);
     if (FWritable) FStream->SetReadAhead(0);
     FNextFree = (FStream->Size() + kNodeSize - 1) / kNodeSize * kNodeSize;
     const std::string h = ReadBytes(0, 1024, "TCDXFile.Open exception");
@@ -316,7 +316,8 @@ bool EncodeCDXNode(const TDBFIndexNode& node, bool isRoot, int keyLength, char f
         std::memcpy(b.data() + keyPos, key.data() + dup, size_t(stored));
         const uint64_t packed = uint64_t(node.Entries[size_t(i)].RecNo) | (uint64_t(dup) << recBits) |
                                 (uint64_t(trail) << (recBits + countBits));
-        for (int k = 0; k < bytesPerEntry; ++k) b[size_t(24 + i * bytesPerEntry + k)] = char((packed >> (8 * k)) & 0xFF);
+        for (int k = 0; k < bytesPerEntry; ++k)
+            b[size_t(24 + i * bytesPerEntry + k)] = char((packed >> (8 * k)) & 0xFF);
         prev = &key;
     }
     PutLE16(b.data() + 12, unsigned(free));

@@ -1084,7 +1084,8 @@ TDBFIndexFile* TDBFDBase::MaintainedIndex(int recNo) {
         try {
             FIndex = OpenStructuralIndex(*this, true);
         } catch (const std::exception& e) {
-            throw std::runtime_error(refused + "its index file cannot be opened for writing: " + e.what());
+            throw std::runtime_error(refused + "its structural index file (" + GetIndexExt() +
+                                     ") cannot be opened for writing: " + e.what());
         }
         if (!FIndex) return nullptr;
     } else if (FConnectMode == cmShared) {
@@ -1124,8 +1125,8 @@ void TDBFDBase::CheckCandidates(TDBFIndexFile& index, const std::vector<std::opt
         if (old && (*old)[size_t(t)] == keys[size_t(t)]) continue;
         if (index.HasKey(t, *keys[size_t(t)]))
             throw std::runtime_error("Writing record " + std::to_string(recNo + 1) + " into table " + FFileName +
-                                     " is refused: its key of the candidate index " + index.GetIndexName(t) +
-                                     " (" + index.Tag(t).Expression + ") is already in the table");
+                                     " is refused: its key of the candidate index " + index.GetIndexName(t) + " (" +
+                                     index.Tag(t).Expression + ") is already in the table");
     }
 }
 

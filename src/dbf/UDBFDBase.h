@@ -361,8 +361,8 @@ protected:
     bool FPrepared = false;
     std::string FMemoBlob;  // reused buffer for memo reads
     std::vector<std::string> FWarnings;
-    bool FMemoMissing = false;       // memo fields without their memo file: values read as null
-    bool FIndexFilePresent = false;  // HasStructuralIndexFile() when the table was opened
+    bool FMemoMissing = false;              // memo fields without their memo file: values read as null
+    bool FIndexFilePresent = false;         // HasStructuralIndexFile() when the table was opened
     std::unique_ptr<TDBFIndexFile> FIndex;  // the index file the writes keep, once opened
 };
 

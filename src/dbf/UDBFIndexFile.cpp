@@ -8,6 +8,7 @@
 #include "dbf/UCDXFile.h"
 #include "platform/UCodePages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -406,20 +407,18 @@ void TDBFIndexFile::PrepareTag(TDBFIndexTag& tag) {
 
 int TDBFIndexFile::ExpressionTextLength(TDBFIndexTag& tag) {
     const TDBFDBase& table = FTable;
-    FCalculator.CalculateExpression(&FTable, tag.Prepared, TVirtualValue::Null(), -1,
-                                    [&table](const TVirtualValue&, int, const std::string& name) {
-                                        const int f = table.GetFieldNo(name);
-                                        if (f < 0) return TDBFVariant::Null();
-                                        switch (table.GetFieldType(f)) {
-                                            case 'C':
-                                            case 'V':
-                                                return TDBFVariant::String(
-                                                    std::string(size_t(table.GetFieldLength(f)), ' '));
-                                            case 'D': return TDBFVariant::Date(0);
-                                            case 'L': return TDBFVariant::Boolean(false);
-                                            default: return TDBFVariant::Integer(0);
-                                        }
-                                    });
+    FCalculator.CalculateExpression(
+        &FTable, tag.Prepared, TVirtualValue::Null(), -1, [&table](const TVirtualValue&, int, const std::string& name) {
+            const int f = table.GetFieldNo(name);
+            if (f < 0) return TDBFVariant::Null();
+            switch (table.GetFieldType(f)) {
+                case 'C':
+                case 'V': return TDBFVariant::String(std::string(size_t(table.GetFieldLength(f)), ' '));
+                case 'D': return TDBFVariant::Date(0);
+                case 'L': return TDBFVariant::Boolean(false);
+                default: return TDBFVariant::Integer(0);
+            }
+        });
     const TDBFVariant& r = tag.Prepared->Result;
     if (r.Kind != dvString)
         throw std::runtime_error("The length of the keys of \"" + tag.Expression + "\" cannot be told");
@@ -487,7 +486,7 @@ bool TDBFIndexFile::HasKey(int idx, const std::string& key) {
 }
 
 std::vector<TDBFIndexFile::TPathStep> TDBFIndexFile::Descend(int idx, const std::string& key, uint32_t recNo,
-                                                              bool byRecNo) {
+                                                             bool byRecNo) {
     std::vector<TPathStep> path;
     int64_t address = Tag(idx).Root;
     const bool interiorByRecNo = byRecNo && InteriorHasRecNo();
@@ -498,16 +497,16 @@ std::vector<TDBFIndexFile::TPathStep> TDBFIndexFile::Descend(int idx, const std:
         const int count = int(n.Entries.size());
         int i = 0;
         if (n.IsLeaf) {
-            while (i < count && EntryOrder(idx, n.Entries[size_t(i)].Key, n.Entries[size_t(i)].RecNo, key, recNo,
-                                           byRecNo) < 0)
+            while (i < count &&
+                   EntryOrder(idx, n.Entries[size_t(i)].Key, n.Entries[size_t(i)].RecNo, key, recNo, byRecNo) < 0)
                 ++i;
             path.push_back({address, i});
             return path;
         }
         if (count == 0)
             throw std::runtime_error("Index " + Tag(idx).Name + " of " + FFileName + " has an empty interior node");
-        while (i < count - 1 && EntryOrder(idx, n.Entries[size_t(i)].Key, n.Entries[size_t(i)].RecNo, key, recNo,
-                                           interiorByRecNo) < 0)
+        while (i < count - 1 &&
+               EntryOrder(idx, n.Entries[size_t(i)].Key, n.Entries[size_t(i)].RecNo, key, recNo, interiorByRecNo) < 0)
             ++i;
         path.push_back({address, i});
         address = n.Entries[size_t(i)].Child;
@@ -714,6 +713,22 @@ bool TDBFIndexFile::Add(int idx, uint32_t recNo, const std::string& key) {
     return true;
 }
 
+void TDBFIndexFile::BuildTag(int idx, std::vector<TDBFIndexEntry>& entries) {
+    std::sort(entries.begin(), entries.end(), [&](const TDBFIndexEntry& a, const TDBFIndexEntry& b) {
+        return EntryOrder(idx, a.Key, a.RecNo, b.Key, b.RecNo, true) < 0;
+    });
+    const TDBFIndexTag& tag = Tag(idx);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool repeated = i > 0 && CompareKeys(idx, entries[i - 1].Key, entries[i].Key) == 0;
+        if (repeated && tag.Candidate)
+            throw std::runtime_error("The candidate index " + tag.Name + " (" + tag.Expression + ") of " + FFileName +
+                                     " cannot be built: records " + std::to_string(entries[i - 1].RecNo) + " and " +
+                                     std::to_string(entries[i].RecNo) + " have the same key");
+        if (repeated && tag.Unique) continue;
+        Add(idx, entries[i].RecNo, entries[i].Key);
+    }
+}
+
 bool TDBFIndexFile::Delete(int idx, uint32_t recNo, const std::string& key) {
     if (int(key.size()) != Tag(idx).KeyLength) return false;
     // Entries of equal keys are searched by record number first and then,
@@ -795,7 +810,8 @@ void TDBFIndexFile::CommitUndo() {
 }
 
 void TDBFIndexFile::RestoreSaved(std::vector<std::pair<int64_t, std::string>>& saved, int64_t size) {
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it) FStream->WriteAt(it->first, it->second.data(), it->second.size());
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        FStream->WriteAt(it->first, it->second.data(), it->second.size());
     FStream->Truncate(size);
     ForgetNodes();
     FStream.reset();

@@ -77,10 +77,10 @@ struct TDBFIndexTag {
     int64_t Root = 0;  // address of the root node
     bool Descending = false;
     bool Unique = false;
-    bool Candidate = false;                    // Visual FoxPro candidate: the values are unique in the table
-    bool Nullable = false;                     // CDX: the key starts with a null marker byte
-    std::unique_ptr<TDBFExpression> Prepared;  // null when the expression could not be parsed
-    std::string PrepareError;                  // why it could not, or why it cannot be evaluated here
+    bool Candidate = false;                          // Visual FoxPro candidate: the values are unique in the table
+    bool Nullable = false;                           // CDX: the key starts with a null marker byte
+    std::unique_ptr<TDBFExpression> Prepared;        // null when the expression could not be parsed
+    std::string PrepareError;                        // why it could not, or why it cannot be evaluated here
     std::unique_ptr<TDBFExpression> PreparedFilter;  // null without a filter or when it could not be parsed
     std::string FilterError;                         // why the filter cannot be evaluated here
     int64_t HeaderAddress = 0;                       // file offset of the tag's header
@@ -168,6 +168,10 @@ public:
     // Removes the entry of that key and record number; false when the tag
     // holds none.
     bool Delete(int idx, uint32_t recNo, const std::string& key);
+    // Fills an empty tag with (key, record number) entries given in any
+    // order: sorted, a unique tag keeping the first record of each key; a
+    // candidate tag raises for a key of two records.
+    void BuildTag(int idx, std::vector<TDBFIndexEntry>& entries);
     // Whether the tag holds the key (for any record).
     bool HasKey(int idx, const std::string& key);
     // The record numbers the tag holds for the key.

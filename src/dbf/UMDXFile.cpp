@@ -114,8 +114,8 @@ int MDXCompareDecimalKeys(const std::string& a, const std::string& b) {
 
 void TMDXFile::Open() {
     ForgetNodes();
-    FStream = std::make_unique<TDBFStream>(FFileName,
-                                           FWritable ? TDBFOpenMode::ReadWriteShared : TDBFOpenMode::ReadOnly);
+    FStream =
+        std::make_unique<TDBFStream>(FFileName, FWritable ? TDBFOpenMode::ReadWriteShared : TDBFOpenMode::ReadOnly);
     if (FWritable) FStream->SetReadAhead(0);
     const std::string h = ReadBytes(0, 48, "TMDXFile.Open exception");
     FHeader = h;
@@ -173,9 +173,8 @@ TDBFIndexNode TMDXFile::ReadNode(int idx, int64_t block) {
     TDBFIndexNode node;
     node.Previous = DBFGetLE32(b.data() + 4);
     // The pointer after the last key decides: zero for a leaf.
-    const uint32_t after = 8 + size_t(n) * recLen + 4 <= size_t(FBlockBytes)
-                               ? DBFGetLE32(b.data() + 8 + size_t(n) * recLen)
-                               : 0;
+    const uint32_t after =
+        8 + size_t(n) * recLen + 4 <= size_t(FBlockBytes) ? DBFGetLE32(b.data() + 8 + size_t(n) * recLen) : 0;
     node.IsLeaf = after == 0;
     for (int i = 0; i < n; ++i) {
         const char* e = b.data() + 8 + size_t(i) * recLen;
@@ -354,8 +353,7 @@ void TMDXFile::BeforeFirstKey(int idx) {
     WriteTagHeader(idx);
 }
 
-void TMDXFile::WriteTagEntry(int slot, uint32_t headerPage, const std::string& name, char keyType,
-                             uint8_t keyFormat) {
+void TMDXFile::WriteTagEntry(int slot, uint32_t headerPage, const std::string& name, char keyType, uint8_t keyFormat) {
     std::string e(size_t(TagEntrySize()), '\0');
     DBFPutLE32(e.data(), headerPage);
     std::memcpy(e.data() + 4, name.data(), std::min(name.size(), size_t(NameLength())));
@@ -415,8 +413,7 @@ void TMDXFile::AddIndex(const TIndexFieldValue& def) {
     if (int(name.size()) > NameLength()) name.resize(size_t(NameLength()));
     if (GetIndexNo(name) >= 0) throw std::runtime_error("Index " + name + " already exists");
     if (GetIndexCount() + 1 > 47) throw std::runtime_error("Too much indexes");
-    if (!def.Filter.empty())
-        throw std::runtime_error("Index " + name + ": filtered tags are not kept in " + FFileName);
+    if (!def.Filter.empty()) throw std::runtime_error("Index " + name + ": filtered tags are not kept in " + FFileName);
     TDBFIndexTag tag;
     tag.Name = name;
     tag.Expression = UpperAscii(expression);

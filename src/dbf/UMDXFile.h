@@ -43,7 +43,7 @@ private:
     int FVersion = 2;
     int FBlockBytes = 1024;
     std::vector<int> FKeyRecLens;
-    std::string FHeader;                  // the first 48 bytes of the file
+    std::string FHeader;                   // the first 48 bytes of the file
     std::vector<std::string> FTagHeaders;  // each tag's 260-byte header
     std::vector<uint32_t> FHeaderPages;    // where each tag's header is
 };

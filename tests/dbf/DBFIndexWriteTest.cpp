@@ -288,8 +288,8 @@ struct TFormatCase {
 class DBFIndexWrite : public ::testing::TestWithParam<TFormatCase> {};
 
 std::string RandomName(std::mt19937& rng) {
-    static const std::vector<std::string> letters = {"A", "B", "C", "M", "Z", "a", "k", "\xC3\xA9", "\xC3\xBC",
-                                                     "\xC3\x84", "\xC3\x9F", " ", "0", "9"};
+    static const std::vector<std::string> letters = {"A",        "B",        "C",        "M",        "Z", "a", "k",
+                                                     "\xC3\xA9", "\xC3\xBC", "\xC3\x84", "\xC3\x9F", " ", "0", "9"};
     const int n = 1 + int(rng() % 12);
     std::string s;
     for (int i = 0; i < n; ++i) s += letters[rng() % letters.size()];
