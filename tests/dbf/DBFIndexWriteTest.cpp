@@ -4,6 +4,8 @@
 // by the engine's key builder) and against Debian's XBase::Index reading
 // the same file: every record the tag should hold is there exactly once, in
 // key order, with the model's text keys in the table's code page.
+#include "dbf/UCDXFile.h"
+#include "dbf/UDBFFileSwap.h"
 #include "dbf/UDBFIndexFile.h"
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFTableMaintenance.h"
@@ -92,6 +94,14 @@ struct TRecord {
     std::string Code;
     bool Deleted = false;
 };
+
+// Every record the model keeps after PACK (deleted ones go).
+std::vector<TRecord> Packed(const std::vector<TRecord>& model) {
+    std::vector<TRecord> out;
+    for (const auto& r : model)
+        if (!r.Deleted) out.push_back(r);
+    return out;
+}
 
 // The tags every table gets; `filtered` adds the CDX filter tag.
 std::vector<TIndexFieldValue> TagsFor(bool cdx) {
@@ -196,14 +206,14 @@ int ModelCompareBytes(const std::string& tag, const TRecord& a, const TRecord& b
     if (tag == "NAME" || tag == "BIGNAME") return ByteCompare(Pad(Cp1252(a.Name), 12), Pad(Cp1252(b.Name), 12));
     if (tag == "CODENAME")
         return ByteCompare(Pad(a.Code, 3) + Pad(Cp1252(a.Name), 12), Pad(b.Code, 3) + Pad(Cp1252(b.Name), 12));
-    if (tag == "UCODE") return ByteCompare(Pad(a.Code, 3), Pad(b.Code, 3));
+    if (tag == "UCODE" || tag == "CODEIDX") return ByteCompare(Pad(a.Code, 3), Pad(b.Code, 3));
     return ModelCompare(tag, a, b);
 }
 
 std::string ModelText(const std::string& tag, const TRecord& r) {
     if (tag == "NAME" || tag == "BIGNAME") return RTrim(Cp1252(r.Name));
     if (tag == "CODENAME") return RTrim(Pad(r.Code, 3) + Cp1252(r.Name));
-    if (tag == "UCODE") return RTrim(r.Code);
+    if (tag == "UCODE" || tag == "CODEIDX") return RTrim(r.Code);
     return "";
 }
 
@@ -228,7 +238,8 @@ void CheckAgainstModel(const std::string& folder, TDBFFormat format, const std::
                         (index->GetIndexKeyType(i) == 'D' && t->GetIndexExt() == ".CDX"
                              ? std::string("N")
                              : std::string(1, index->GetIndexKeyType(i))));
-    const bool perl = PerlXBaseIndexPresent();
+    // XBase::Index reads the tag tables of dBase IV files only.
+    const bool perl = PerlXBaseIndexPresent() && format != dfdBaseVII;
     const auto dump = perl ? PerlDump(indexPath, specs) : std::map<std::string, TPerlTag>();
     for (int i = 0; i < index->GetIndexCount(); ++i) {
         const std::string tag = index->GetIndexName(i);
@@ -312,7 +323,7 @@ TRecord RandomRecord(std::mt19937& rng, const std::vector<std::string>& names) {
 TEST_P(DBFIndexWrite, RandomInsertEditDeleteKeepEveryTag) {
     const TFormatCase c = GetParam();
     bmtest::TempDir dir;
-    const bool cdx = c.Format != dfdBaseIV;
+    const bool cdx = c.Format != dfdBaseIV && c.Format != dfdBaseVII;
     auto t = MakeIndexedTable(dir.path().string(), c.Format, TagsFor(cdx));
     std::mt19937 rng(20261213);
     std::vector<std::string> names;
@@ -354,5 +365,383 @@ TEST_P(DBFIndexWrite, RandomInsertEditDeleteKeepEveryTag) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DBFIndexWrite,
                          ::testing::Values(TFormatCase{dfFoxPro2, "FoxPro2"}, TFormatCase{dfVisualFoxPro, "VFP"},
-                                           TFormatCase{dfdBaseIV, "dBaseIV"}),
+                                           TFormatCase{dfdBaseIV, "dBaseIV"}, TFormatCase{dfdBaseVII, "dBase7"}),
                          [](const ::testing::TestParamInfo<TFormatCase>& i) { return std::string(i.param.Name); });
+
+namespace {
+
+// Random inserts, edits and deletes on the table and the model.
+void RandomSteps(TDBFDBase& t, std::vector<TRecord>& model, std::mt19937& rng, const std::vector<std::string>& names,
+                 int steps) {
+    for (int step = 0; step < steps; ++step) {
+        const unsigned op = model.empty() ? 0 : rng() % 20;
+        if (op < 13) {
+            TRecord r = RandomRecord(rng, names);
+            auto v = ValuesOf(r, t);
+            t.InsertRecord(v);
+            model.push_back(r);
+        } else if (op < 18) {
+            const int no = int(rng() % model.size());
+            TRecord r = RandomRecord(rng, names);
+            r.Deleted = model[size_t(no)].Deleted;
+            t.SetRecno(no);
+            auto v = ValuesOf(r, t);
+            t.EditRecord(v);
+            model[size_t(no)] = r;
+        } else {
+            const int no = int(rng() % model.size());
+            t.SetRecno(no);
+            t.SetRecordDeleted(true);
+            model[size_t(no)].Deleted = true;
+        }
+    }
+}
+
+std::unique_ptr<TDBFDBase> Reopen(const std::string& folder, TDBFFormat format) {
+    auto t = OpenDBFTable(folder, "T.DBF", format, dpWesternEuropeanANSI, cmExclusive);
+    t->Open();
+    return t;
+}
+
+}  // namespace
+
+// PACK, REINDEX, ZAP, CREATE INDEX and DROP INDEX leave every tag right.
+TEST_P(DBFIndexWrite, MaintenanceBuildsTheTagsAgain) {
+    const TFormatCase c = GetParam();
+    bmtest::TempDir dir;
+    const std::string folder = dir.path().string();
+    const bool cdx = c.Format != dfdBaseIV && c.Format != dfdBaseVII;
+    auto t = MakeIndexedTable(folder, c.Format, TagsFor(cdx));
+    std::mt19937 rng(7);
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) names.push_back(RandomName(rng));
+    std::vector<TRecord> model;
+    RandomSteps(*t, model, rng, names, 900);
+    t->Close();
+    TDBFTableMaintenance(*t).PackTable(false, true);
+    model = Packed(model);
+    CheckAgainstModel(folder, c.Format, model, "after PACK");
+
+    t = Reopen(folder, c.Format);
+    RandomSteps(*t, model, rng, names, 400);
+    t->Close();
+    TDBFTableMaintenance(*t).ReindexTable();
+    CheckAgainstModel(folder, c.Format, model, "after REINDEX");
+    {
+        // REINDEX leaves deleted records out.
+        auto r = OpenDBFTable(folder, "T.DBF", c.Format, dpWesternEuropeanANSI, cmReadOnly);
+        r->Open();
+        auto index = OpenStructuralIndex(*r);
+        size_t live = 0;
+        for (const auto& m : model) live += m.Deleted ? 0 : 1;
+        EXPECT_EQ(index->AllEntries(index->GetIndexNo("NAME")).size(), live);
+    }
+
+    // CREATE INDEX adds a tag built from the records; the others stay.
+    const std::string before = bmtest::ReadFile(folder + "/T" + t->GetIndexExt());
+    TTableMembers m;
+    m.Columns.push_back({"CODE", "CHAR", false, "", 3, 0, false});
+    m.Constraints.push_back({0, "CODEIDX", {{3, false}}});
+    t = Reopen(folder, c.Format);
+    TDBFTableMaintenance(*t).AlterTableCreateIndex(m);
+    CheckAgainstModel(folder, c.Format, model, "after CREATE INDEX");
+    t = Reopen(folder, c.Format);
+    RandomSteps(*t, model, rng, names, 300);
+    t->Close();
+    CheckAgainstModel(folder, c.Format, model, "after writes to the new tag");
+
+    // DROP INDEX removes tags; the last one takes the file and the flag.
+    t = Reopen(folder, c.Format);
+    {
+        TTableMembers d;
+        d.Constraints.push_back({0, "codeidx", {}});
+        TDBFTableMaintenance(*t).AlterTableDropIndex(d);
+    }
+    CheckAgainstModel(folder, c.Format, model, "after DROP INDEX");
+    t = Reopen(folder, c.Format);
+    {
+        TTableMembers d;
+        for (const auto& tag : TagsFor(cdx)) d.Constraints.push_back({0, tag.IndexName, {}});
+        TDBFTableMaintenance(*t).AlterTableDropIndex(d);
+    }
+    t = Reopen(folder, c.Format);
+    EXPECT_FALSE(t->HasStructuralIndexFile());
+    EXPECT_FALSE(fs::exists(folder + "/T" + t->GetIndexExt()));
+    EXPECT_EQ(t->Header().flags & 0x01, 0);
+    t->Close();
+    (void)before;
+}
+
+TEST_P(DBFIndexWrite, ZapEmptiesEveryTag) {
+    const TFormatCase c = GetParam();
+    bmtest::TempDir dir;
+    const std::string folder = dir.path().string();
+    auto t = MakeIndexedTable(folder, c.Format, TagsFor(c.Format != dfdBaseIV && c.Format != dfdBaseVII));
+    std::mt19937 rng(3);
+    std::vector<std::string> names = {"A", "B", "C"};
+    std::vector<TRecord> model;
+    RandomSteps(*t, model, rng, names, 300);
+    t->Close();
+    TDBFTableMaintenance(*t).ZapTable();
+    model.clear();
+    CheckAgainstModel(folder, c.Format, model, "after ZAP");
+    t = Reopen(folder, c.Format);
+    RandomSteps(*t, model, rng, names, 200);
+    t->Close();
+    CheckAgainstModel(folder, c.Format, model, "writes after ZAP");
+}
+
+// A rolled-back transaction leaves the index file byte for byte as it was;
+// a committed one keeps its keys.
+TEST_P(DBFIndexWrite, RollbackRestoresTheIndexFile) {
+    const TFormatCase c = GetParam();
+    bmtest::TempDir dir;
+    const std::string folder = dir.path().string();
+    auto t = MakeIndexedTable(folder, c.Format, TagsFor(c.Format != dfdBaseIV && c.Format != dfdBaseVII));
+    std::mt19937 rng(11);
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back(RandomName(rng));
+    std::vector<TRecord> model;
+    RandomSteps(*t, model, rng, names, 500);
+    const std::string indexPath = folder + "/T" + t->GetIndexExt();
+    const std::string before = bmtest::ReadFile(indexPath);
+    std::vector<TRecord> saved = model;
+    t->StartTransaction();
+    RandomSteps(*t, model, rng, names, 400);
+    t->RollbackTransaction();
+    EXPECT_TRUE(bmtest::ReadFile(indexPath) == before) << "the index file changed";
+    // Records inserted in the transaction stay as deleted records without keys.
+    for (size_t i = saved.size(); i < model.size(); ++i) {
+        saved.push_back(model[i]);
+        saved.back().Deleted = true;
+    }
+    t->Close();
+    CheckAgainstModel(folder, c.Format, saved, "after ROLLBACK");
+    t = Reopen(folder, c.Format);
+    t->StartTransaction();
+    RandomSteps(*t, saved, rng, names, 300);
+    t->CommitTransaction();
+    t->Close();
+    CheckAgainstModel(folder, c.Format, saved, "after COMMIT");
+}
+
+namespace {
+int gFailAt = 0, gCalls = 0;
+void FailingHook(TDBFFileOp op, const std::string&) {
+    if (op == TDBFFileOp::Write && ++gCalls == gFailAt) throw std::runtime_error("injected failure");
+}
+}  // namespace
+
+// A write that fails anywhere in the table or the index takes back the
+// record and its keys: both files are byte for byte as before.
+TEST_P(DBFIndexWrite, FailedWriteTakesBackRecordAndKeys) {
+    const TFormatCase c = GetParam();
+    bmtest::TempDir dir;
+    const std::string folder = dir.path().string();
+    auto t = MakeIndexedTable(folder, c.Format, TagsFor(c.Format != dfdBaseIV && c.Format != dfdBaseVII));
+    std::mt19937 rng(5);
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back(RandomName(rng));
+    std::vector<TRecord> model;
+    RandomSteps(*t, model, rng, names, 600);
+    const std::string indexPath = folder + "/T" + t->GetIndexExt();
+    int failures = 0;
+    for (int at = 1; at < 200; ++at) {
+        const std::string table = bmtest::ReadFile(folder + "/T.DBF");
+        const std::string index = bmtest::ReadFile(indexPath);
+        TRecord r = RandomRecord(rng, names);
+        const bool edit = at % 2 == 0;
+        const int no = int(rng() % model.size());
+        if (edit) r.Deleted = model[size_t(no)].Deleted;
+        gCalls = 0;
+        gFailAt = 1 + at % 14;  // every write of an insert or edit in turn
+        SetDBFFileFaultHook(FailingHook);
+        std::string err;
+        try {
+            if (edit) {
+                t->SetRecno(no);
+                auto v = ValuesOf(r, *t);
+                t->EditRecord(v);
+            } else {
+                auto v = ValuesOf(r, *t);
+                t->InsertRecord(v);
+            }
+        } catch (const std::exception& e) {
+            err = e.what();
+        }
+        SetDBFFileFaultHook(nullptr);
+        if (err.empty()) {
+            if (edit) model[size_t(no)] = r;
+            else model.push_back(r);
+            continue;
+        }
+        ++failures;
+        EXPECT_EQ(err, "injected failure");
+        EXPECT_TRUE(bmtest::ReadFile(folder + "/T.DBF") == table) << "table changed, write " << at;
+        EXPECT_TRUE(bmtest::ReadFile(indexPath) == index) << "index changed, write " << at;
+        EXPECT_EQ(t->GetRecordCount(), int(model.size()));
+    }
+    EXPECT_GT(failures, 100);
+    t->Close();
+    CheckAgainstModel(folder, c.Format, model, "after the failures");
+}
+
+namespace {
+
+// Checks every tag of a table's index against the table itself: each record
+// that is not deleted and passes the filter listed once, keys in order and
+// equal to the record's key, and the same entries as XBase::Index reads.
+void CheckAgainstTable(const std::string& folder, const std::string& base) {
+    auto t = OpenDBFTable(folder, base, dfAuto, dpDefault, cmReadOnly);
+    t->Open();
+    auto index = OpenStructuralIndex(*t);
+    ASSERT_TRUE(index);
+    std::vector<std::string> specs;
+    for (int i = 0; i < index->GetIndexCount(); ++i)
+        specs.push_back(
+            index->GetIndexName(i) + "=" +
+            (index->GetIndexKeyType(i) == 'D' ? std::string("N") : std::string(1, index->GetIndexKeyType(i))));
+    const auto dump = PerlXBaseIndexPresent() ? PerlDump(index->FileName(), specs) : std::map<std::string, TPerlTag>();
+    for (int i = 0; i < index->GetIndexCount(); ++i) {
+        SCOPED_TRACE("tag " + index->GetIndexName(i) + " (" + index->Tag(i).Expression + ")");
+        const auto entries = index->AllEntries(i);
+        std::map<uint32_t, int> count;
+        for (size_t k = 0; k < entries.size(); ++k) {
+            ++count[entries[k].RecNo];
+            if (k > 0) ASSERT_LE(index->CompareKeys(i, entries[k - 1].Key, entries[k].Key), 0) << "entry " << k;
+            t->SetRecno(int(entries[k].RecNo) - 1);
+            ASSERT_TRUE(t->ReadRecord());
+            if (!t->RecordDeleted()) EXPECT_EQ(bmtest::Hex(index->RecordKey(i)), bmtest::Hex(entries[k].Key));
+        }
+        for (t->First(); !t->EOF_(); t->Next()) {
+            ASSERT_TRUE(t->ReadRecord());
+            const uint32_t r = uint32_t(t->RecNo() + 1);
+            if (t->RecordDeleted()) {
+                EXPECT_LE(count[r], 1) << "record " << r;
+                continue;
+            }
+            const bool in = index->RecordInFilter(i);
+            if (index->Tag(i).Unique) EXPECT_LE(count[r], in ? 1 : 0) << "record " << r;
+            else EXPECT_EQ(count[r], in ? 1 : 0) << "record " << r;
+        }
+        if (dump.empty()) continue;
+        const auto& theirs = dump.at(index->GetIndexName(i));
+        if (!theirs.error.empty()) continue;
+        std::vector<uint32_t> a, b;
+        for (const auto& e : entries) a.push_back(e.RecNo);
+        for (const auto& e : theirs.entries) b.push_back(e.first);
+        EXPECT_EQ(a, b);
+    }
+}
+
+// Whether every tag lists every live record once (the file is up to date
+// and its tags can be kept).
+bool IndexUpToDate(const std::string& folder, const std::string& base, std::string& why) {
+    auto t = OpenDBFTable(folder, base, dfAuto, dpDefault, cmReadOnly);
+    t->Open();
+    auto index = OpenStructuralIndex(*t);
+    if (!index) {
+        why = "the header names no index file";
+        return false;
+    }
+    for (int i = 0; i < index->GetIndexCount(); ++i) {
+        if (!index->CanMaintain(i, why)) return false;
+        if (index->Tag(i).Unique) continue;
+        std::set<uint32_t> listed;
+        for (const auto& e : index->AllEntries(i)) listed.insert(e.RecNo);
+        for (t->First(); !t->EOF_(); t->Next()) {
+            if (!t->ReadRecord()) break;
+            if (t->RecordDeleted()) continue;
+            bool in = false;
+            try {
+                in = index->RecordInFilter(i);
+            } catch (const std::exception& e) {
+                why = e.what();
+                return false;
+            }
+            if (in != (listed.count(uint32_t(t->RecNo() + 1)) == 1)) {
+                why = "tag " + index->GetIndexName(i) + " is stale";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Real FoxPro and Visual FoxPro tables (copies): records inserted and edited
+// here land in index files other programs wrote, and every tag stays right.
+TEST(DBFIndexWriteSamples, InsertsAndEditsKeepRealIndexFiles) {
+    BM_REQUIRE_SHARED();
+    const fs::path root = fs::path(bmtest::SharedDir()) / "dbf-samples" / "files";
+    int tablesWritten = 0;
+    std::vector<std::string> notes;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string ext = e.path().extension().string();
+        for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (!e.is_regular_file() || ext != ".cdx") continue;
+        const fs::path folder = e.path().parent_path();
+        fs::path tablePath;
+        for (const auto& f : fs::directory_iterator(folder)) {
+            std::string fe = f.path().extension().string();
+            for (char& ch : fe) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            if (fe == ".dbf" && f.path().stem() == e.path().stem()) tablePath = f.path();
+        }
+        if (tablePath.empty()) continue;
+        SCOPED_TRACE(tablePath.string());
+        bmtest::TempDir dir;
+        for (const auto& f : fs::directory_iterator(folder))
+            if (f.path().stem() == e.path().stem()) fs::copy_file(f.path(), dir.path() / f.path().filename());
+        const std::string base = tablePath.filename().string();
+        std::string why;
+        bool ok = false;
+        try {
+            ok = IndexUpToDate(dir.path().string(), base, why);
+        } catch (const std::exception& ex) {
+            why = ex.what();
+        }
+        if (!ok) {
+            notes.push_back(tablePath.string() + ": left alone: " + why);
+            continue;
+        }
+        auto t = OpenDBFTable(dir.path().string(), base, dfAuto, dpDefault, cmExclusive);
+        t->Open();
+        const int n = t->GetRecordCount();
+        if (n == 0) continue;
+        std::mt19937 rng(17);
+        int done = 0;
+        for (int step = 0; step < 60; ++step) {
+            // Values of one record, written as a new record or over another.
+            const int from = int(rng() % unsigned(t->GetRecordCount()));
+            t->SetRecno(from);
+            ASSERT_TRUE(t->ReadRecord());
+            std::vector<TVirtualValue> v(size_t(t->FieldCount()));
+            for (int f = 0; f < t->FieldCount(); ++f) {
+                if (t->IsNullFlagsField(f)) continue;
+                TDBFValue value;
+                t->ReadField(f, value);
+                v[size_t(f)] = VirtualValueOf(value);
+            }
+            try {
+                if (step % 3 == 2) {
+                    t->SetRecno(int(rng() % unsigned(n)));
+                    t->EditRecord(v);
+                } else {
+                    t->InsertRecord(v);
+                }
+                ++done;
+            } catch (const std::exception& ex) {
+                // Candidate keys refuse copies; nothing else may fail.
+                const std::string what = ex.what();
+                EXPECT_NE(what.find("candidate"), std::string::npos) << what;
+            }
+        }
+        t->Close();
+        CheckAgainstTable(dir.path().string(), base);
+        if (done > 0) ++tablesWritten;
+    }
+    for (const auto& n : notes) std::printf("note: %s\n", n.c_str());
+    std::printf("sample tables written through their index files: %d\n", tablesWritten);
+    EXPECT_GE(tablesWritten, 3);
+}
