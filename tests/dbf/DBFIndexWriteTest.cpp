@@ -745,3 +745,292 @@ TEST(DBFIndexWriteSamples, InsertsAndEditsKeepRealIndexFiles) {
     std::printf("sample tables written through their index files: %d\n", tablesWritten);
     EXPECT_GE(tablesWritten, 3);
 }
+
+// Writes that would leave a tag wrong are refused before anything is
+// written, naming the record, the tag and the reason.
+TEST(DBFIndexWriteRefusals, TagsThatCannotBeKeptRefuseTheWrite) {
+    struct TCase {
+        const char* Name;
+        TDBFFormat Format;
+        TIndexFieldValue Tag;
+        bool OtherTable;     // the tag names a field only another table has
+        const char* Insert;  // error of the first insert ("" when it succeeds)
+        const char* Second;  // error of a second insert of the same values
+    };
+    auto tag = [](int field, const char* name, const char* expr, const char* filter, bool candidate) {
+        TIndexFieldValue v;
+        v.FieldNo = field;
+        v.IndexName = name;
+        v.Expression = expr;
+        v.Filter = filter;
+        v.Candidate = candidate;
+        return v;
+    };
+    const TCase cases[] = {
+        {"missing field", dfVisualFoxPro, tag(4, "EXTRA", "", "", false), true,
+         "index EXTRA of *T.CDX cannot be kept up to date: its key expression \"extra\" cannot be evaluated: the "
+         "table has no field EXTRA",
+         ""},
+        {"missing field MDX", dfdBaseIV, tag(4, "EXTRA", "", "", false), true,
+         "cannot be kept up to date: its key expression \"EXTRA\" cannot be evaluated: the table has no field EXTRA",
+         ""},
+        {"division by zero", dfVisualFoxPro, tag(-1, "RATIO", "NUM/(NUM-NUM)", "", false), false,
+         "the key of index RATIO (num/(num-num)) cannot be computed for it: Division by zero", ""},
+        {"division by zero MDX", dfdBaseIV, tag(-1, "RATIO", "NUM/(NUM-NUM)", "", false), false,
+         "the key of index RATIO (NUM/(NUM-NUM)) cannot be computed for it: Division by zero", ""},
+        {"filter of the wrong type", dfFoxPro2, tag(0, "NAMEF", "", "NUM > 'abc'", false), false,
+         "the key of index NAMEF (name) cannot be computed for it: Invalid arguments for comparison", ""},
+        {"candidate", dfVisualFoxPro, tag(3, "CCODE", "", "", true), false, "",
+         "its key of the candidate index CCODE (code) is already in the table"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bmtest::TempDir dir;
+        const std::string folder = dir.path().string();
+        std::unique_ptr<TDBFDBase> t;
+        if (c.OtherTable) {
+            // The index file is made for a table with one field more.
+            {
+                auto other = CreateDBFTable(c.Format, folder, "O.DBF", dpWesternEuropeanANSI, cmExclusive);
+                TTableMembers m;
+                m.Columns = {{"NAME", "CHAR", false, "", 12, 0, false},
+                             {"NUM", "NUMERIC", false, "", 8, 2, false},
+                             {"DT", "DATE", false, "", 0, 0, false},
+                             {"CODE", "CHAR", false, "", 3, 0, false},
+                             {"EXTRA", "CHAR", false, "", 5, 0, false}};
+                TDBFTableMaintenance(*other).CreateTable(m);
+            }
+            t = MakeIndexedTable(folder, c.Format, {});
+            t->Close();
+            auto other = OpenDBFTable(folder, "O.DBF", c.Format, dpWesternEuropeanANSI, cmExclusive);
+            auto index = NewStructuralIndex(*other, folder + "/T" + t->GetIndexExt());
+            index->Create({c.Tag});
+            index->Close();
+            t = Reopen(folder, c.Format);
+        } else {
+            t = MakeIndexedTable(folder, c.Format, {c.Tag});
+        }
+        const std::string indexPath = folder + "/T" + t->GetIndexExt();
+        TRecord r;
+        r.Name = "N\xC3\xA9";
+        r.Cents = 1250;
+        r.Date = 20240229;
+        r.Code = "AB";
+        for (const char* expected : {c.Insert, c.Second}) {
+            const std::string table = bmtest::ReadFile(folder + "/T.DBF");
+            const std::string index = bmtest::ReadFile(indexPath);
+            const int count = t->GetRecordCount();
+            auto v = ValuesOf(r, *t);
+            const std::string err = bmtest::ErrorOf([&] { t->InsertRecord(v); });
+            if (std::string(expected).empty()) {
+                EXPECT_EQ(err, "<no error>");
+                continue;
+            }
+            std::string want = expected;
+            if (want.find('*') != std::string::npos) want = want.substr(want.find('*') + 1);
+            EXPECT_NE(err.find("Writing record " + std::to_string(count + 1) + " into table "), std::string::npos)
+                << err;
+            EXPECT_NE(err.find(want), std::string::npos) << err;
+            EXPECT_EQ(t->GetRecordCount(), count);
+            EXPECT_TRUE(bmtest::ReadFile(folder + "/T.DBF") == table) << "the table changed";
+            EXPECT_TRUE(bmtest::ReadFile(indexPath) == index) << "the index changed";
+            break;
+        }
+    }
+}
+
+// Candidate keys: an edit may keep its own key but not take another's.
+TEST(DBFIndexWriteRefusals, CandidateKeysStayUnique) {
+    bmtest::TempDir dir;
+    const std::string folder = dir.path().string();
+    TIndexFieldValue cand;
+    cand.FieldNo = 3;
+    cand.IndexName = "CCODE";
+    cand.Candidate = true;
+    auto t = MakeIndexedTable(folder, dfVisualFoxPro, {cand});
+    TRecord a{"A", 100, 20200101, "A", false}, b{"B", 200, 20200102, "B", false};
+    auto va = ValuesOf(a, *t), vb = ValuesOf(b, *t);
+    t->InsertRecord(va);
+    t->InsertRecord(vb);
+    a.Name = "A2";
+    va = ValuesOf(a, *t);
+    t->SetRecno(0);
+    EXPECT_NO_THROW(t->EditRecord(va));
+    t->SetRecno(1);
+    EXPECT_NE(bmtest::ErrorOf([&] { t->EditRecord(va); }).find("candidate index CCODE"), std::string::npos);
+    t->SetRecno(1);
+    ASSERT_TRUE(t->ReadRecord());
+    EXPECT_EQ(t->GetFieldAsString(3), "B");
+    t->Close();
+    CheckAgainstTable(folder, "T.DBF");
+}
+
+// Node layouts by hand: the compressed CDX leaf of two keys, MDX block
+// sizes, full blocks after ascending inserts, unique tags, and emptied nodes.
+TEST(DBFIndexWriteNodes, CdxLeafEncoding) {
+    TDBFIndexNode leaf;
+    leaf.Entries = {{"AB        ", 1, 0}, {"ABC       ", 2, 0}};
+    std::string b;
+    ASSERT_TRUE(EncodeCDXNode(leaf, true, 10, ' ', b));
+    ASSERT_EQ(b.size(), 512u);
+    EXPECT_EQ(bmtest::Hex(b.substr(0, 24)),
+              "0300"                                    // root and leaf
+              "0200"                                    // two keys
+              "FFFFFFFF"                                // no left sibling
+              "FFFFFFFF"                                // no right sibling
+              "DF01"                                    // 479 bytes free: 488 - 2 entries of 3 bytes - 3 key bytes
+              "FFFF0000"                                // 16 record-number bits
+              "0F0F"                                    // duplicate and trailing masks
+              "10040403");                              // bits: 16, 4, 4; 3 bytes per entry
+    EXPECT_EQ(bmtest::Hex(b.substr(24, 6)), "010080"    // record 1, no duplicate, 8 trailing blanks
+                                            "020072");  // record 2, 2 duplicate bytes, 7 trailing blanks
+    EXPECT_EQ(b.substr(509), "CAB");
+    // Keys that do not fit make the encoding fail (the caller splits).
+    TDBFIndexNode full;
+    for (int i = 0; i < 100; ++i) {
+        char k[11];
+        std::snprintf(k, sizeof k, "%010d", i * 7919);
+        full.Entries.push_back({k, uint32_t(i + 1), 0});
+    }
+    EXPECT_FALSE(EncodeCDXNode(full, false, 10, ' ', b));
+    // Interior nodes hold whole records: 500 bytes of them at most.
+    TDBFIndexNode interior;
+    interior.IsLeaf = false;
+    interior.Entries.assign(27, {"0123456789", 7, 1024});
+    EXPECT_TRUE(EncodeCDXNode(interior, false, 10, ' ', b));
+    EXPECT_EQ(bmtest::Hex(b.substr(12, 18)), "30313233343536373839"
+                                             "00000007"
+                                             "00000400");
+    interior.Entries.push_back({"0123456789", 7, 1024});
+    EXPECT_FALSE(EncodeCDXNode(interior, false, 10, ' ', b));
+}
+
+namespace {
+
+// The leaves of a tag in key order: (address, entry count).
+std::vector<std::pair<int64_t, int>> Leaves(TDBFIndexFile& index, int idx) {
+    std::vector<std::pair<int64_t, int>> out;
+    TDBFIndexPosition pos = index.GetLeftmostEntry(idx);
+    if (!index.AtEntry(pos, idx) && !index.IncEntryNo(pos, idx)) return out;
+    do {
+        if (out.empty() || out.back().first != pos.back().Address) out.push_back({pos.back().Address, 0});
+        ++out.back().second;
+    } while (index.IncEntryNo(pos, idx));
+    return out;
+}
+
+std::string Key10(int i) {
+    char k[16];
+    std::snprintf(k, sizeof k, "K%09d", i);
+    return k;
+}
+
+// A table with one C(10) field and an index of one tag on it, for direct
+// use of the index file.
+std::unique_ptr<TDBFDBase> KeyTable(const std::string& folder, TDBFFormat format) {
+    auto t = CreateDBFTable(format, folder, "K.DBF", dpWesternEuropeanANSI, cmExclusive);
+    TTableMembers m;
+    m.Columns = {{"K", "CHAR", false, "", 10, 0, true}};
+    TDBFTableMaintenance(*t).CreateTable(m);
+    t = OpenDBFTable(folder, "K.DBF", format, dpWesternEuropeanANSI, cmExclusive);
+    return t;
+}
+
+}  // namespace
+
+TEST(DBFIndexWriteNodes, MdxBlocksFillUpOnAscendingInserts) {
+    bmtest::TempDir dir;
+    auto t = KeyTable(dir.path().string(), dfdBaseIV);
+    auto index = NewStructuralIndex(*t, dir.file("K.MDX"));
+    TIndexFieldValue v;
+    v.FieldNo = 0;
+    index->Create({v});
+    // KeyRecLen 14 and MaxNumKeys (1024 - 12) div 14 = 72 in the tag header.
+    const std::string header = bmtest::ReadFile(dir.file("K.MDX")).substr(size_t(index->Tag(0).HeaderAddress), 24);
+    EXPECT_EQ(uint8_t(header[14]) | uint8_t(header[15]) << 8, 72);
+    EXPECT_EQ(uint8_t(header[18]) | uint8_t(header[19]) << 8, 14);
+    for (int i = 1; i <= 1000; ++i) ASSERT_TRUE(index->Add(0, uint32_t(i), Key10(i)));
+    // Appending splits off only the new key: every leaf but the last is full.
+    const auto leaves = Leaves(*index, 0);
+    ASSERT_EQ(leaves.size(), 14u);
+    for (size_t i = 0; i + 1 < leaves.size(); ++i) EXPECT_EQ(leaves[i].second, 72) << "leaf " << i;
+    EXPECT_EQ(leaves.back().second, 1000 - 13 * 72);
+    // A key inserted into a full leaf splits it in the middle: 72 div 2 + 1 stay.
+    ASSERT_TRUE(index->Add(0, 1001, Key10(5) + ""));
+    const auto after = Leaves(*index, 0);
+    ASSERT_EQ(after.size(), 15u);
+    EXPECT_EQ(after[0].second, 37);
+    EXPECT_EQ(after[1].second, 36);
+    // Deleting every key leaves the tag empty, and a search finds nothing.
+    for (int i = 1; i <= 1000; ++i) ASSERT_TRUE(index->Delete(0, uint32_t(i), Key10(i))) << i;
+    EXPECT_FALSE(index->Delete(0, 1, Key10(1)));
+    ASSERT_EQ(index->AllEntries(0).size(), 1u);
+    ASSERT_TRUE(index->Delete(0, 1001, Key10(5)));
+    EXPECT_TRUE(index->AllEntries(0).empty());
+    EXPECT_FALSE(index->HasKey(0, Key10(5)));
+}
+
+TEST(DBFIndexWriteNodes, CdxDeletionsUnlinkEmptiedLeaves) {
+    bmtest::TempDir dir;
+    auto t = KeyTable(dir.path().string(), dfFoxPro2);
+    auto index = NewStructuralIndex(*t, dir.file("K.CDX"));
+    TIndexFieldValue v;
+    v.FieldNo = 0;
+    index->Create({v});
+    std::mt19937 rng(1);
+    std::vector<int> order(3000);
+    for (int i = 0; i < 3000; ++i) order[size_t(i)] = i + 1;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int i : order) ASSERT_TRUE(index->Add(0, uint32_t(i), Key10(i % 1500)));  // every key twice
+    std::set<int> live(order.begin(), order.end());
+    std::shuffle(order.begin(), order.end(), rng);
+    int n = 0;
+    for (int i : order) {
+        ASSERT_TRUE(index->Delete(0, uint32_t(i), Key10(i % 1500))) << i;
+        live.erase(i);
+        if (++n % 500 != 0 && !live.empty()) continue;
+        // The walk through the parents and the walk along the right siblings
+        // see the same leaves, none of them empty, in key and record order.
+        const auto entries = index->AllEntries(0);
+        ASSERT_EQ(entries.size(), live.size());
+        std::vector<std::pair<std::string, uint32_t>> expected;
+        for (int r : live) expected.push_back({Key10(r % 1500), uint32_t(r)});
+        std::sort(expected.begin(), expected.end());
+        for (size_t k = 0; k < entries.size(); ++k) {
+            ASSERT_EQ(entries[k].Key, expected[k].first);
+            ASSERT_EQ(entries[k].RecNo, expected[k].second);
+        }
+        const auto leaves = Leaves(*index, 0);
+        const std::string file = bmtest::ReadFile(dir.file("K.CDX"));
+        int64_t at = leaves.empty() ? -1 : leaves.front().first;
+        for (size_t k = 0; k < leaves.size(); ++k) {
+            ASSERT_EQ(at, leaves[k].first) << "leaf " << k;
+            const int count = uint8_t(file[size_t(at) + 2]) | uint8_t(file[size_t(at) + 3]) << 8;
+            EXPECT_EQ(count, leaves[k].second);
+            at = int32_t(DBFGetLE32(file.data() + at + 8));
+        }
+        if (!leaves.empty() && leaves.size() > 1) EXPECT_EQ(at, -1);
+    }
+    // The root is an empty leaf root again.
+    const std::string file = bmtest::ReadFile(dir.file("K.CDX"));
+    const int64_t root = index->Tag(0).Root;
+    EXPECT_EQ(bmtest::Hex(file.substr(size_t(root), 4)), "03000000");
+}
+
+TEST(DBFIndexWriteNodes, UniqueTagsKeepTheFirstRecordOfAKey) {
+    for (TDBFFormat format : {dfFoxPro2, dfdBaseIV}) {
+        bmtest::TempDir dir;
+        auto t = KeyTable(dir.path().string(), format);
+        const std::string path = dir.file(std::string("K") + t->GetIndexExt());
+        auto index = NewStructuralIndex(*t, path);
+        TIndexFieldValue v;
+        v.FieldNo = 0;
+        v.Unique = true;
+        index->Create({v});
+        EXPECT_TRUE(index->Add(0, 1, Key10(1)));
+        const std::string before = bmtest::ReadFile(path);
+        EXPECT_FALSE(index->Add(0, 2, Key10(1)));
+        EXPECT_TRUE(bmtest::ReadFile(path) == before);
+        EXPECT_EQ(index->RecordsOfKey(0, Key10(1)), std::vector<uint32_t>{1});
+    }
+}
