@@ -1104,6 +1104,29 @@ TDBFIndexFile* TDBFDBase::MaintainedIndex(int recNo) {
 
 void TDBFDBase::CloseMaintainedIndex() { FIndex.reset(); }
 
+void TDBFDBase::PassUniqueKey(TDBFIndexFile& index, int tag, const std::string& key) {
+    // The first other live record of that key takes it over, so that the
+    // tag keeps every key the table holds (a scan: unique tags are rare).
+    const int current = FCurrentRecNo;
+    const std::string buffer = FCurrentRecordBuffer;
+    try {
+        for (int r = 0; r < GetRecordCount(); ++r) {
+            if (r == current) continue;
+            FCurrentRecNo = r;
+            if (!ReadRecord() || RecordDeleted() || !index.RecordInFilter(tag)) continue;
+            if (index.RecordKey(tag) != key) continue;
+            index.Add(tag, uint32_t(r + 1), key);
+            break;
+        }
+    } catch (...) {
+        FCurrentRecNo = current;
+        FCurrentRecordBuffer = buffer;
+        throw;
+    }
+    FCurrentRecNo = current;
+    FCurrentRecordBuffer = buffer;
+}
+
 std::vector<std::optional<std::string>> TDBFDBase::IndexKeys(TDBFIndexFile& index, int recNo) {
     std::vector<std::optional<std::string>> keys(size_t(index.GetIndexCount()));
     for (int t = 0; t < index.GetIndexCount(); ++t) {
@@ -1219,7 +1242,8 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
             for (int t = 0; t < index->GetIndexCount(); ++t) {
                 if (oldKeys[size_t(t)] == keys[size_t(t)]) continue;
                 const uint32_t recNo = uint32_t(FCurrentRecNo + 1);
-                if (oldKeys[size_t(t)]) index->Delete(t, recNo, *oldKeys[size_t(t)]);
+                if (oldKeys[size_t(t)] && index->Delete(t, recNo, *oldKeys[size_t(t)]) && index->Tag(t).Unique)
+                    PassUniqueKey(*index, t, *oldKeys[size_t(t)]);
                 if (keys[size_t(t)]) index->Add(t, recNo, *keys[size_t(t)]);
             }
     } catch (...) {

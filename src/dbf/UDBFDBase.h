@@ -22,7 +22,9 @@
 // with the record and the reason. Index changes are journalled with the
 // record's: a write that fails takes back both, and RollbackTransaction
 // restores the index file as it was when the transaction began. Deleting a
-// record keeps its keys, as other xBase programs do.
+// record keeps its keys, as other xBase programs do. A unique tag keeps the
+// first record of each key; when an edit takes the key from that record,
+// the next live record of the key gets it.
 //
 // Damaged files: the records read are those the header counts that the file
 // holds whole; a count that disagrees with the file either way is reported
@@ -266,6 +268,9 @@ protected:
     // The key of every tag for the current record buffer (empty where the
     // record fails the tag's filter); raises the refusal naming the record.
     std::vector<std::optional<std::string>> IndexKeys(TDBFIndexFile& index, int recNo);
+    // After a unique tag lost `key` with an edit: gives it to the first other
+    // live record of that key, if any.
+    void PassUniqueKey(TDBFIndexFile& index, int tag, const std::string& key);
     // Refuses a key that a candidate tag holds for another record already.
     void CheckCandidates(TDBFIndexFile& index, const std::vector<std::optional<std::string>>& keys,
                          const std::vector<std::optional<std::string>>* old, int recNo);

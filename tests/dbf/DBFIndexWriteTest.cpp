@@ -258,6 +258,10 @@ void CheckAgainstModel(const std::string& folder, TDBFFormat format, const std::
         if (tag == "UCODE") {
             std::set<std::string> keys;
             for (uint32_t r : ours) EXPECT_TRUE(keys.insert(Pad(model[r - 1].Code, 3)).second) << "record " << r;
+            // Every key a live record has is there (held by its first record).
+            for (size_t r = 1; r <= model.size(); ++r)
+                if (!model[r - 1].Deleted)
+                    EXPECT_EQ(keys.count(Pad(model[r - 1].Code, 3)), 1u) << "key of live record " << r << " missing";
         } else {
             for (size_t r = 1; r <= model.size(); ++r)
                 if (!model[r - 1].Deleted && InTag(tag, model[r - 1]))
