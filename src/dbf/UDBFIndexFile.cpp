@@ -513,51 +513,59 @@ std::vector<TDBFIndexFile::TPathStep> TDBFIndexFile::Descend(int idx, const std:
     }
 }
 
+void TDBFIndexFile::NormalizeNode(TDBFIndexNode& node) const {
+    if (node.IsLeaf || !LastPointerKeyless()) return;
+    for (auto& e : node.Entries) e.RecNo = 0;
+    if (!node.Entries.empty()) node.Entries.back().Key.clear();
+}
+
+void TDBFIndexFile::PutNode(TDBFIndexNode&& node, const std::string& bytes) {
+    WriteBytes(NodeOffset(node.Address), bytes);
+    if (FNodes.size() >= 4096) FNodes.clear();
+    const int64_t address = node.Address;
+    FNodes[address] = std::move(node);
+}
+
 void TDBFIndexFile::WriteNode(int idx, TDBFIndexNode& node, bool isRoot) {
-    if (!node.IsLeaf && LastPointerKeyless()) {
-        for (auto& e : node.Entries) e.RecNo = 0;
-        if (!node.Entries.empty()) node.Entries.back().Key.clear();
-    }
+    NormalizeNode(node);
     std::string bytes;
     if (!EncodeNode(idx, node, isRoot, bytes))
         throw std::runtime_error("Error compressing node at " + std::to_string(node.Address) + " of index " +
                                  Tag(idx).Name + " of " + FFileName);
-    WriteBytes(NodeOffset(node.Address), bytes);
-    if (FNodes.size() >= 4096) FNodes.clear();
-    FNodes[node.Address] = node;
+    TDBFIndexNode copy = node;
+    PutNode(std::move(copy), bytes);
 }
 
-void TDBFIndexFile::RaiseParentKey(int idx, std::vector<TPathStep>& path, int level, const TDBFIndexNode& start) {
+void TDBFIndexFile::RaiseParentKey(int idx, std::vector<TPathStep>& path, int level, const TDBFIndexEntry& last) {
     // Interior keys of CDX files are their child's last (key, record
     // number); MDX keys only bound their child from above, which the
     // search already keeps.
     if (!InteriorHasRecNo()) return;
-    TDBFIndexNode node = start;
-    for (int l = level; l > 0 && !node.Entries.empty(); --l) {
-        const TDBFIndexEntry last = node.Entries.back();
+    for (int l = level; l > 0; --l) {
         TDBFIndexNode parent = Node(idx, path[size_t(l - 1)].Address);
         const int pi = path[size_t(l - 1)].EntryNo;
         TDBFIndexEntry& pe = parent.Entries.at(size_t(pi));
         if (pe.Key.empty() || (pe.Key == last.Key && pe.RecNo == last.RecNo)) return;
         pe.Key = last.Key;
         pe.RecNo = last.RecNo;
+        const bool parentLast = pi == int(parent.Entries.size()) - 1;
         WriteNode(idx, parent, l - 1 == 0);
-        if (pi != int(parent.Entries.size()) - 1) return;
-        node = std::move(parent);
+        if (!parentLast) return;
     }
 }
 
 void TDBFIndexFile::StoreNode(int idx, std::vector<TPathStep>& path, int level, TDBFIndexNode node, int hint) {
     const bool isRoot = level == 0;
     std::string bytes;
-    {
-        TDBFIndexNode probe = node;
-        if (!probe.IsLeaf && LastPointerKeyless() && !probe.Entries.empty()) probe.Entries.back().Key.clear();
-        if (EncodeNode(idx, probe, isRoot, bytes)) {
-            WriteNode(idx, node, isRoot);
-            if (hint >= 0 && hint == int(node.Entries.size()) - 1) RaiseParentKey(idx, path, level, node);
-            return;
-        }
+    // The key of an MDX interior node's last pointer is not stored; a split
+    // takes its separator from an entry before it.
+    NormalizeNode(node);
+    if (EncodeNode(idx, node, isRoot, bytes)) {
+        const bool raise = hint >= 0 && hint == int(node.Entries.size()) - 1;
+        const TDBFIndexEntry last = raise ? node.Entries.back() : TDBFIndexEntry();
+        PutNode(std::move(node), bytes);
+        if (raise) RaiseParentKey(idx, path, level, last);
+        return;
     }
     // Split. Appending moves only the new entry, so that ascending inserts
     // leave full nodes behind; otherwise the node splits in the middle.

@@ -250,11 +250,15 @@ private:
         int EntryNo;
     };
     void WriteNode(int idx, TDBFIndexNode& node, bool isRoot);
+    // Writes encoded bytes of a node and keeps the node as the cache's copy.
+    void PutNode(TDBFIndexNode&& node, const std::string& bytes);
+    // MDX interior nodes: no record numbers, no key on the last pointer.
+    void NormalizeNode(TDBFIndexNode& node) const;
     // Stores a modified node at `level` of `path` (splitting it when its
     // entries do not fit, `hint` the entry that was added) and keeps the
     // parents' keys.
     void StoreNode(int idx, std::vector<TPathStep>& path, int level, TDBFIndexNode node, int hint);
-    void RaiseParentKey(int idx, std::vector<TPathStep>& path, int level, const TDBFIndexNode& node);
+    void RaiseParentKey(int idx, std::vector<TPathStep>& path, int level, const TDBFIndexEntry& last);
     void RemoveFromNode(int idx, std::vector<TPathStep>& path, int level);
     // The leaf path to the first entry at or after (key, recNo).
     std::vector<TPathStep> Descend(int idx, const std::string& key, uint32_t recNo, bool forInsert);

@@ -379,8 +379,11 @@ void TMDXFile::Create(const std::vector<TIndexFieldValue>& tags) {
     std::string h(48, '\0');
     h[0] = char(FVersion);
     PutToday(h.data() + 1);
-    std::string stem = FTable.FileName();
+    // The header names the table: the file's own name without extension
+    // (a file written under a temporary name first drops that suffix).
+    std::string stem = FFileName;
     if (const size_t slash = stem.find_last_of('/'); slash != std::string::npos) stem.erase(0, slash + 1);
+    if (stem.size() > 4 && UpperAscii(stem.substr(stem.size() - 4)) == ".TMP") stem.resize(stem.size() - 4);
     if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
     stem = UpperAscii(stem);
     std::memcpy(h.data() + 4, stem.data(), std::min<size_t>(stem.size(), 8));

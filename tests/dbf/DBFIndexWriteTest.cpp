@@ -425,6 +425,11 @@ TEST_P(DBFIndexWrite, MaintenanceBuildsTheTagsAgain) {
     TDBFTableMaintenance(*t).PackTable(false, true);
     model = Packed(model);
     CheckAgainstModel(folder, c.Format, model, "after PACK");
+    if (!cdx) {
+        // The new MDX file names its table, not the temporary file it was written as.
+        const std::string mdx = bmtest::ReadFile(folder + "/T.MDX");
+        EXPECT_EQ(mdx.substr(4, 2), std::string("T\0", 2));
+    }
 
     t = Reopen(folder, c.Format);
     RandomSteps(*t, model, rng, names, 400);
