@@ -399,7 +399,7 @@ void TCDXFile::AddIndex(const TIndexFieldValue& def) {
     std::string why;
     if (!tag.Prepared || !tag.PrepareError.empty())
         throw std::runtime_error("Index " + name + " on \"" + expression + "\": " + tag.PrepareError);
-    if (!tag.Filter.empty() && (!tag.PreparedFilter || !tag.FilterError.empty()))
+    if (!tag.Filter.empty() && !tag.FilterNotDeleted && (!tag.PreparedFilter || !tag.FilterError.empty()))
         throw std::runtime_error("Index " + name + " with filter \"" + tag.Filter + "\": " + tag.FilterError);
     int length = 0;
     const int f = tag.Prepared->FieldNo;

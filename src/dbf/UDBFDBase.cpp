@@ -1268,11 +1268,62 @@ void TDBFDBase::SetRecordDeleted(bool deleted) {
     if (!ReadRecord())
         throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName +
                                  " does not exist");
-    // The old flag byte is kept so that a rollback restores it exactly.
-    if (FInTransaction)
-        FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, FCurrentRecordBuffer.substr(0, 1)});
+    // Tags whose filter is "not deleted" follow the flag; the others keep
+    // the keys of deleted records, as other xBase programs do.
+    TDBFIndexFile* index = nullptr;
+    std::vector<int> followers;
+    if (FIndexFilePresent) {
+        if (!FIndex) {
+            try {
+                FIndex = OpenStructuralIndex(*this, true);
+            } catch (const std::exception& e) {
+                throw std::runtime_error("Writing record " + std::to_string(FCurrentRecNo + 1) + " into table " +
+                                         FFileName + " is refused: its structural index file (" + GetIndexExt() +
+                                         ") cannot be opened for writing: " + e.what());
+            }
+        } else if (FConnectMode == cmShared) {
+            FIndex->Open();
+        }
+        if (FIndex) {
+            for (int t = 0; t < FIndex->GetIndexCount(); ++t)
+                if (FIndex->Tag(t).FilterNotDeleted) followers.push_back(t);
+            if (!followers.empty()) index = MaintainedIndex(FCurrentRecNo);
+        }
+    }
+    const std::string old = FCurrentRecordBuffer;
+    std::vector<std::optional<std::string>> before, after;
+    if (index) before = IndexKeys(*index, FCurrentRecNo);
     FCurrentRecordBuffer[0] = deleted ? '*' : ' ';
-    WriteRecord();
+    if (index) {
+        try {
+            after = IndexKeys(*index, FCurrentRecNo);
+        } catch (...) {
+            FCurrentRecordBuffer = old;
+            throw;
+        }
+        index->SetMark();
+    }
+    try {
+        WriteRecord();
+        for (int t : followers) {
+            if (before[size_t(t)] == after[size_t(t)]) continue;
+            const uint32_t recNo = uint32_t(FCurrentRecNo + 1);
+            if (before[size_t(t)] && index->Delete(t, recNo, *before[size_t(t)]) && index->Tag(t).Unique)
+                PassUniqueKey(*index, t, *before[size_t(t)]);
+            if (after[size_t(t)]) index->Add(t, recNo, *after[size_t(t)]);
+        }
+    } catch (...) {
+        try {
+            if (index) index->RollbackToMark();
+            FCurrentRecordBuffer = old;
+            WriteRecord();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (index) index->ReleaseMark();
+    // The old flag byte is kept so that a rollback restores it exactly.
+    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, old.substr(0, 1)});
 }
 
 void TDBFDBase::StartTransaction() {

@@ -394,7 +394,17 @@ void TDBFIndexFile::PrepareTag(TDBFIndexTag& tag) {
             if (FTable.GetFieldNo(name) < 0) tag.PrepareError = "the table has no field " + name;
     tag.PreparedFilter.reset();
     tag.FilterError.clear();
+    tag.FilterNotDeleted = false;
     if (tag.Filter.empty()) return;
+    // The filter of records not deleted, as FoxPro writes it, is the
+    // deletion flag itself.
+    std::string plain;
+    for (char c : tag.Filter)
+        if (c != ' ') plain += char(std::toupper(static_cast<unsigned char>(c)));
+    if (plain == ".NOT.DELETED()" || plain == "!DELETED()" || plain == "NOTDELETED()") {
+        tag.FilterNotDeleted = true;
+        return;
+    }
     try {
         tag.PreparedFilter = PrepareKeyExpression(FTable, tag.Filter);
     } catch (const std::exception& e) {
@@ -435,7 +445,7 @@ bool TDBFIndexFile::CanMaintain(int idx, std::string& why) const {
         why = "its key expression \"" + tag.Expression + "\" cannot be evaluated: " + tag.PrepareError;
         return false;
     }
-    if (!tag.Filter.empty() && (!tag.PreparedFilter || !tag.FilterError.empty())) {
+    if (!tag.Filter.empty() && !tag.FilterNotDeleted && (!tag.PreparedFilter || !tag.FilterError.empty())) {
         why = "its filter \"" + tag.Filter + "\" cannot be evaluated: " + tag.FilterError;
         return false;
     }
@@ -449,6 +459,7 @@ bool TDBFIndexFile::CanMaintain(int idx, std::string& why) const {
 bool TDBFIndexFile::RecordInFilter(int idx) {
     TDBFIndexTag& tag = FTags.at(size_t(idx));
     if (tag.Filter.empty()) return true;
+    if (tag.FilterNotDeleted) return !FTable.RecordDeleted();
     if (!tag.PreparedFilter || !tag.FilterError.empty())
         throw std::runtime_error("The filter \"" + tag.Filter + "\" of index " + tag.Name + " of " + FFileName +
                                  " cannot be evaluated: " + tag.FilterError);

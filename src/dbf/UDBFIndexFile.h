@@ -83,6 +83,7 @@ struct TDBFIndexTag {
     std::string PrepareError;                        // why it could not, or why it cannot be evaluated here
     std::unique_ptr<TDBFExpression> PreparedFilter;  // null without a filter or when it could not be parsed
     std::string FilterError;                         // why the filter cannot be evaluated here
+    bool FilterNotDeleted = false;                   // the filter keeps the records that are not deleted
     int64_t HeaderAddress = 0;                       // file offset of the tag's header
 };
 

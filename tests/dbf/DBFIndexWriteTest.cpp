@@ -123,6 +123,7 @@ std::vector<TIndexFieldValue> TagsFor(bool cdx) {
     add(1, "NUMDESC", "", "", true, false);
     add(3, "UCODE", "", "", false, true);
     if (cdx) add(0, "BIGNAME", "", "NUM > 50", false, false);
+    if (cdx) add(0, "LIVENAME", "", ".NOT. DELETED()", false, false);
     return tags;
 }
 
@@ -203,7 +204,8 @@ int ByteCompare(const std::string& a, const std::string& b) {
 }
 
 int ModelCompareBytes(const std::string& tag, const TRecord& a, const TRecord& b) {
-    if (tag == "NAME" || tag == "BIGNAME") return ByteCompare(Pad(Cp1252(a.Name), 12), Pad(Cp1252(b.Name), 12));
+    if (tag == "NAME" || tag == "BIGNAME" || tag == "LIVENAME")
+        return ByteCompare(Pad(Cp1252(a.Name), 12), Pad(Cp1252(b.Name), 12));
     if (tag == "CODENAME")
         return ByteCompare(Pad(a.Code, 3) + Pad(Cp1252(a.Name), 12), Pad(b.Code, 3) + Pad(Cp1252(b.Name), 12));
     if (tag == "UCODE" || tag == "CODEIDX") return ByteCompare(Pad(a.Code, 3), Pad(b.Code, 3));
@@ -211,13 +213,16 @@ int ModelCompareBytes(const std::string& tag, const TRecord& a, const TRecord& b
 }
 
 std::string ModelText(const std::string& tag, const TRecord& r) {
-    if (tag == "NAME" || tag == "BIGNAME") return RTrim(Cp1252(r.Name));
+    if (tag == "NAME" || tag == "BIGNAME" || tag == "LIVENAME") return RTrim(Cp1252(r.Name));
     if (tag == "CODENAME") return RTrim(Pad(r.Code, 3) + Cp1252(r.Name));
     if (tag == "UCODE" || tag == "CODEIDX") return RTrim(r.Code);
     return "";
 }
 
-bool InTag(const std::string& tag, const TRecord& r) { return tag != "BIGNAME" || r.Cents > 5000; }
+bool InTag(const std::string& tag, const TRecord& r) {
+    if (tag == "LIVENAME") return !r.Deleted;
+    return tag != "BIGNAME" || r.Cents > 5000;
+}
 
 // Checks every tag of the table's index file against the model (records
 // numbered from 1; deleted records may keep their keys or not).
