@@ -1,5 +1,5 @@
 // The ".CDX" compound index file of FoxPro 2, Visual FoxPro and Codebase
-// tables, read only. The file is a directory (a compact index whose keys are
+// tables. The file is a directory (a compact index whose keys are
 // tag names and whose record numbers are the tags' header offsets); each tag
 // is a B-tree of 512-byte nodes: interior nodes hold whole records (key,
 // record number and child, both big-endian), leaves hold bit-packed entries
@@ -20,11 +20,28 @@ public:
     int CompareKeys(int idx, const std::string& a, const std::string& b) const override;
     std::string BuildKey(int idx, const TDBFVariant& value) const override;
 
+    void Create(const std::vector<TIndexFieldValue>& tags) override;
+    void AddIndex(const TIndexFieldValue& tag) override;
+    void DeleteIndex(const std::string& name) override;
+    void ZapIndex() override;
+
 protected:
     TDBFIndexNode ReadNode(int idx, int64_t address) override;
+    bool EncodeNode(int idx, const TDBFIndexNode& node, bool isRoot, std::string& bytes) const override;
+    int64_t AllocateNode(int idx, TDBFIndexNode& node) override;
+    bool InteriorHasRecNo() const override { return true; }
+    bool LastPointerKeyless() const override { return false; }
 
 private:
     TDBFIndexNode DecodeNode(const std::string& buf, int keyLength, char fill) const;
     void ReadDirectory(int64_t address, std::vector<TDBFIndexEntry>& out, int depth);
+    // The directory's single node (a leaf root); larger directories are refused.
+    TDBFIndexNode DirectoryRoot();
     int FDirectoryKeyLength = 10;
+    int64_t FDirectoryAddress = 1024;
+    int64_t FNextFree = 0;  // where the next node goes (a multiple of 512)
 };
+
+// The 512 bytes of a CDX node (leaves compressed); false when the entries do
+// not fit. `fill` is the byte trailing counts stand for.
+bool EncodeCDXNode(const TDBFIndexNode& node, bool isRoot, int keyLength, char fill, std::string& bytes);

@@ -1,6 +1,7 @@
 #include "dbf/UDBFDBase.h"
 
 #include "dbf/UDBFFileSwap.h"
+#include "dbf/UDBFIndexFile.h"
 #include "dbf/UDBFWarnings.h"
 #include "platform/UHandle.h"
 
@@ -483,6 +484,7 @@ std::unique_ptr<TDBFMemoFile> TDBFDBase::CreateMemo(const std::string& fileName,
 }
 
 void TDBFDBase::Close() {
+    FIndex.reset();
     FStream.reset();
     FMemo.reset();
     FDBFTransactionData.clear();
@@ -1067,10 +1069,88 @@ bool TDBFDBase::HasStructuralIndexFile() const {
 }
 
 void TDBFDBase::RefuseIndexedWrite(int recNo) const {
-    if (!FIndexFilePresent) return;
+    if (!FIndexFilePresent || FIndex) return;
+    if (GetIndexExt() == ".MDX" || GetIndexExt() == ".CDX") return;
     throw std::runtime_error("Writing record " + std::to_string(recNo + 1) + " into table " + FFileName +
                              " is refused: the table has a structural index file (" + GetIndexExt() +
-                             ") that this program cannot keep up to date yet");
+                             ") that this program cannot keep up to date");
+}
+
+TDBFIndexFile* TDBFDBase::MaintainedIndex(int recNo) {
+    if (!FIndexFilePresent) return nullptr;
+    const std::string refused =
+        "Writing record " + std::to_string(recNo + 1) + " into table " + FFileName + " is refused: ";
+    if (!FIndex) {
+        try {
+            FIndex = OpenStructuralIndex(*this, true);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(refused + "its structural index file (" + GetIndexExt() +
+                                     ") cannot be opened for writing: " + e.what());
+        }
+        if (!FIndex) return nullptr;
+    } else if (FConnectMode == cmShared) {
+        // Another program may have changed the file since the last write.
+        FIndex->Open();
+    }
+    for (int t = 0; t < FIndex->GetIndexCount(); ++t) {
+        std::string why;
+        if (!FIndex->CanMaintain(t, why))
+            throw std::runtime_error(refused + "index " + FIndex->GetIndexName(t) + " of " + FIndex->FileName() +
+                                     " cannot be kept up to date: " + why);
+    }
+    if (FInTransaction) FIndex->StartUndo();
+    return FIndex.get();
+}
+
+void TDBFDBase::CloseMaintainedIndex() { FIndex.reset(); }
+
+void TDBFDBase::PassUniqueKey(TDBFIndexFile& index, int tag, const std::string& key) {
+    // The first other live record of that key takes it over, so that the
+    // tag keeps every key the table holds (a scan: unique tags are rare).
+    const int current = FCurrentRecNo;
+    const std::string buffer = FCurrentRecordBuffer;
+    try {
+        for (int r = 0; r < GetRecordCount(); ++r) {
+            if (r == current) continue;
+            FCurrentRecNo = r;
+            if (!ReadRecord() || RecordDeleted() || !index.RecordInFilter(tag)) continue;
+            if (index.RecordKey(tag) != key) continue;
+            index.Add(tag, uint32_t(r + 1), key);
+            break;
+        }
+    } catch (...) {
+        FCurrentRecNo = current;
+        FCurrentRecordBuffer = buffer;
+        throw;
+    }
+    FCurrentRecNo = current;
+    FCurrentRecordBuffer = buffer;
+}
+
+std::vector<std::optional<std::string>> TDBFDBase::IndexKeys(TDBFIndexFile& index, int recNo) {
+    std::vector<std::optional<std::string>> keys(size_t(index.GetIndexCount()));
+    for (int t = 0; t < index.GetIndexCount(); ++t) {
+        try {
+            if (index.RecordInFilter(t)) keys[size_t(t)] = index.RecordKey(t);
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Writing record " + std::to_string(recNo + 1) + " into table " + FFileName +
+                                     " is refused: the key of index " + index.GetIndexName(t) + " (" +
+                                     index.Tag(t).Expression + ") cannot be computed for it: " + e.what());
+        }
+    }
+    return keys;
+}
+
+void TDBFDBase::CheckCandidates(TDBFIndexFile& index, const std::vector<std::optional<std::string>>& keys,
+                                const std::vector<std::optional<std::string>>* old, int recNo) {
+    for (int t = 0; t < index.GetIndexCount(); ++t) {
+        if (!index.Tag(t).Candidate || !keys[size_t(t)]) continue;
+        if (old && (*old)[size_t(t)] == keys[size_t(t)]) continue;
+        if (index.HasKey(t, *keys[size_t(t)]))
+            throw std::runtime_error("Writing record " + std::to_string(recNo + 1) + " into table " + FFileName +
+                                     " is refused: its key of the candidate index " + index.GetIndexName(t) + " (" +
+                                     index.Tag(t).Expression + ") is already in the table");
+    }
 }
 
 int TDBFDBase::InsertRecord(std::vector<TVirtualValue>& values) {
@@ -1079,6 +1159,7 @@ int TDBFDBase::InsertRecord(std::vector<TVirtualValue>& values) {
     if (int(values.size()) != FFieldCount)
         throw std::runtime_error("Insert into " + FFileName + ": " + std::to_string(values.size()) + " values for " +
                                  std::to_string(FFieldCount) + " fields");
+    TDBFIndexFile* index = MaintainedIndex(GetRecordCount());
     FCurrentRecNo = GetRecordCount();
     std::fill(FCurrentRecordBuffer.begin(), FCurrentRecordBuffer.end(), ' ');
     for (int i = 0; i < FFieldCount; ++i)
@@ -1090,14 +1171,42 @@ int TDBFDBase::InsertRecord(std::vector<TVirtualValue>& values) {
         if (IsNullFlagsField(i)) continue;  // kept by the other fields' null bits
         SetFieldValue(i, values[i], true);
     }
-    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionInsert, {}});
-    WriteRecord();
+    std::vector<std::optional<std::string>> keys;
+    if (index) {
+        keys = IndexKeys(*index, FCurrentRecNo);
+        CheckCandidates(*index, keys, nullptr, FCurrentRecNo);
+        index->SetMark();
+    }
+    const int recNo = FCurrentRecNo;
+    const uint8_t oldCount[4] = {FHeader[4], FHeader[5], FHeader[6], FHeader[7]};
     const TDBFHeader& h = Header();
-    const char eof = 0x1A;
-    FStream->WriteAt(int64_t(h.dataOffset) + int64_t(FCurrentRecNo + 1) * h.recLen, &eof, 1);
-    SetRecordCount(FCurrentRecNo + 1);
-    WriteHeader();
-    return FCurrentRecNo;
+    try {
+        WriteRecord();
+        const char eof = 0x1A;
+        FStream->WriteAt(int64_t(h.dataOffset) + int64_t(recNo + 1) * h.recLen, &eof, 1);
+        SetRecordCount(recNo + 1);
+        WriteHeader();
+        if (index)
+            for (int t = 0; t < index->GetIndexCount(); ++t)
+                if (keys[size_t(t)]) index->Add(t, uint32_t(recNo + 1), *keys[size_t(t)]);
+    } catch (...) {
+        // The record and its keys are taken back together.
+        try {
+            if (index) index->RollbackToMark();
+            std::memcpy(FHeader + 4, oldCount, 4);
+            FRecordCount = recNo;
+            const int64_t end = int64_t(h.dataOffset) + int64_t(recNo) * h.recLen;
+            FStream->Truncate(end);
+            const char eof = 0x1A;
+            FStream->WriteAt(end, &eof, 1);
+            WriteHeader();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (index) index->ReleaseMark();
+    if (FInTransaction) FDBFTransactionData.push_back({recNo, trActionInsert, {}});
+    return recNo;
 }
 
 void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
@@ -1106,16 +1215,48 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
     if (int(values.size()) != FFieldCount)
         throw std::runtime_error("Edit of " + FFileName + ": " + std::to_string(values.size()) + " values for " +
                                  std::to_string(FFieldCount) + " fields");
+    TDBFIndexFile* index = MaintainedIndex(FCurrentRecNo);
     if (!ReadRecord())
         throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName +
                                  " does not exist");
     const std::string old = FCurrentRecordBuffer;
-    for (int i = 0; i < FFieldCount; ++i) {
-        if (IsNullFlagsField(i)) continue;
-        SetFieldValue(i, values[i], false);
+    std::vector<std::optional<std::string>> oldKeys, keys;
+    if (index) oldKeys = IndexKeys(*index, FCurrentRecNo);
+    try {
+        for (int i = 0; i < FFieldCount; ++i) {
+            if (IsNullFlagsField(i)) continue;
+            SetFieldValue(i, values[i], false);
+        }
+        if (index) {
+            keys = IndexKeys(*index, FCurrentRecNo);
+            CheckCandidates(*index, keys, &oldKeys, FCurrentRecNo);
+        }
+    } catch (...) {
+        FCurrentRecordBuffer = old;
+        throw;
     }
+    if (index) index->SetMark();
+    try {
+        WriteRecord();
+        if (index)
+            for (int t = 0; t < index->GetIndexCount(); ++t) {
+                if (oldKeys[size_t(t)] == keys[size_t(t)]) continue;
+                const uint32_t recNo = uint32_t(FCurrentRecNo + 1);
+                if (oldKeys[size_t(t)] && index->Delete(t, recNo, *oldKeys[size_t(t)]) && index->Tag(t).Unique)
+                    PassUniqueKey(*index, t, *oldKeys[size_t(t)]);
+                if (keys[size_t(t)]) index->Add(t, recNo, *keys[size_t(t)]);
+            }
+    } catch (...) {
+        try {
+            if (index) index->RollbackToMark();
+            FCurrentRecordBuffer = old;
+            WriteRecord();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (index) index->ReleaseMark();
     if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionEdit, old});
-    WriteRecord();
 }
 
 void TDBFDBase::SetRecordDeleted(bool deleted) {
@@ -1127,25 +1268,81 @@ void TDBFDBase::SetRecordDeleted(bool deleted) {
     if (!ReadRecord())
         throw std::runtime_error("Record " + std::to_string(FCurrentRecNo + 1) + " of " + FFileName +
                                  " does not exist");
-    // The old flag byte is kept so that a rollback restores it exactly.
-    if (FInTransaction)
-        FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, FCurrentRecordBuffer.substr(0, 1)});
+    // Tags whose filter is "not deleted" follow the flag; the others keep
+    // the keys of deleted records, as other xBase programs do.
+    TDBFIndexFile* index = nullptr;
+    std::vector<int> followers;
+    if (FIndexFilePresent) {
+        if (!FIndex) {
+            try {
+                FIndex = OpenStructuralIndex(*this, true);
+            } catch (const std::exception& e) {
+                throw std::runtime_error("Writing record " + std::to_string(FCurrentRecNo + 1) + " into table " +
+                                         FFileName + " is refused: its structural index file (" + GetIndexExt() +
+                                         ") cannot be opened for writing: " + e.what());
+            }
+        } else if (FConnectMode == cmShared) {
+            FIndex->Open();
+        }
+        if (FIndex) {
+            for (int t = 0; t < FIndex->GetIndexCount(); ++t)
+                if (FIndex->Tag(t).FilterNotDeleted) followers.push_back(t);
+            if (!followers.empty()) index = MaintainedIndex(FCurrentRecNo);
+        }
+    }
+    const std::string old = FCurrentRecordBuffer;
+    std::vector<std::optional<std::string>> before, after;
+    if (index) before = IndexKeys(*index, FCurrentRecNo);
     FCurrentRecordBuffer[0] = deleted ? '*' : ' ';
-    WriteRecord();
+    if (index) {
+        try {
+            after = IndexKeys(*index, FCurrentRecNo);
+        } catch (...) {
+            FCurrentRecordBuffer = old;
+            throw;
+        }
+        index->SetMark();
+    }
+    try {
+        WriteRecord();
+        for (int t : followers) {
+            if (before[size_t(t)] == after[size_t(t)]) continue;
+            const uint32_t recNo = uint32_t(FCurrentRecNo + 1);
+            if (before[size_t(t)] && index->Delete(t, recNo, *before[size_t(t)]) && index->Tag(t).Unique)
+                PassUniqueKey(*index, t, *before[size_t(t)]);
+            if (after[size_t(t)]) index->Add(t, recNo, *after[size_t(t)]);
+        }
+    } catch (...) {
+        try {
+            if (index) index->RollbackToMark();
+            FCurrentRecordBuffer = old;
+            WriteRecord();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (index) index->ReleaseMark();
+    // The old flag byte is kept so that a rollback restores it exactly.
+    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, old.substr(0, 1)});
 }
 
 void TDBFDBase::StartTransaction() {
     FDBFTransactionData.clear();
     FInTransaction = true;
+    if (FIndex) FIndex->StartUndo();
 }
 
 void TDBFDBase::CommitTransaction() {
     FDBFTransactionData.clear();
     FInTransaction = false;
+    if (FIndex) FIndex->CommitUndo();
 }
 
 void TDBFDBase::RollbackTransaction() {
     if (!FInTransaction) return;
+    // The index file goes back to the bytes it had when the transaction
+    // began; the records follow below.
+    if (FIndex) FIndex->RollbackUndo();
     for (auto it = FDBFTransactionData.rbegin(); it != FDBFTransactionData.rend(); ++it) {
         FCurrentRecNo = it->RecNo;
         if (it->Action == trActionInsert && !FHasDeletedFlag) {

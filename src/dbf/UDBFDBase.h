@@ -12,6 +12,20 @@
 // Reading never writes: in shared mode the files are opened for reading
 // only, and the first write (insert, edit, delete) reopens them for writing.
 //
+// A structural index file (".MDX", ".CDX") is opened for writing with the
+// first insert or edit and kept up to date: each tag holds exactly one key
+// per record that passes its filter, computed from the whole record once
+// all its fields are set (an edit deletes the old key and adds the new one,
+// and leaves a tag whose key and filter result did not change alone).
+// Keys are computed before anything is written, so a key or filter that
+// cannot be evaluated, or a duplicate of a candidate key, refuses the write
+// with the record and the reason. Index changes are journalled with the
+// record's: a write that fails takes back both, and RollbackTransaction
+// restores the index file as it was when the transaction began. Deleting a
+// record keeps its keys, as other xBase programs do. A unique tag keeps the
+// first record of each key; when an edit takes the key from that record,
+// the next live record of the key gets it.
+//
 // Damaged files: the records read are those the header counts that the file
 // holds whole; a count that disagrees with the file either way is reported
 // as a warning naming both numbers, never corrected on disk. A counted
@@ -37,9 +51,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TDBFIndexFile;
 
 enum TDBFFormat {
     dfAuto,
@@ -235,6 +252,12 @@ public:
     void RollbackTransaction();
     void ClearTransactionData() { FDBFTransactionData.clear(); }
     bool InTransaction() const { return FInTransaction; }
+    // The structural index file kept up to date by the writes, opened for
+    // writing (null when the table has none); raises the refusal when a tag
+    // cannot be kept.
+    TDBFIndexFile* MaintainedIndex(int recNo);
+    // Closes the index file the writes keep (before a file swap replaces it).
+    void CloseMaintainedIndex();
 
 protected:
     friend class TDBFTableMaintenanceAccess;  // whole-file rewrites (UDBFTableMaintenance)
@@ -242,6 +265,15 @@ protected:
     // would then be wrong (an index the header names but that does not exist
     // cannot become wrong).
     void RefuseIndexedWrite(int recNo) const;
+    // The key of every tag for the current record buffer (empty where the
+    // record fails the tag's filter); raises the refusal naming the record.
+    std::vector<std::optional<std::string>> IndexKeys(TDBFIndexFile& index, int recNo);
+    // After a unique tag lost `key` with an edit: gives it to the first other
+    // live record of that key, if any.
+    void PassUniqueKey(TDBFIndexFile& index, int tag, const std::string& key);
+    // Refuses a key that a candidate tag holds for another record already.
+    void CheckCandidates(TDBFIndexFile& index, const std::vector<std::optional<std::string>>& keys,
+                         const std::vector<std::optional<std::string>>* old, int recNo);
     virtual bool DecodeNull(int fieldNo);
     virtual void DecodeValue(int fieldNo, TDBFValue& value);
     virtual void EncodeValue(int fieldNo, TVirtualValue& value, bool generateAutoInc);
@@ -334,8 +366,9 @@ protected:
     bool FPrepared = false;
     std::string FMemoBlob;  // reused buffer for memo reads
     std::vector<std::string> FWarnings;
-    bool FMemoMissing = false;       // memo fields without their memo file: values read as null
-    bool FIndexFilePresent = false;  // HasStructuralIndexFile() when the table was opened
+    bool FMemoMissing = false;              // memo fields without their memo file: values read as null
+    bool FIndexFilePresent = false;         // HasStructuralIndexFile() when the table was opened
+    std::unique_ptr<TDBFIndexFile> FIndex;  // the index file the writes keep, once opened
 };
 
 // Little- and big-endian helpers over raw bytes.

@@ -6,6 +6,7 @@
 #include "platform/UCodePages.h"
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -417,8 +418,11 @@ TDBFVariant DBFTableFieldValue(TDBFDBase& table, const TVirtualValue& value, int
         if (table.GetFieldNull(n) && table.GetFieldNullable(n)) return TDBFVariant::Null();
         const std::string_view raw = table.GetFieldBytes(n);
         if (table.GetFieldType(n) == 'C' && table.CodePage() != 0) {
-            TCodePageConverter conv(table.CodePage());
-            return TDBFVariant::String(conv.ToUtf8(raw));
+            // Making a converter costs far more than converting one key.
+            thread_local std::unique_ptr<TCodePageConverter> conv;
+            if (!conv || conv->CodePage() != table.CodePage())
+                conv = std::make_unique<TCodePageConverter>(table.CodePage());
+            return TDBFVariant::String(conv->ToUtf8(raw));
         }
     }
     TDBFValue v;

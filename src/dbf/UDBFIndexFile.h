@@ -1,12 +1,23 @@
 // A structural index file of a DBF table (".MDX" of dBase IV/V/7, ".CDX" of
-// FoxPro 2, Visual FoxPro and Codebase), read only: its tags, each a B-tree
-// that maps the keys of one expression to 1-based record numbers.
+// FoxPro 2, Visual FoxPro and Codebase): its tags, each a B-tree that maps
+// the keys of one expression to 1-based record numbers.
 // The derived formats decode their nodes into TDBFIndexNode (entries in file
 // order, each with its key, record number and child address); search and
 // walk are written once over that form. A position is the path from the
 // root to a leaf entry.
 // Keys are bytes as the file holds them; text keys are in the table's code
-// page. The index file is opened for reading only and never written.
+// page. A file is opened for reading only unless SetWritable asked for
+// writing before Open.
+//
+// Writing (Add, Delete, AddIndex, DeleteIndex, ZapIndex, Create) keeps each
+// tag a B-tree in the order of (key, record number) as the file orders keys:
+// the insertion and deletion algorithms are written once over decoded
+// nodes, and the formats encode, allocate and lay out nodes. A root stays at
+// its address (a split root moves both halves into new nodes), so a tag's
+// header never changes for a split. Every byte written goes through an undo
+// journal (see StartUndo): a change can be taken back to the bytes and size
+// the file had, so that a failed or rolled-back write leaves the index as it
+// was before.
 #pragma once
 
 #include "dbf/UDBFExpression.h"
@@ -16,6 +27,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TDBFDBase;
@@ -32,6 +45,19 @@ struct TDBFIndexNode {
     bool IsLeaf = true;
     int64_t LeftSibling = -1, RightSibling = -1;  // CDX only
     std::vector<TDBFIndexEntry> Entries;
+    int64_t Previous = 0;  // MDX: the block allocated for the tag before this one
+};
+
+// A tag to create: over a field (its name is the expression unless one is
+// given), named after the field when the name is empty.
+struct TIndexFieldValue {
+    int FieldNo = -1;
+    std::string IndexName;
+    std::string Expression;
+    std::string Filter;  // CDX only
+    bool Descending = false;
+    bool Unique = false;
+    bool Candidate = false;  // CDX (Visual FoxPro) only
 };
 
 struct TDBFIndexLevel {
@@ -51,10 +77,14 @@ struct TDBFIndexTag {
     int64_t Root = 0;  // address of the root node
     bool Descending = false;
     bool Unique = false;
-    bool Candidate = false;                    // Visual FoxPro candidate: the values are unique in the table
-    bool Nullable = false;                     // CDX: the key starts with a null marker byte
-    std::unique_ptr<TDBFExpression> Prepared;  // null when the expression could not be parsed
-    std::string PrepareError;                  // why it could not, or why it cannot be evaluated here
+    bool Candidate = false;                          // Visual FoxPro candidate: the values are unique in the table
+    bool Nullable = false;                           // CDX: the key starts with a null marker byte
+    std::unique_ptr<TDBFExpression> Prepared;        // null when the expression could not be parsed
+    std::string PrepareError;                        // why it could not, or why it cannot be evaluated here
+    std::unique_ptr<TDBFExpression> PreparedFilter;  // null without a filter or when it could not be parsed
+    std::string FilterError;                         // why the filter cannot be evaluated here
+    bool FilterNotDeleted = false;                   // the filter keeps the records that are not deleted
+    int64_t HeaderAddress = 0;                       // file offset of the tag's header
 };
 
 class TDBFIndexFile {
@@ -67,6 +97,10 @@ public:
     // Reads the header and every tag; errors name the file.
     virtual void Open() = 0;
     void Close();
+    // Before Open or Create: open the file for writing (shared or exclusive
+    // as the table is connected).
+    void SetWritable(bool writable) { FWritable = writable; }
+    bool Writable() const { return FWritable; }
     const std::string& FileName() const { return FFileName; }
 
     int GetIndexCount() const { return int(FTags.size()); }
@@ -119,8 +153,82 @@ public:
     std::vector<uint32_t> RecordsInRange(int idx, const std::string* low, bool lowInclusive, const std::string* high,
                                          bool highInclusive);
 
+    // --- writing ---
+    // Creates the file (replacing one of that name) with one tag per
+    // definition, and leaves it open for writing.
+    virtual void Create(const std::vector<TIndexFieldValue>& tags) = 0;
+    // Adds an empty tag; "Index %s already exists" for a name in use.
+    virtual void AddIndex(const TIndexFieldValue& tag) = 0;
+    // Removes a tag by name (without case); "Index %s not found".
+    virtual void DeleteIndex(const std::string& name) = 0;
+    // Empties every tag.
+    virtual void ZapIndex() = 0;
+    // Inserts (key, record number) in order; false (nothing written) when
+    // the tag is unique and holds the key already.
+    bool Add(int idx, uint32_t recNo, const std::string& key);
+    // Removes the entry of that key and record number; false when the tag
+    // holds none.
+    bool Delete(int idx, uint32_t recNo, const std::string& key);
+    // Fills an empty tag with (key, record number) entries given in any
+    // order: sorted, a unique tag keeping the first record of each key; a
+    // candidate tag raises for a key of two records.
+    void BuildTag(int idx, std::vector<TDBFIndexEntry>& entries);
+    // Whether the tag holds the key (for any record).
+    bool HasKey(int idx, const std::string& key);
+    // The record numbers the tag holds for the key.
+    std::vector<uint32_t> RecordsOfKey(int idx, const std::string& key);
+    // Whether the table's current record belongs in the tag (its FOR filter
+    // is true; always without one). Raises when the filter cannot be
+    // evaluated.
+    bool RecordInFilter(int idx);
+    // Whether keys of the tag can be kept: the expression and any filter
+    // evaluate against the table. `why` says what cannot.
+    bool CanMaintain(int idx, std::string& why) const;
+
+    // Undo journal. StartUndo begins recording (nothing when it records
+    // already): the first write over each byte range saves what it held,
+    // and the file's size is kept. RollbackUndo writes every saved range
+    // back, cuts the file to its size and reads the tags again;
+    // CommitUndo forgets the saved bytes. Marks nest one level: a
+    // statement's changes inside a transaction are taken back alone with
+    // RollbackToMark, or joined to the transaction with ReleaseMark.
+    void StartUndo();
+    void CommitUndo();
+    void RollbackUndo();
+    bool Recording() const { return FUndoActive; }
+    void SetMark();
+    void ReleaseMark();
+    void RollbackToMark();
+    bool HasMark() const { return FMarkActive; }
+
 protected:
     virtual TDBFIndexNode ReadNode(int idx, int64_t address) = 0;
+    // The bytes of a node; false when its entries do not fit in one node.
+    virtual bool EncodeNode(int idx, const TDBFIndexNode& node, bool isRoot, std::string& bytes) const = 0;
+    // A new node's address for the tag (nothing is written to the node).
+    virtual int64_t AllocateNode(int idx, TDBFIndexNode& node) = 0;
+    // Whether interior entries carry the record number of their child's
+    // last entry (CDX), so that the search can use it.
+    virtual bool InteriorHasRecNo() const = 0;
+    // Whether the last pointer of an interior node carries no key (MDX).
+    virtual bool LastPointerKeyless() const = 0;
+    // The file offset of a node address (MDX addresses count 512-byte pages).
+    virtual int64_t NodeOffset(int64_t address) const { return address; }
+    // Called before the first key goes into a tag (MDX marks its header).
+    virtual void BeforeFirstKey(int idx) {}
+    // Writes bytes through the undo journal and the node cache.
+    void WriteBytes(int64_t pos, const std::string& bytes);
+    void TruncateFile(int64_t size);
+    void ForgetNodes();
+    // The length of a text key of the tag's expression: the text it gives
+    // for a record of blank fields.
+    int ExpressionTextLength(TDBFIndexTag& tag);
+    // Prepares a tag's expression and filter against the table.
+    void PrepareTag(TDBFIndexTag& tag);
+    // The order of two entries as the file holds them: keys (descending MDX
+    // tags reversed), then record numbers when `byRecNo`.
+    int EntryOrder(int idx, const std::string& keyA, uint32_t recA, const std::string& keyB, uint32_t recB,
+                   bool byRecNo) const;
     const TDBFIndexNode& Node(int idx, int64_t address);
     // Blank-filled text keys in the table's code page; the fill of others.
     std::string TextKey(const TDBFVariant& value, int length, char fill) const;
@@ -135,17 +243,46 @@ protected:
     std::unique_ptr<TCodePageConverter> FEncoding;
     TDBFExpressionCalculator FCalculator;
 
+    bool FWritable = false;
+
 private:
-    TDBFIndexNode FCached;
-    int FCachedTag = -2;
+    struct TPathStep {
+        int64_t Address;
+        int EntryNo;
+    };
+    void WriteNode(int idx, TDBFIndexNode& node, bool isRoot);
+    // Writes encoded bytes of a node and keeps the node as the cache's copy.
+    void PutNode(TDBFIndexNode&& node, const std::string& bytes);
+    // MDX interior nodes: no record numbers, no key on the last pointer.
+    void NormalizeNode(TDBFIndexNode& node) const;
+    // Stores a modified node at `level` of `path` (splitting it when its
+    // entries do not fit, `hint` the entry that was added) and keeps the
+    // parents' keys.
+    void StoreNode(int idx, std::vector<TPathStep>& path, int level, TDBFIndexNode node, int hint);
+    void RaiseParentKey(int idx, std::vector<TPathStep>& path, int level, const TDBFIndexEntry& last);
+    void RemoveFromNode(int idx, std::vector<TPathStep>& path, int level);
+    // The leaf path to the first entry at or after (key, recNo).
+    std::vector<TPathStep> Descend(int idx, const std::string& key, uint32_t recNo, bool forInsert);
+    void RestoreSaved(std::vector<std::pair<int64_t, std::string>>& saved, int64_t size);
+
+    std::unordered_map<int64_t, TDBFIndexNode> FNodes;
+    bool FUndoActive = false, FMarkActive = false;
+    int64_t FUndoSize = 0, FMarkSize = 0;
+    std::vector<std::pair<int64_t, std::string>> FUndo, FMark;
+    std::unordered_set<int64_t> FUndoSaved, FMarkSaved;
     // Keys compare for the search: descending MDX tags reverse the order.
     bool KeyQualifies(int idx, const std::string& entry, const std::string& key) const;
     void DescendLeftmost(TDBFIndexPosition& pos, int idx, int64_t address, bool rightmost);
 };
 
 // The structural index of an open or prepared table (its ".MDX" or ".CDX"),
-// opened for reading; nothing when the table has none.
-std::unique_ptr<TDBFIndexFile> OpenStructuralIndex(TDBFDBase& table);
+// opened for reading (or writing); nothing when the table has none.
+std::unique_ptr<TDBFIndexFile> OpenStructuralIndex(TDBFDBase& table, bool writable = false);
+// The path of a table's structural index file (whether or not it exists).
+std::string StructuralIndexPath(const TDBFDBase& table);
+// A new, unopened index object of the table's format for `path`; null for
+// formats without a structural index.
+std::unique_ptr<TDBFIndexFile> NewStructuralIndex(TDBFDBase& table, const std::string& path);
 
 // Double in sortable byte form (big-endian, order-preserving), and back.
 std::string DBFSortableDouble(double v);

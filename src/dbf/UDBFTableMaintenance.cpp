@@ -1,6 +1,8 @@
 #include "dbf/UDBFTableMaintenance.h"
 
+#include "dbf/UDBFExpressionParser.h"
 #include "dbf/UDBFFileSwap.h"
+#include "dbf/UDBFIndexFile.h"
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFVisualFoxPro.h"
 #include "platform/UCodePages.h"
@@ -357,6 +359,9 @@ bool AnyMemo(const TDBFDBase& t, const std::vector<TNewField>& fields) {
     return false;
 }
 
+void WriteIndexFile(TDBFDBase& like, const std::string& tablePath, const std::string& indexPath,
+                    const std::vector<TIndexFieldValue>& defs);
+
 // How the memo file of a rebuilt table is made.
 enum class TMemoPlan {
     Keep,     // the old memo file stays; references are copied as they are
@@ -368,8 +373,12 @@ enum class TMemoPlan {
 
 // Writes the new layout and the records into temporary files and swaps them
 // in. `keepDeleted` false drops records marked deleted.
+// `indexDefs`: null leaves the index file alone (the table has none); empty
+// removes it and clears the header's index flag; otherwise the index file
+// is written anew with those tags for the new records and swapped in with
+// the table.
 void Rebuild(TDBFDBase& old, std::vector<TNewField> fields, bool keepDeleted, TMemoPlan memoPlan,
-             const std::string& operation, bool sameLayout) {
+             const std::string& operation, bool sameLayout, const std::vector<TIndexFieldValue>* indexDefs = nullptr) {
     if (!old.Active()) old.Open();
     const std::string path = old.FileName();
     const bool hasDeleted = A::HasDeletedFlag(old);
@@ -411,6 +420,12 @@ void Rebuild(TDBFDBase& old, std::vector<TNewField> fields, bool keepDeleted, TM
         const std::string tail = layout.size() > end ? layout.substr(end) : std::string();
         layout = LayoutBytes(old, A::Header(old), fields, hasDeleted, newHasMemo, &tail);
     }
+    if (indexDefs) {
+        if (indexDefs->empty()) layout[28] = char(layout[28] & ~0x01);
+        else layout[28] = char(layout[28] | 0x01);
+    }
+    const std::string indexPath = StructuralIndexPath(old);
+    const std::string tempIndex = DBFTempPath(indexPath);
     TDBFFileSwap swap(path);
     const std::string tempPath = DBFTempPath(path);
     swap.AddTemp(tempPath);
@@ -524,6 +539,13 @@ void Rebuild(TDBFDBase& old, std::vector<TNewField> fields, bool keepDeleted, TM
             newMemo->SetDeferredHeader(false);
         }
         neu->Close();
+        if (indexDefs && !indexDefs->empty()) {
+            swap.AddTemp(tempIndex);
+            WriteIndexFile(old, tempPath, tempIndex, *indexDefs);
+            swap.Replace(tempIndex, indexPath);
+        } else if (indexDefs && DBFFileExists(indexPath)) {
+            swap.Remove(indexPath);
+        }
         old.Close();
         swap.Replace(tempPath, path);
         if (memoPlan == TMemoPlan::Rebuild || memoPlan == TMemoPlan::Create || memoPlan == TMemoPlan::Extend)
@@ -562,11 +584,107 @@ std::unique_ptr<TCodePageConverter> EncoderOf(const TDBFDBase& t) {
     return std::make_unique<TCodePageConverter>(cp ? cp : DefaultTableCodePage());
 }
 
-void RefuseKeyConstraint(const TDBFDBase& t, const TTableMembers& m, const std::string& operation) {
-    if (HasKeyConstraint(m) && NeedsIndexFile(t.DBFFormat()))
-        throw std::runtime_error(operation + " of " + t.FileName() + " is refused: a primary key or index on a " +
-                                 DBFFormatName(t.DBFFormat()) + " table needs a structural index file (" +
-                                 t.GetIndexExt() + "), which this program does not write yet");
+// The tags a key constraint asks for: one per (column, name) pair; an empty
+// name takes the field's name.
+std::vector<TIndexFieldValue> ConstraintTags(const TTableMembers& m, const std::vector<std::string>& fieldNames,
+                                             int onlyField = -1) {
+    std::vector<TIndexFieldValue> tags;
+    for (const TConstraintInfo& c : m.Constraints) {
+        if (c.ConstraintType != 0) continue;
+        for (const TIndexColumnInfo& col : c.Columns) {
+            const int f = onlyField >= 0 ? onlyField : col.FieldNo;
+            if (f < 0 || f >= int(fieldNames.size()))
+                throw std::runtime_error("Field " + std::to_string(col.FieldNo) + " not found");
+            TIndexFieldValue v;
+            v.IndexName = c.Name.empty() ? fieldNames[size_t(f)] : c.Name;
+            v.Expression = fieldNames[size_t(f)];
+            v.Descending = col.Descending;
+            tags.push_back(v);
+        }
+    }
+    return tags;
+}
+
+// The definitions of the tags of the table's structural index file, to
+// build them again; refused when one of them cannot be computed.
+std::vector<TIndexFieldValue> IndexDefinitions(TDBFDBase& t, const std::string& operation) {
+    const std::string refused = operation + " of " + t.FileName() + " is refused: ";
+    std::unique_ptr<TDBFIndexFile> index;
+    try {
+        index = OpenStructuralIndex(t);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(refused + "its structural index file (" + t.GetIndexExt() +
+                                 ") cannot be read: " + e.what() + "; the table is left unchanged");
+    }
+    std::vector<TIndexFieldValue> defs;
+    if (!index) return defs;
+    for (int i = 0; i < index->GetIndexCount(); ++i) {
+        std::string why;
+        if (!index->CanMaintain(i, why))
+            throw std::runtime_error(refused + "index " + index->GetIndexName(i) + " of its structural index file (" +
+                                     t.GetIndexExt() + ") cannot be built again: " + why +
+                                     "; the table is left unchanged");
+        const TDBFIndexTag& tag = index->Tag(i);
+        TIndexFieldValue v;
+        v.IndexName = tag.Name;
+        v.Expression = tag.Expression;
+        v.Filter = tag.Filter;
+        v.Descending = tag.Descending;
+        v.Unique = tag.Unique;
+        v.Candidate = tag.Candidate;
+        defs.push_back(v);
+    }
+    return defs;
+}
+
+// Fills the (empty) tags of `index` from the records of `table` that are
+// not deleted: one key per record and tag, filters applied.
+void BuildTags(TDBFDBase& table, TDBFIndexFile& index, int onlyTag = -1) {
+    std::vector<std::vector<TDBFIndexEntry>> keys(size_t(index.GetIndexCount()));
+    for (table.First(); !table.EOF_(); table.Next()) {
+        if (!table.ReadRecord()) break;
+        if (table.RecordDeleted()) continue;
+        for (int t = 0; t < index.GetIndexCount(); ++t) {
+            if (onlyTag >= 0 && t != onlyTag) continue;
+            try {
+                if (!index.RecordInFilter(t)) continue;
+                TDBFIndexEntry e;
+                e.Key = index.RecordKey(t);
+                e.RecNo = uint32_t(table.RecNo() + 1);
+                keys[size_t(t)].push_back(std::move(e));
+            } catch (const std::exception& ex) {
+                throw std::runtime_error("The key of index " + index.GetIndexName(t) +
+                                         " cannot be computed for record " + std::to_string(table.RecNo() + 1) +
+                                         " of " + table.FileName() + ": " + ex.what());
+            }
+        }
+    }
+    for (int t = 0; t < index.GetIndexCount(); ++t)
+        if (onlyTag < 0 || t == onlyTag) index.BuildTag(t, keys[size_t(t)]);
+}
+
+// Writes a new index file `indexPath` with the tags `defs` for the records
+// of the table file `tablePath` (of the format and code page of `like`).
+void WriteIndexFile(TDBFDBase& like, const std::string& tablePath, const std::string& indexPath,
+                    const std::vector<TIndexFieldValue>& defs) {
+    std::unique_ptr<TDBFDBase> table =
+        CreateDBFTable(like.DBFFormat(), FolderOf(tablePath), BaseOf(tablePath), A::CodePageOption(like), cmReadOnly);
+    table->Prepare();
+    table->Open();
+    std::unique_ptr<TDBFIndexFile> index = NewStructuralIndex(*table, indexPath);
+    index->Create(defs);
+    BuildTags(*table, *index);
+    index->Close();
+}
+
+// Marks a field's descriptor as part of the production index (dBase IV, V, 7).
+void SetProductionIndexFlag(const TDBFDBase& t, std::vector<uint8_t>& desc) {
+    switch (t.DBFFormat()) {
+        case dfdBaseIV:
+        case dfdBaseV: desc[31] = 1; break;
+        case dfdBaseVII: desc[37] = 1; break;
+        default: break;
+    }
 }
 
 }  // namespace
@@ -574,10 +692,10 @@ void RefuseKeyConstraint(const TDBFDBase& t, const TTableMembers& m, const std::
 bool TDBFTableMaintenance::HasStructuralIndex(const TDBFDBase& t) { return t.HasStructuralIndexFile(); }
 
 void TDBFTableMaintenance::RefuseStructuralIndex(const TDBFDBase& t, const std::string& operation) {
-    if (!HasStructuralIndex(t)) return;
+    if (!HasStructuralIndex(t) || t.GetIndexExt() == ".MDX" || t.GetIndexExt() == ".CDX") return;
     throw std::runtime_error(operation + " of " + t.FileName() +
                              " is refused: the table has a structural index file (" + t.GetIndexExt() +
-                             ") that this program cannot keep up to date yet; the table is left unchanged");
+                             ") that this program cannot keep up to date; the table is left unchanged");
 }
 
 void TDBFTableMaintenance::CreateTable(const TTableMembers& members) {
@@ -586,7 +704,6 @@ void TDBFTableMaintenance::CreateTable(const TTableMembers& members) {
     // An interrupted swap of an earlier table of this name (a DROP TABLE)
     // is finished before the new one is made.
     DBFFinishPendingSwap(path);
-    RefuseKeyConstraint(t, members, "CREATE TABLE");
     for (size_t i = 0; i < members.Columns.size(); ++i)
         for (size_t k = 0; k < i; ++k)
             if (strcasecmp(members.Columns[i].Name.c_str(), members.Columns[k].Name.c_str()) == 0)
@@ -615,6 +732,18 @@ void TDBFTableMaintenance::CreateTable(const TTableMembers& members) {
         offset += A::FieldSize(t) == 48 ? nf.Desc[33] : nf.Desc[16];
         fields.push_back(nf);
     }
+    // Key constraints become tags of the structural index file.
+    std::vector<TIndexFieldValue> tags;
+    if (NeedsIndexFile(t.DBFFormat()) && HasKeyConstraint(members)) {
+        std::vector<std::string> names;
+        for (const TColumnInfo& c : members.Columns) names.push_back(c.Name);
+        tags = ConstraintTags(members, names);
+        for (const TConstraintInfo& c : members.Constraints)
+            if (c.ConstraintType == 0)
+                for (const TIndexColumnInfo& col : c.Columns)
+                    SetProductionIndexFlag(t, fields[size_t(col.FieldNo)].Desc);
+        h[28] = uint8_t(h[28] | 0x01);
+    }
     const bool hasMemo = AnyMemo(t, fields);
     // Codebase records have no deletion flag: their fields start at byte 0.
     const std::string layout = LayoutBytes(t, h, fields, A::HasDeletedFlag(t), hasMemo, nullptr);
@@ -641,6 +770,12 @@ void TDBFTableMaintenance::CreateTable(const TTableMembers& members) {
         // The new file must read back as the table it describes.
         neu->Prepare();
         neu.reset();
+        if (!tags.empty()) {
+            const std::string indexPath = StemOf(path) + t.GetIndexExt();
+            swap.AddTemp(DBFTempPath(indexPath));
+            WriteIndexFile(t, tempPath, DBFTempPath(indexPath), tags);
+            swap.Replace(DBFTempPath(indexPath), indexPath);
+        }
         swap.Replace(tempPath, path);
         swap.Commit();
     } catch (...) {
@@ -705,8 +840,14 @@ void TDBFTableMaintenance::PackTable(bool packMemo, bool packDbf) {
         throw std::runtime_error("Cannot open " + t.FileName() + ": " + e.what());
     }
     RefuseStructuralIndex(t, "PACK");
+    // The index is built again for the records that remain (PACK MEMO alone
+    // keeps the records and their numbers, and so the index file).
+    std::vector<TIndexFieldValue> defs;
+    const bool rebuildIndex = packDbf && HasStructuralIndex(t);
+    if (rebuildIndex) defs = IndexDefinitions(t, "PACK");
     // PACK MEMO alone keeps deleted records, and with them their memo values.
-    Rebuild(t, CopyLayout(t), !packDbf, packMemo ? TMemoPlan::Rebuild : TMemoPlan::Keep, "PACK", true);
+    Rebuild(t, CopyLayout(t), !packDbf, packMemo ? TMemoPlan::Rebuild : TMemoPlan::Keep, "PACK", true,
+            rebuildIndex && !defs.empty() ? &defs : nullptr);
 }
 
 void TDBFTableMaintenance::ZapTable() {
@@ -717,6 +858,8 @@ void TDBFTableMaintenance::ZapTable() {
         throw std::runtime_error("Cannot open " + t.FileName() + ": " + e.what());
     }
     RefuseStructuralIndex(t, "ZAP");
+    std::vector<TIndexFieldValue> defs;
+    if (HasStructuralIndex(t)) defs = IndexDefinitions(t, "ZAP");
     const std::string path = t.FileName();
     const TDBFHeader h = t.Header();
     TDBFFileSwap swap(path);
@@ -749,6 +892,12 @@ void TDBFTableMaintenance::ZapTable() {
             m.reset();
             swap.Replace(tempMemo, oldMemo->FileName());
         }
+        if (!defs.empty()) {
+            const std::string indexPath = StructuralIndexPath(t);
+            swap.AddTemp(DBFTempPath(indexPath));
+            WriteIndexFile(t, tempPath, DBFTempPath(indexPath), defs);
+            swap.Replace(DBFTempPath(indexPath), indexPath);
+        }
         t.Close();
         swap.Replace(tempPath, path);
         swap.Commit();
@@ -766,23 +915,77 @@ void TDBFTableMaintenance::ReindexTable() {
         throw std::runtime_error("Cannot open " + t.FileName() + ": " + e.what());
     }
     RefuseStructuralIndex(t, "REINDEX");
+    if (!HasStructuralIndex(t)) return;
+    const std::vector<TIndexFieldValue> defs = IndexDefinitions(t, "REINDEX");
+    const std::string path = t.FileName();
+    const std::string indexPath = StructuralIndexPath(t);
+    t.Close();
+    TDBFFileSwap swap(path);
+    try {
+        swap.AddTemp(DBFTempPath(indexPath));
+        WriteIndexFile(t, path, DBFTempPath(indexPath), defs);
+        swap.Replace(DBFTempPath(indexPath), indexPath);
+        swap.Commit();
+    } catch (const std::exception& e) {
+        swap.DiscardAfterFailure();
+        throw std::runtime_error("REINDEX of " + path + " failed: " + e.what() + "; the index file is left unchanged");
+    }
 }
+
+namespace {
+
+// The tags of the table after an ALTER: its present tags (null when it has
+// no index file and gains none) and the tags the constraints ask for on
+// field `field` of the new layout.
+std::unique_ptr<std::vector<TIndexFieldValue>> TagsAfterAlter(TDBFDBase& t, const TTableMembers& members,
+                                                              const std::string& newField,
+                                                              const std::string& droppedField,
+                                                              const std::string& operation) {
+    std::unique_ptr<std::vector<TIndexFieldValue>> defs;
+    if (TDBFTableMaintenance::HasStructuralIndex(t))
+        defs = std::make_unique<std::vector<TIndexFieldValue>>(IndexDefinitions(t, operation));
+    if (!droppedField.empty() && defs) {
+        // Tags whose expression uses the dropped field go with it.
+        std::vector<TIndexFieldValue> kept;
+        for (const TIndexFieldValue& d : *defs) {
+            const auto prepared = PrepareKeyExpression(t, d.Expression);
+            const auto& used = prepared->Fields;
+            std::string upper = droppedField;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            bool uses = std::find(used.begin(), used.end(), upper) != used.end();
+            if (!uses && !d.Filter.empty()) {
+                const auto filter = PrepareKeyExpression(t, d.Filter);
+                uses = std::find(filter->Fields.begin(), filter->Fields.end(), upper) != filter->Fields.end();
+            }
+            if (!uses) kept.push_back(d);
+        }
+        *defs = kept;
+    }
+    if (HasKeyConstraint(members) && NeedsIndexFile(t.DBFFormat())) {
+        if (!defs) defs = std::make_unique<std::vector<TIndexFieldValue>>();
+        for (const TIndexFieldValue& v : ConstraintTags(members, {newField}, 0)) defs->push_back(v);
+    }
+    return defs;
+}
+
+}  // namespace
 
 void TDBFTableMaintenance::AlterTableAddField(const TTableMembers& members) {
     TDBFDBase& t = FTable;
     RequireOneColumn(members);
     if (!t.Active()) t.Open();
     RefuseStructuralIndex(t, "ALTER TABLE");
-    RefuseKeyConstraint(t, members, "ALTER TABLE");
     const TColumnInfo& c = members.Columns[0];
     if (t.GetFieldNo(c.Name) >= 0 && !t.IsNullFlagsField(t.GetFieldNo(c.Name)))
         throw std::runtime_error("Field " + c.Name + " already exists");
+    const auto defs = TagsAfterAlter(t, members, c.Name, "", "ALTER TABLE ADD");
     std::vector<TNewField> fields = CopyLayout(t);
     TNewField nf;
     nf.Desc = BuildFieldDescriptor(t, c, 0, *EncoderOf(t));
     nf.How = TNewField::Default;
+    if (HasKeyConstraint(members)) SetProductionIndexFlag(t, nf.Desc);
     fields.push_back(nf);
-    Rebuild(t, fields, true, TMemoPlan::Keep, "ALTER TABLE ADD", false);
+    Rebuild(t, fields, true, TMemoPlan::Keep, "ALTER TABLE ADD", false, defs.get());
 }
 
 void TDBFTableMaintenance::AlterTableDropField(const TTableMembers& members) {
@@ -792,10 +995,11 @@ void TDBFTableMaintenance::AlterTableDropField(const TTableMembers& members) {
     RefuseStructuralIndex(t, "ALTER TABLE");
     const int no = t.GetFieldNo(members.Columns[0].Name);
     if (no < 0 || t.IsNullFlagsField(no)) throw std::runtime_error("Field " + members.Columns[0].Name + " not found");
+    const auto defs = TagsAfterAlter(t, TTableMembers(), "", t.GetFieldName(no), "ALTER TABLE DROP");
     std::vector<TNewField> fields = CopyLayout(t);
     fields.erase(std::remove_if(fields.begin(), fields.end(), [&](const TNewField& f) { return f.Source == no; }),
                  fields.end());
-    Rebuild(t, fields, true, TMemoPlan::Keep, "ALTER TABLE DROP", false);
+    Rebuild(t, fields, true, TMemoPlan::Keep, "ALTER TABLE DROP", false, defs.get());
 }
 
 void TDBFTableMaintenance::AlterTableAlterField(const TTableMembers& members) {
@@ -803,20 +1007,21 @@ void TDBFTableMaintenance::AlterTableAlterField(const TTableMembers& members) {
     RequireOneColumn(members);
     if (!t.Active()) t.Open();
     RefuseStructuralIndex(t, "ALTER TABLE");
-    RefuseKeyConstraint(t, members, "ALTER TABLE");
     const TColumnInfo& c = members.Columns[0];
     const int no = t.GetFieldNo(c.Name);
     if (no < 0 || t.IsNullFlagsField(no)) throw std::runtime_error("Field " + c.Name + " not found");
+    const auto defs = TagsAfterAlter(t, members, c.Name, "", "ALTER TABLE ALTER");
     std::vector<TNewField> fields = CopyLayout(t);
     bool toMemo = false;
     for (TNewField& f : fields) {
         if (f.Source != no) continue;
         f.Desc = BuildFieldDescriptor(t, c, 0, *EncoderOf(t));
+        if (HasKeyConstraint(members)) SetProductionIndexFlag(t, f.Desc);
         f.How = TNewField::Convert;
         f.Length = 0;
         toMemo = t.GetFieldTypeIsMemo(DescLetter(t, f.Desc));
     }
-    Rebuild(t, fields, true, toMemo ? TMemoPlan::Extend : TMemoPlan::Keep, "ALTER TABLE ALTER", false);
+    Rebuild(t, fields, true, toMemo ? TMemoPlan::Extend : TMemoPlan::Keep, "ALTER TABLE ALTER", false, defs.get());
 }
 
 void TDBFTableMaintenance::AlterTableCreateIndex(const TTableMembers& members) {
@@ -827,13 +1032,101 @@ void TDBFTableMaintenance::AlterTableCreateIndex(const TTableMembers& members) {
         for (const TIndexColumnInfo& col : c.Columns)
             if (col.FieldNo < 0 || col.FieldNo >= t.FieldCount())
                 throw std::runtime_error("Field " + std::to_string(col.FieldNo) + " not found");
+    if (!members.Columns.empty() && t.GetFieldNo(members.Columns[0].Name) < 0)
+        throw std::runtime_error("Field " + members.Columns[0].Name + " not found");
     if (!NeedsIndexFile(t.DBFFormat())) throw std::runtime_error("CREAETE INDEX is not supported");
-    throw std::runtime_error("CREATE INDEX on " + t.FileName() + " is refused: it needs a structural index file (" +
-                             t.GetIndexExt() + "), which this program does not write yet");
+    RefuseStructuralIndex(t, "CREATE INDEX");
+    std::vector<std::string> names;
+    for (int i = 0; i < t.FieldCount(); ++i) names.push_back(t.GetFieldName(i));
+    const std::vector<TIndexFieldValue> tags = ConstraintTags(members, names);
+    if (tags.empty()) return;
+    const std::string path = t.FileName();
+    const bool had = HasStructuralIndex(t);
+    const std::string indexPath = had ? StructuralIndexPath(t) : StemOf(path) + t.GetIndexExt();
+    const std::string temp = DBFTempPath(indexPath);
+    std::string header(reinterpret_cast<const char*>(A::Header(t)), size_t(A::HeaderSize(t)));
+    t.Close();
+    {
+        TDBFFileSwap swap(path);
+        try {
+            swap.AddTemp(temp);
+            std::unique_ptr<TDBFDBase> table =
+                CreateDBFTable(t.DBFFormat(), FolderOf(path), BaseOf(path), A::CodePageOption(t), cmReadOnly);
+            table->Prepare();
+            table->Open();
+            std::unique_ptr<TDBFIndexFile> index = NewStructuralIndex(*table, temp);
+            if (had) {
+                // The present tags stay as they are; only the new ones are built.
+                DBFCopyFile(indexPath, temp);
+                index->SetWritable(true);
+                index->Open();
+            } else {
+                index->Create({});
+            }
+            for (const TIndexFieldValue& v : tags) {
+                index->AddIndex(v);
+                BuildTags(*table, *index, index->GetIndexCount() - 1);
+            }
+            index->Close();
+            swap.Replace(temp, indexPath);
+            swap.Commit();
+        } catch (...) {
+            swap.DiscardAfterFailure();
+            throw;
+        }
+    }
+    // The header names the index file and the fields carry the production
+    // index mark; both are written once the index file is in place.
+    bool changed = (header[28] & 0x01) == 0;
+    header[28] = char(header[28] | 0x01);
+    TDBFStream s(path, TDBFOpenMode::ReadWriteShared);
+    for (const TConstraintInfo& c : members.Constraints)
+        for (const TIndexColumnInfo& col : c.Columns) {
+            std::vector<uint8_t> desc = RawDescriptor(t, col.FieldNo);
+            const std::vector<uint8_t> before = desc;
+            SetProductionIndexFlag(t, desc);
+            if (desc != before)
+                s.WriteAt(A::HeaderSize(t) + int64_t(col.FieldNo) * A::FieldSize(t), desc.data(), desc.size());
+        }
+    if (changed) s.WriteAt(0, header.data(), header.size());
+    s.Sync();
 }
 
-void TDBFTableMaintenance::AlterTableDropIndex(const TTableMembers&) {
+void TDBFTableMaintenance::AlterTableDropIndex(const TTableMembers& members) {
     TDBFDBase& t = FTable;
     if (!t.Active()) t.Open();
     RefuseStructuralIndex(t, "DROP INDEX");
+    if (!HasStructuralIndex(t)) return;
+    const std::string path = t.FileName();
+    const std::string indexPath = StructuralIndexPath(t);
+    const std::string temp = DBFTempPath(indexPath);
+    std::string header(reinterpret_cast<const char*>(A::Header(t)), size_t(A::HeaderSize(t)));
+    t.Close();
+    bool empty = false;
+    {
+        TDBFFileSwap swap(path);
+        try {
+            swap.AddTemp(temp);
+            DBFCopyFile(indexPath, temp);
+            std::unique_ptr<TDBFIndexFile> index = NewStructuralIndex(t, temp);
+            index->SetWritable(true);
+            index->Open();
+            for (const TConstraintInfo& c : members.Constraints) index->DeleteIndex(c.Name);
+            empty = index->GetIndexCount() == 0;
+            index->Close();
+            if (empty) swap.Remove(indexPath);
+            else swap.Replace(temp, indexPath);
+            swap.Commit();
+        } catch (...) {
+            swap.DiscardAfterFailure();
+            throw;
+        }
+    }
+    if (empty) {
+        // Without tags the index file is gone, and the header says so.
+        header[28] = char(header[28] & ~0x01);
+        TDBFStream s(path, TDBFOpenMode::ReadWriteShared);
+        s.WriteAt(0, header.data(), header.size());
+        s.Sync();
+    }
 }

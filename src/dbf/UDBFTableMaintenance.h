@@ -10,10 +10,13 @@
 // byte as they were; the error names the operation and, for a value that
 // cannot be converted, the record and the value.
 //
-// Structural index files (".MDX", ".CDX") are not written by this engine:
-// an operation that would leave such an index wrong (PACK, ZAP, ALTER of a
-// table whose header says it has one, when that file exists) is refused
-// before anything is written, and so is a key constraint that would need one.
+// Structural index files (".MDX", ".CDX") change with the table: PACK, ZAP,
+// REINDEX and ALTER write the index file anew (its tags built again from
+// the new records, one key per record that is not deleted) and swap it in
+// with the table; key constraints of CREATE and ALTER add tags; CREATE INDEX
+// adds tags to a copy of the file and DROP INDEX removes them, the file
+// going with its last tag. A tag whose expression or filter cannot be
+// computed refuses the operation before anything is written.
 //
 // In Visual FoxPro tables the hidden field _NullFlags is kept last and sized
 // for the table's nullable and variable-length fields after every change;
@@ -44,20 +47,21 @@ public:
     // rewrites the memo file with the values the records still use.
     void PackTable(bool packMemo, bool packDbf);
     void ZapTable();
-    // Rebuilds the structural index; refused while index files are not written.
+    // Builds every tag of the structural index again from the records.
     void ReindexTable();
     void AlterTableAddField(const TTableMembers& members);
     void AlterTableDropField(const TTableMembers& members);
     void AlterTableAlterField(const TTableMembers& members);
     // Index tags: "CREAETE INDEX is not supported" for formats without an
-    // index file; refused for the others while index files are not written.
+    // index file. CREATE INDEX makes the index file when the table has none.
     void AlterTableCreateIndex(const TTableMembers& members);
     void AlterTableDropIndex(const TTableMembers& members);
 
     // True when the header says the table has a structural index file of
     // its format (".MDX" or ".CDX") and that file exists.
     static bool HasStructuralIndex(const TDBFDBase& table);
-    // Raises the refusal for `operation` when the table has a structural index.
+    // Raises the refusal for `operation` when the table has a structural
+    // index file of a kind this engine does not keep.
     static void RefuseStructuralIndex(const TDBFDBase& table, const std::string& operation);
 
 private:

@@ -8,8 +8,10 @@
 #include "dbf/UDBFExpressionParser.h"
 #include "platform/UCodePages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <stdexcept>
 
@@ -111,8 +113,12 @@ int MDXCompareDecimalKeys(const std::string& a, const std::string& b) {
 }
 
 void TMDXFile::Open() {
-    FStream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::ReadOnly);
+    ForgetNodes();
+    FStream =
+        std::make_unique<TDBFStream>(FFileName, FWritable ? TDBFOpenMode::ReadWriteShared : TDBFOpenMode::ReadOnly);
+    if (FWritable) FStream->SetReadAhead(0);
     const std::string h = ReadBytes(0, 48, "TMDXFile.Open exception");
+    FHeader = h;
     FVersion = static_cast<unsigned char>(h[0]);
     FBlockBytes = DBFGetLE16(h.data() + 22);
     if (FBlockBytes < 512 || FBlockBytes % 512 != 0) FBlockBytes = 512 * std::max<int>(1, DBFGetLE16(h.data() + 20));
@@ -123,6 +129,8 @@ void TMDXFile::Open() {
     const int nameLen = tagSize == 43 ? 33 : 11;
     FTags.clear();
     FKeyRecLens.clear();
+    FTagHeaders.clear();
+    FHeaderPages.clear();
     for (int i = 0; i < tagsUsed; ++i) {
         const std::string e = ReadBytes(512 + int64_t(i + 1) * tagSize, size_t(tagSize), "TMDXFile.Open tag exception");
         TDBFIndexTag tag;
@@ -141,16 +149,12 @@ void TMDXFile::Open() {
         tag.Expression = FEncoding ? FEncoding->ToUtf8(expr) : expr;
         if (tag.KeyLength < 1 || keyRecLen < tag.KeyLength + 4 || 8 + keyRecLen > FBlockBytes)
             throw std::runtime_error("TIndexHeader exception: tag " + tag.Name + " of " + FFileName + " is damaged");
-        try {
-            tag.Prepared = PrepareKeyExpression(FTable, tag.Expression);
-        } catch (const std::exception& e) {
-            tag.PrepareError = e.what();
-        }
-        if (tag.Prepared)
-            for (const auto& name : tag.Prepared->Fields)
-                if (FTable.GetFieldNo(name) < 0) tag.PrepareError = "the table has no field " + name;
+        PrepareTag(tag);
+        tag.HeaderAddress = int64_t(headerPage) * 512;
         FTags.push_back(std::move(tag));
         FKeyRecLens.push_back(keyRecLen);
+        FTagHeaders.push_back(th);
+        FHeaderPages.push_back(headerPage);
     }
 }
 
@@ -167,7 +171,10 @@ TDBFIndexNode TMDXFile::ReadNode(int idx, int64_t block) {
         throw std::runtime_error("Index " + Tag(idx).Name + " of " + FFileName + ": block " + std::to_string(block) +
                                  " holds " + std::to_string(n) + " keys");
     TDBFIndexNode node;
-    const uint32_t after = n < capacity ? DBFGetLE32(b.data() + 8 + size_t(n) * recLen) : 0;
+    node.Previous = DBFGetLE32(b.data() + 4);
+    // The pointer after the last key decides: zero for a leaf.
+    const uint32_t after =
+        8 + size_t(n) * recLen + 4 <= size_t(FBlockBytes) ? DBFGetLE32(b.data() + 8 + size_t(n) * recLen) : 0;
     node.IsLeaf = after == 0;
     for (int i = 0; i < n; ++i) {
         const char* e = b.data() + 8 + size_t(i) * recLen;
@@ -274,4 +281,269 @@ std::string TMDXFile::BuildKey(int idx, const TDBFVariant& v) const {
             return DBFSortableDouble(v.AsDouble());
         default: throw std::runtime_error(std::string("Unknown fType ") + tag.KeyType);
     }
+}
+
+// --- writing ---------------------------------------------------------------
+
+namespace {
+
+void PutLE16(char* p, unsigned v) {
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
+}
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void PutToday(char* p) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    p[0] = char(tm.tm_year);
+    p[1] = char(tm.tm_mon + 1);
+    p[2] = char(tm.tm_mday);
+}
+
+}  // namespace
+
+bool TMDXFile::EncodeNode(int idx, const TDBFIndexNode& node, bool, std::string& b) const {
+    const int recLen = FKeyRecLens.at(size_t(idx));
+    const int keyLen = Tag(idx).KeyLength;
+    const int maxKeys = (FBlockBytes - 12) / recLen;
+    const int keys = node.IsLeaf ? int(node.Entries.size()) : int(node.Entries.size()) - 1;
+    if (keys > maxKeys || keys < 0) return false;
+    b.assign(size_t(FBlockBytes), '\0');
+    DBFPutLE32(b.data(), uint32_t(keys));
+    DBFPutLE32(b.data() + 4, uint32_t(node.Previous));
+    for (int i = 0; i < keys; ++i) {
+        const TDBFIndexEntry& e = node.Entries[size_t(i)];
+        char* r = b.data() + 8 + size_t(i) * recLen;
+        DBFPutLE32(r, node.IsLeaf ? e.RecNo : uint32_t(e.Child));
+        std::memcpy(r + 4, e.Key.data(), std::min(e.Key.size(), size_t(keyLen)));
+    }
+    if (!node.IsLeaf) DBFPutLE32(b.data() + 8 + size_t(keys) * recLen, uint32_t(node.Entries.back().Child));
+    return true;
+}
+
+void TMDXFile::WriteFileHeader() { WriteBytes(0, FHeader); }
+
+void TMDXFile::WriteTagHeader(int idx) {
+    WriteBytes(int64_t(FHeaderPages.at(size_t(idx))) * 512, FTagHeaders.at(size_t(idx)));
+}
+
+int64_t TMDXFile::AllocateNode(int idx, TDBFIndexNode& node) {
+    const uint32_t block = DBFGetLE32(FHeader.data() + 32);
+    DBFPutLE32(FHeader.data() + 32, block + uint32_t(PagesPerBlock()));
+    std::string& th = FTagHeaders.at(size_t(idx));
+    node.Previous = DBFGetLE32(th.data() + 252);
+    DBFPutLE32(th.data() + 4, DBFGetLE32(th.data() + 4) + uint32_t(PagesPerBlock()));
+    DBFPutLE32(th.data() + 252, block);
+    WriteTagHeader(idx);
+    WriteFileHeader();
+    return block;
+}
+
+void TMDXFile::BeforeFirstKey(int idx) {
+    std::string& th = FTagHeaders.at(size_t(idx));
+    if (th[246] != 0) return;
+    th[20] = 2;
+    th[246] = 1;
+    WriteTagHeader(idx);
+}
+
+void TMDXFile::WriteTagEntry(int slot, uint32_t headerPage, const std::string& name, char keyType, uint8_t keyFormat) {
+    std::string e(size_t(TagEntrySize()), '\0');
+    DBFPutLE32(e.data(), headerPage);
+    std::memcpy(e.data() + 4, name.data(), std::min(name.size(), size_t(NameLength())));
+    char* info = e.data() + 4 + NameLength();
+    info[0] = char(keyFormat);
+    info[4] = 2;
+    info[5] = keyType;
+    WriteBytes(512 + int64_t(slot + 1) * TagEntrySize(), e);
+}
+
+void TMDXFile::Create(const std::vector<TIndexFieldValue>& tags) {
+    ForgetNodes();
+    FTags.clear();
+    FKeyRecLens.clear();
+    FTagHeaders.clear();
+    FHeaderPages.clear();
+    FWritable = true;
+    FVersion = FTable.DBFFormat() == dfdBaseVII ? 3 : 2;
+    FBlockBytes = 1024;
+    FStream = std::make_unique<TDBFStream>(FFileName, TDBFOpenMode::CreateShared);
+    FStream->SetReadAhead(0);
+    const int firstPage = FVersion == 3 ? 6 : 4;
+    std::string h(48, '\0');
+    h[0] = char(FVersion);
+    PutToday(h.data() + 1);
+    // The header names the table: the file's own name without extension
+    // (a file written under a temporary name first drops that suffix).
+    std::string stem = FFileName;
+    if (const size_t slash = stem.find_last_of('/'); slash != std::string::npos) stem.erase(0, slash + 1);
+    if (stem.size() > 4 && UpperAscii(stem.substr(stem.size() - 4)) == ".TMP") stem.resize(stem.size() - 4);
+    if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
+    stem = UpperAscii(stem);
+    std::memcpy(h.data() + 4, stem.data(), std::min<size_t>(stem.size(), 8));
+    PutLE16(h.data() + 20, 2);
+    PutLE16(h.data() + 22, 1024);
+    h[24] = 1;
+    h[25] = 48;
+    h[26] = char(TagEntrySize());
+    h[30] = 2;
+    h[31] = 0x57;
+    DBFPutLE32(h.data() + 32, uint32_t(firstPage));
+    PutToday(h.data() + 44);
+    FHeader = h;
+    std::string area(size_t(firstPage) * 512, '\0');
+    std::memcpy(area.data(), h.data(), h.size());
+    area[size_t(512 + 4 + NameLength() + 2)] = 1;  // the placeholder entry's forward link
+    WriteBytes(0, area);
+    for (const auto& t : tags) AddIndex(t);
+}
+
+void TMDXFile::AddIndex(const TIndexFieldValue& def) {
+    std::string expression = def.Expression, name = def.IndexName;
+    if (def.FieldNo >= 0) {
+        if (expression.empty()) expression = FTable.GetFieldName(def.FieldNo);
+        if (name.empty()) name = FTable.GetFieldName(def.FieldNo);
+    }
+    if (expression.empty() || name.empty())
+        throw std::runtime_error("An index of " + FFileName + " needs a name and a field or an expression");
+    name = UpperAscii(name);
+    if (int(name.size()) > NameLength()) name.resize(size_t(NameLength()));
+    if (GetIndexNo(name) >= 0) throw std::runtime_error("Index " + name + " already exists");
+    if (GetIndexCount() + 1 > 47) throw std::runtime_error("Too much indexes");
+    if (!def.Filter.empty()) throw std::runtime_error("Index " + name + ": filtered tags are not kept in " + FFileName);
+    TDBFIndexTag tag;
+    tag.Name = name;
+    tag.Expression = UpperAscii(expression);
+    tag.Descending = def.Descending;
+    tag.Unique = def.Unique;
+    PrepareTag(tag);
+    if (!tag.Prepared || !tag.PrepareError.empty())
+        throw std::runtime_error("Index " + name + " on \"" + expression + "\": " + tag.PrepareError);
+    const bool dBase7 = FVersion == 3;
+    const int f = tag.Prepared->FieldNo;
+    char t = f >= 0 ? FTable.GetFieldType(f) : ExpressionKeyType(*tag.Prepared);
+    int length = 0;
+    switch (t) {
+        case 'C': length = f >= 0 ? FTable.GetFieldLength(f) : ExpressionTextLength(tag); break;
+        case 'N': length = 12; break;
+        case 'D': length = 8; break;
+        case 'F':
+            if (!dBase7 && f >= 0) throw std::runtime_error(std::string("Unknown index type for field type ") + t);
+            t = 'N';
+            length = 12;
+            break;
+        case '@':
+        case 'O':
+            if (!dBase7) throw std::runtime_error(std::string("Unknown index type for field type ") + t);
+            length = 8;
+            break;
+        case 'I':
+        case '+':
+            if (!dBase7) throw std::runtime_error(std::string("Unknown index type for field type ") + t);
+            length = 4;
+            break;
+        default: throw std::runtime_error(std::string("Unknown index type for field type ") + t);
+    }
+    if (length < 1 || length > 100)
+        throw std::runtime_error("Index " + name + ": a key of " + std::to_string(length) + " bytes cannot be kept");
+    tag.KeyType = t;
+    tag.KeyLength = length;
+    const int recLen = length + 4;
+    const uint8_t keyFormat = uint8_t(0x10 | (tag.Descending ? 0x08 : 0) | (tag.Unique ? 0x40 : 0));
+
+    const uint32_t headerPage = DBFGetLE32(FHeader.data() + 32);
+    const uint32_t root = headerPage + uint32_t(PagesPerBlock());
+    DBFPutLE32(FHeader.data() + 32, root + uint32_t(PagesPerBlock()));
+    std::string th(260, '\0');
+    DBFPutLE32(th.data(), root);
+    DBFPutLE32(th.data() + 4, uint32_t(PagesPerBlock()));
+    th[8] = char(keyFormat);
+    th[9] = t;
+    th[11] = 0x57;
+    PutLE16(th.data() + 12, unsigned(length));
+    PutLE16(th.data() + 14, unsigned((FBlockBytes - 12) / recLen));
+    PutLE16(th.data() + 18, unsigned(recLen));
+    th[20] = 1;
+    const std::string exprBytes = FEncoding ? FEncoding->FromUtf8(tag.Expression) : tag.Expression;
+    if (exprBytes.size() > 219) throw std::runtime_error("Index " + name + ": its expression is too long");
+    std::memcpy(th.data() + 24, exprBytes.data(), exprBytes.size());
+    DBFPutLE32(th.data() + 248, root);
+    DBFPutLE32(th.data() + 252, root);
+    PutToday(th.data() + 257);
+
+    const int slot = GetIndexCount();
+    tag.Root = root;
+    tag.HeaderAddress = int64_t(headerPage) * 512;
+    FTags.push_back(std::move(tag));
+    FKeyRecLens.push_back(recLen);
+    FTagHeaders.push_back(th);
+    FHeaderPages.push_back(headerPage);
+    WriteTagEntry(slot, headerPage, name, t, keyFormat);
+    std::string block(size_t(FBlockBytes), '\0');
+    std::memcpy(block.data(), th.data(), th.size());
+    WriteBytes(int64_t(headerPage) * 512, block);
+    WriteBytes(int64_t(root) * 512, std::string(size_t(FBlockBytes), '\0'));
+    PutLE16(FHeader.data() + 28, unsigned(GetIndexCount()));
+    PutToday(FHeader.data() + 44);
+    WriteFileHeader();
+}
+
+void TMDXFile::DeleteIndex(const std::string& name) {
+    std::string upper = UpperAscii(name);
+    if (int(upper.size()) > NameLength()) upper.resize(size_t(NameLength()));
+    const int idx = GetIndexNo(upper);
+    if (idx < 0) throw std::runtime_error("Index " + upper + " not found");
+    FTags.erase(FTags.begin() + idx);
+    FKeyRecLens.erase(FKeyRecLens.begin() + idx);
+    FTagHeaders.erase(FTagHeaders.begin() + idx);
+    FHeaderPages.erase(FHeaderPages.begin() + idx);
+    for (int i = idx; i < GetIndexCount(); ++i) {
+        const std::string& th = FTagHeaders[size_t(i)];
+        WriteTagEntry(i, FHeaderPages[size_t(i)], Tag(i).Name, th[9], uint8_t(th[8]));
+    }
+    WriteBytes(512 + int64_t(GetIndexCount() + 1) * TagEntrySize(), std::string(size_t(TagEntrySize()), '\0'));
+    PutLE16(FHeader.data() + 28, unsigned(GetIndexCount()));
+    PutToday(FHeader.data() + 44);
+    WriteFileHeader();
+    ForgetNodes();
+}
+
+void TMDXFile::ZapIndex() {
+    const int n = GetIndexCount();
+    const uint32_t first = FVersion == 3 ? 6 : 4;
+    const uint32_t ppb = uint32_t(PagesPerBlock());
+    const uint32_t end = first + 2 * ppb * uint32_t(n);
+    DBFPutLE32(FHeader.data() + 32, end);
+    DBFPutLE32(FHeader.data() + 36, 0);
+    DBFPutLE32(FHeader.data() + 40, 0);
+    PutToday(FHeader.data() + 44);
+    WriteFileHeader();
+    for (int i = 0; i < n; ++i) {
+        const uint32_t headerPage = first + ppb * uint32_t(i);
+        const uint32_t root = first + ppb * uint32_t(n + i);
+        std::string& th = FTagHeaders[size_t(i)];
+        DBFPutLE32(th.data(), root);
+        DBFPutLE32(th.data() + 4, ppb);
+        th[20] = 1;
+        th[246] = 0;
+        DBFPutLE32(th.data() + 248, root);
+        DBFPutLE32(th.data() + 252, root);
+        PutToday(th.data() + 257);
+        FHeaderPages[size_t(i)] = headerPage;
+        FTags[size_t(i)].Root = root;
+        FTags[size_t(i)].HeaderAddress = int64_t(headerPage) * 512;
+        WriteTagEntry(i, headerPage, Tag(i).Name, th[9], uint8_t(th[8]));
+        std::string block(size_t(FBlockBytes), '\0');
+        std::memcpy(block.data(), th.data(), th.size());
+        WriteBytes(int64_t(headerPage) * 512, block);
+        WriteBytes(int64_t(root) * 512, std::string(size_t(FBlockBytes), '\0'));
+    }
+    TruncateFile(int64_t(end) * 512);
+    ForgetNodes();
 }

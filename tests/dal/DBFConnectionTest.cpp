@@ -346,8 +346,10 @@ TEST_F(DBFProviderPy, EngineStatementsAndTheirErrors) {
              "/db3.dbf"},
         {"ALTER TABLE db3 DROP COLUMN nothere", "Field nothere not found"},
         {"CREATE INDEX i1 ON db3 name", "CREAETE INDEX is not supported"},
-        {"CREATE INDEX i1 ON vfp name", "needs a structural index file (.CDX)"},
+        {"CREATE INDEX i1 ON vfp name", "Index I1 already exists"},
     };
+    // The first CREATE INDEX on the FoxPro table makes its index file.
+    c.Exec("CREATE INDEX i1 ON vfp name");
     for (const Case& k : cases) {
         const std::string err = ErrorOf([&] { c.Exec(k.Sql); });
         if (k.Error.find("needs") != std::string::npos)

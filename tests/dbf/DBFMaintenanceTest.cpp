@@ -7,6 +7,7 @@
 // whole after the next open.
 #include "JsonLite.h"
 #include "dbf/UDBFFileSwap.h"
+#include "dbf/UDBFIndexFile.h"
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFTableMaintenance.h"
 #include "support/TestSupport.h"
@@ -341,8 +342,8 @@ TEST(DBFMaintenance, CreateEdgeCases) {
         {dfdBaseIII, Members({Col("V", "VARCHAR", 5)}), "Type \"V\" of the field \"V\" is not allowed"},
         {dfVisualFoxPro, Members({Col("P", "TIMESTAMP")}), "Field type @ not allowed for table type dfVisualFoxPro"},
         {dfdBaseIII, Members({Col("A", "CHAR", 3), Col("a", "CHAR", 3)}), "Field a is defined twice"},
-        {dfVisualFoxPro, pk, "needs a structural index file (.CDX)"},
-        {dfdBaseIV, pk, "needs a structural index file (.MDX)"},
+        {dfVisualFoxPro, pk, ""},
+        {dfdBaseIV, pk, ""},
         {dfdBaseIII, pk, ""},
         {dfVisualFoxPro, Members({Col("B", "BLOB"), Col("D", "DOUBLE")}), ""},
     };
@@ -359,10 +360,21 @@ TEST(DBFMaintenance, CreateEdgeCases) {
             EXPECT_FALSE(fs::exists(dir.file(name + ".DBF"))) << name;
         }
     }
-    // Nothing but tables is left in the folder.
+    // A primary key makes the structural index with its tag, and the header
+    // names it; nothing but tables and their files is left in the folder.
+    for (const auto& [name, format] : {std::pair{"E6", dfVisualFoxPro}, std::pair{"E7", dfdBaseIV}}) {
+        auto t = OpenDBFTable(dir.path().string(), name, format);
+        t->Open();
+        EXPECT_TRUE(t->HasStructuralIndexFile()) << name;
+        auto index = OpenStructuralIndex(*t);
+        ASSERT_TRUE(index) << name;
+        ASSERT_EQ(index->GetIndexCount(), 1);
+        EXPECT_EQ(index->GetIndexName(0), "PK_T");
+        EXPECT_EQ(index->GetIndexExpressionFieldName(0), "ID");
+    }
     for (const auto& e : fs::directory_iterator(dir.path())) {
         const std::string ext = e.path().extension().string();
-        EXPECT_TRUE(ext == ".DBF" || ext == ".FPT") << e.path();
+        EXPECT_TRUE(ext == ".DBF" || ext == ".FPT" || ext == ".CDX" || ext == ".MDX") << e.path();
     }
 }
 
