@@ -6,6 +6,7 @@
 
 #include "dal/UCRDirectSelect.h"
 #include "dal/UDBFMetaData.h"
+#include "dbf/UDBFSingleTagIndexes.h"
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFTableMaintenance.h"
 
@@ -112,6 +113,7 @@ TDBFConnectOptions ReadDBFConnectOptions(const TDAConnectSettings& s) {
     if (std::string v = option("IndexOnReading", "Index On Reading"); !v.empty())
         o.IndexOnReading = ParseDBFIndexKindOption(v);
     o.UseUnicode = IsTrue(option("UseUnicode", nullptr));
+    o.IndexFiles = SplitDBFIndexFileList(option("IndexFiles", "Index Files"));
     return o;
 }
 
@@ -139,6 +141,7 @@ TDBFDirectConnector::~TDBFDirectConnector() { Disconnect(); }
 void TDBFDirectConnector::RegisterTable(const std::string& name, const std::string& fileName, TDBFFormat format) {
     auto data = std::make_shared<TDBFData>(FOptions.Database, fileName, format, FOptions.CodePage, FOptions.ConnectMode,
                                            FOptions.IndexOnReading);
+    data->SetListedIndexFiles(FOptions.IndexFiles);
     FVirtual.RegisterTable("main", name, data);
 }
 
@@ -308,6 +311,10 @@ void TDBFDirectConnector::RefreshTables() {
         if (auto* d = dynamic_cast<TDBFData*>(e.Source.get())) d->MarkStale();
 }
 
+void TDBFDirectConnector::BeginStatement(uint64_t statement) {
+    for (auto& [name, data] : Tables()) data->SetStatement(statement);
+}
+
 void TDBFDirectConnector::StartTransaction() {
     for (auto& [name, data] : Tables()) data->StartTransaction();
 }
@@ -347,6 +354,7 @@ public:
         FInner = FConnector.Virtual().CreateStatement();
         FInner->Prepare(sql, paramNames);
         FSQL = sql;
+        FNumber = FConnector.NewStatementNumber();
     }
 
     std::unique_ptr<TDACursor> Execute(const std::vector<TDAParam>& params, int fetchSize,
@@ -358,6 +366,7 @@ public:
         }
         if (!FInner) throw std::runtime_error("Statement is not prepared");
         FConnector.RefreshTables();
+        FConnector.BeginStatement(FNumber);
         // Looked up at every execution: an engine statement may have
         // replaced the table since.
         if (auto direct = TCRDirectSelect::TryPrepare(FConnector.Virtual(), FSQL)) return direct->Execute();
@@ -370,6 +379,7 @@ private:
     std::unique_ptr<TDAStatement> FInner;
     // A plain select of columns of one table reads the table directly.
     std::string FSQL;
+    uint64_t FNumber = 0;
 };
 
 }  // namespace

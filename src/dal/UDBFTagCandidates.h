@@ -29,3 +29,7 @@ class TDBFIndexFile;
 // is moved.
 bool DBFTagCandidates(TDBFDBase& table, TDBFIndexFile& index, const TVirtualCondition& condition,
                       std::vector<int>& recNos);
+// Whether a tag of the index file may answer conditions of this operation
+// on the column (the checks that need no reading of the tag's entries:
+// DBFTagCandidates may still decline).
+bool DBFTagMayAnswer(const TDBFDBase& table, const TDBFIndexFile& index, int column, int operation);
