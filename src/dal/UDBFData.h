@@ -9,6 +9,11 @@
 // certainly fails under the SQL engine's own comparison rules, so the engine,
 // which checks every condition again, never loses a row to the filter.
 //
+// Otherwise the first condition a tag of the table's index files answers
+// (the structural MDX or CDX file, then NDX and NTX files; see
+// UDBFTagCandidates) picks the records a scan reads, and the SQL engine is
+// told which conditions those tags answer, for its cost estimates.
+//
 // With IndexOnReading=ikLocal the first condition on a text or number column
 // is answered from an in-memory index of that column (TVirtualDBFIndex),
 // which holds the column of every record in memory until the table changes.
