@@ -73,7 +73,9 @@ TDBFIndexNode TNDXFile::ReadNode(int idx, int64_t address) {
     const std::string b = ReadBytes(address * kBlock, kBlock, "A node of the index file cannot be read");
     const int count = DBFGetLE16(b.data());
     TDBFIndexNode node;
-    node.IsLeaf = count == 0 || DBFGetLE32(b.data() + 4) == 0;
+    // A leaf's entries have no child; an interior node has a child even
+    // without keys.
+    node.IsLeaf = DBFGetLE32(b.data() + 4) == 0;
     const int entries = node.IsLeaf ? count : count + 1;
     if (4 + int64_t(entries) * FGroupLength > kBlock)
         Damaged(FFileName, "block " + std::to_string(address) + " holds more keys than fit");
