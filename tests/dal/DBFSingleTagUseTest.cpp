@@ -205,3 +205,44 @@ TEST_F(SingleTagUse, AWriteWarnsOncePerStatementThatTheyAreNotKeptUpToDate) {
     Exec("insert into plain (name) values ('y')");
     EXPECT_EQ(WarningsWith(text), 3);
 }
+
+// The sample folder's NDX files (another xBase library wrote them; nothing
+// names them after their table), listed in the option: the single-column
+// key becomes an index of the catalogue, the two-field one is reported;
+// conditions give the rows of the scan.
+TEST(SingleTagSamples, ListedSampleNdxFiles) {
+    BM_REQUIRE_SHARED();
+    std::vector<std::string> warnings;
+    auto old = SetDBFWarningHandler([&](const std::string& w) { warnings.push_back(w); });
+    RegisterDBFProvider();
+    TUniConnection conn;
+    conn.ProviderName = "DBF";
+    conn.Database = bmtest::SharedDir() + "/dbf-samples/files/kbohling+xBaseJ/core/testfiles";
+    conn.SetSpecificOption("Direct=True");
+    conn.SetSpecificOption("ConnectMode=cmReadOnly");
+    conn.SetSpecificOption("IndexFiles=classId.ndx; TchrClass.ndx");
+    conn.Open();
+    TUniMetaData md(&conn);
+    md.MetaDataKind = "IndexColumns";
+    md.Restrictions = {{"TABLE_NAME", "class"}};
+    md.Open();
+    std::vector<std::string> rows;
+    for (; !md.Eof(); md.Next())
+        rows.push_back(md.FieldByName("INDEX_NAME").AsString() + "|" + md.FieldByName("COLUMN_NAME").AsString());
+    EXPECT_EQ(rows, std::vector<std::string>{"CLASSID|CLASSID"});
+    bool reported = false;
+    for (const auto& w : warnings) reported = reported || w.find("teacherID+classId") != std::string::npos;
+    EXPECT_TRUE(reported);
+    auto select = [&](const std::string& sql) {
+        TUniQuery q(&conn);
+        q.SetSQL(sql);
+        q.Open();
+        std::vector<std::string> out;
+        for (; !q.Eof(); q.Next()) out.push_back(q.Field(0).AsString() + "|" + q.Field(1).AsString());
+        return out;
+    };
+    for (const char* v : {"JAVA10100", "JAVA501", "JAVA999"})
+        EXPECT_EQ(select(std::string("select classid, classname from class where classid = '") + v + "'"),
+                  select(std::string("select classid, classname from class where (classid || '') = '") + v + "'"));
+    SetDBFWarningHandler(old);
+}

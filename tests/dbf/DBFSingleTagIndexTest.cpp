@@ -249,3 +249,40 @@ TEST_F(SingleTagIndexes, DamagedFilesAreRefusedWithTheReason) {
         EXPECT_NE(std::string(e.what()).find("holds more keys than fit"), std::string::npos) << e.what();
     }
 }
+
+// The NDX files of the sample folder (written by another xBase library)
+// read as XBase::Index reads them: record numbers and keys in order.
+TEST(SingleTagSamples, SampleNdxFilesMatchTheIndependentReader) {
+    BM_REQUIRE_SHARED();
+    const std::string folder = bmtest::SharedDir() + "/dbf-samples/files/kbohling+xBaseJ/core/testfiles";
+    auto table = OpenDBFTable(folder, "class.DBF", dfAuto, dpDefault, cmReadOnly);
+    table->Open();
+    const bool perl = Have("perl -MXBase::Index -e 1 > /dev/null 2>&1");
+    struct Case {
+        const char* file;
+        const char* expression;
+        std::vector<uint32_t> recNos;
+    };
+    const Case cases[] = {
+        {"classId.ndx", "classId", {1, 2, 3, 4}},
+        {"TchrClass.ndx", "teacherID+classId", {1, 4, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TNDXFile index(*table, folder + "/" + c.file);
+        index.Open();
+        EXPECT_EQ(index.Tag(0).Expression, c.expression);
+        EXPECT_TRUE(index.GetIndexIsValid(0)) << index.Tag(0).PrepareError;
+        const auto ours = index.AllEntries(0);
+        std::vector<uint32_t> recNos;
+        for (const auto& e : ours) recNos.push_back(e.RecNo);
+        EXPECT_EQ(recNos, c.recNos);
+        if (!perl) continue;
+        const auto theirs = PerlEntries(folder + "/" + c.file, 'C');
+        ASSERT_EQ(theirs.size(), ours.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(theirs[i].first, ours[i].RecNo);
+            EXPECT_EQ(RTrim(theirs[i].second), RTrim(ours[i].Key));
+        }
+    }
+}
