@@ -9,6 +9,7 @@
 #include "dbf/UDBFSingleTagIndexes.h"
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFTableMaintenance.h"
+#include "dbf/UDBFWarnings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -236,6 +237,20 @@ void TDBFDirectConnector::ExecuteEngineStatement(const TDBFStatement& st) {
     if (!data) throw std::runtime_error("Table \"" + st.TableName + "\" not found");
     if (FOptions.ConnectMode == cmReadOnly)
         throw std::runtime_error("Table \"" + st.TableName + "\" cannot be changed: the connection is read-only");
+    if (st.TableAction == taPack || st.TableAction == taZap || st.TableAction == taAlter ||
+        st.TableAction == taReindex) {
+        // NDX and NTX files are not rebuilt: say so before the table changes.
+        std::string names, path;
+        try {
+            names = data->SingleTagIndexFileNames();
+            path = data->Table().FileName();
+        } catch (const std::exception&) {
+            // A table that cannot be read fails in the operation itself.
+        }
+        if (!names.empty())
+            DBFWarningEachTime("Changing " + path + " does not keep its index files up to date: " + names +
+                               "; rebuild them in the program that uses them");
+    }
     std::string name = st.TableName;
     for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables())
         if (e.Source.get() == data) name = e.Name;

@@ -424,16 +424,21 @@ std::vector<std::unique_ptr<TDBFIndexFile>>& TDBFData::IndexFiles() {
     return FIndexFiles;
 }
 
-void TDBFData::WarnUnkeptIndexFiles() {
-    if (FWarnedOnce && FWarnedStatement == FStatement) return;
+std::string TDBFData::SingleTagIndexFileNames() {
     EnsureOpen();
     std::string names;
     for (const std::unique_ptr<TDBFIndexFile>& index : IndexFiles())
         if (IsSingleTagIndexFile(*index)) names += (names.empty() ? "" : ", ") + index->FileName();
+    return names;
+}
+
+void TDBFData::WarnUnkeptIndexFiles() {
+    if (FWarnedOnce && FWarnedStatement == FStatement) return;
+    const std::string names = SingleTagIndexFileNames();
     FWarnedOnce = true;
     FWarnedStatement = FStatement;
     if (!names.empty())
-        DBFWarningEachTime("Writing into " + FFileName + " does not keep its index files up to date: " + names +
+        DBFWarningEachTime("Writing into " + FFile->FileName() + " does not keep its index files up to date: " + names +
                            "; rebuild them in the program that uses them");
 }
 

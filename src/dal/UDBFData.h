@@ -103,6 +103,9 @@ public:
     // files), opened for reading when first needed; one that cannot be read
     // is reported and left out.
     std::vector<std::unique_ptr<TDBFIndexFile>>& IndexFiles();
+    // The NDX and NTX files the table is read with, joined with ", "
+    // (empty when none); raises when the table cannot be read.
+    std::string SingleTagIndexFileNames();
 
     // Bookkeeping of the record held in the table's buffer.
     int LoadedRecNo = -1;

@@ -204,6 +204,13 @@ TEST_F(SingleTagUse, AWriteWarnsOncePerStatementThatTheyAreNotKeptUpToDate) {
     Connect("amount.ndx", "cmExclusive");
     Exec("insert into plain (name) values ('y')");
     EXPECT_EQ(WarningsWith(text), 3);
+    // The engine's own statements that change a table say so too.
+    Exec("pack people");
+    EXPECT_EQ(WarningsWith(text), 4);
+    EXPECT_EQ(WarningsWith("people.dbf " + text), 4);
+    EXPECT_EQ(WarningsWith("Changing "), 1);
+    Exec("pack plain");
+    EXPECT_EQ(WarningsWith(text), 4);
 }
 
 // The sample folder's NDX files (another xBase library wrote them; nothing
