@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <random>
@@ -101,23 +102,55 @@ int OperationOf(unsigned char op) {
 
 // Hands every comparison on a real column to the row source; SQLite checks
 // the results again, so a row source may return more rows than match.
+// Costs count records read: a scan reads every record, whatever the
+// conditions handed to it (so an IN list or OR terms on a column without an
+// index are checked in one scan, not one scan per value); an equality on a
+// column the source keeps an index on reads a few index blocks and the
+// matching records, a range about a quarter of the records (SQLite's own
+// guess for a range), so that SQLite hands such conditions to the table
+// (joins with the indexed table inside, IN lists and OR terms value by
+// value).
 int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
+    TVirtualRowSource* source = reinterpret_cast<VTab*>(vt)->Source;
     std::string plan;
     int arg = 0;
     int equalities = 0;
+    bool indexedEquality = false, indexedRange = false;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
         const int op = OperationOf(c.op);
         if (!c.usable || c.iColumn < 0 || op < 0) continue;
+        bool indexed = false;
+        try {
+            indexed = source->AnswersByIndex(c.iColumn, op);
+        } catch (const std::exception&) {
+            // A source that cannot tell is costed as a scan.
+        }
+        // An IN list on a column without an index would cost one scan per
+        // value: SQLite checks it on the rows of one scan instead.
+        if (!indexed && op == voEqual && sqlite3_vtab_in(info, i, -1)) continue;
         info->aConstraintUsage[i].argvIndex = ++arg;
         info->aConstraintUsage[i].omit = 0;
         plan += static_cast<char>('0' + op);
         plan += std::to_string(c.iColumn) + ";";
         if (op == voEqual) ++equalities;
+        if (indexed && op == voEqual) indexedEquality = true;
+        else if (indexed) indexedRange = true;
     }
-    const double rows = static_cast<double>(reinterpret_cast<VTab*>(vt)->Source->EstimatedRows());
-    info->estimatedRows = static_cast<sqlite3_int64>(equalities ? std::max(1.0, rows / 10) : rows);
-    info->estimatedCost = equalities ? rows / 2 : rows;
+    const double rows = static_cast<double>(source->EstimatedRows());
+    const double seek = 4 * std::log2(rows + 2);
+    if (indexedEquality) {
+        info->estimatedRows = static_cast<sqlite3_int64>(std::min(rows, 10.0));
+        info->estimatedCost = seek + std::min(rows, 10.0);
+    } else if (indexedRange) {
+        info->estimatedRows = static_cast<sqlite3_int64>(std::max(1.0, rows / 4));
+        info->estimatedCost = seek + rows / 4;
+    } else {
+        // Without an index every record is read, whatever the conditions;
+        // they only thin out the rows.
+        info->estimatedRows = static_cast<sqlite3_int64>(equalities ? std::max(1.0, rows / 10) : rows);
+        info->estimatedCost = rows;
+    }
     info->idxNum = arg;
     info->idxStr = sqlite3_mprintf("%s", plan.c_str());
     info->needToFreeIdxStr = 1;

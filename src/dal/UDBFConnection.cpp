@@ -6,8 +6,10 @@
 
 #include "dal/UCRDirectSelect.h"
 #include "dal/UDBFMetaData.h"
+#include "dbf/UDBFSingleTagIndexes.h"
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFTableMaintenance.h"
+#include "dbf/UDBFWarnings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -112,6 +114,7 @@ TDBFConnectOptions ReadDBFConnectOptions(const TDAConnectSettings& s) {
     if (std::string v = option("IndexOnReading", "Index On Reading"); !v.empty())
         o.IndexOnReading = ParseDBFIndexKindOption(v);
     o.UseUnicode = IsTrue(option("UseUnicode", nullptr));
+    o.IndexFiles = SplitDBFIndexFileList(option("IndexFiles", "Index Files"));
     return o;
 }
 
@@ -139,6 +142,7 @@ TDBFDirectConnector::~TDBFDirectConnector() { Disconnect(); }
 void TDBFDirectConnector::RegisterTable(const std::string& name, const std::string& fileName, TDBFFormat format) {
     auto data = std::make_shared<TDBFData>(FOptions.Database, fileName, format, FOptions.CodePage, FOptions.ConnectMode,
                                            FOptions.IndexOnReading);
+    data->SetListedIndexFiles(FOptions.IndexFiles);
     FVirtual.RegisterTable("main", name, data);
 }
 
@@ -233,6 +237,20 @@ void TDBFDirectConnector::ExecuteEngineStatement(const TDBFStatement& st) {
     if (!data) throw std::runtime_error("Table \"" + st.TableName + "\" not found");
     if (FOptions.ConnectMode == cmReadOnly)
         throw std::runtime_error("Table \"" + st.TableName + "\" cannot be changed: the connection is read-only");
+    if (st.TableAction == taPack || st.TableAction == taZap || st.TableAction == taAlter ||
+        st.TableAction == taReindex) {
+        // NDX and NTX files are not rebuilt: say so before the table changes.
+        std::string names, path;
+        try {
+            names = data->SingleTagIndexFileNames();
+            path = data->Table().FileName();
+        } catch (const std::exception&) {
+            // A table that cannot be read fails in the operation itself.
+        }
+        if (!names.empty())
+            DBFWarningEachTime("Changing " + path + " does not keep its index files up to date: " + names +
+                               "; rebuild them in the program that uses them");
+    }
     std::string name = st.TableName;
     for (const TCRVirtualConnection::TEntry& e : FVirtual.Tables())
         if (e.Source.get() == data) name = e.Name;
@@ -308,6 +326,10 @@ void TDBFDirectConnector::RefreshTables() {
         if (auto* d = dynamic_cast<TDBFData*>(e.Source.get())) d->MarkStale();
 }
 
+void TDBFDirectConnector::BeginStatement(uint64_t statement) {
+    for (auto& [name, data] : Tables()) data->SetStatement(statement);
+}
+
 void TDBFDirectConnector::StartTransaction() {
     for (auto& [name, data] : Tables()) data->StartTransaction();
 }
@@ -347,6 +369,7 @@ public:
         FInner = FConnector.Virtual().CreateStatement();
         FInner->Prepare(sql, paramNames);
         FSQL = sql;
+        FNumber = FConnector.NewStatementNumber();
     }
 
     std::unique_ptr<TDACursor> Execute(const std::vector<TDAParam>& params, int fetchSize,
@@ -358,6 +381,7 @@ public:
         }
         if (!FInner) throw std::runtime_error("Statement is not prepared");
         FConnector.RefreshTables();
+        FConnector.BeginStatement(FNumber);
         // Looked up at every execution: an engine statement may have
         // replaced the table since.
         if (auto direct = TCRDirectSelect::TryPrepare(FConnector.Virtual(), FSQL)) return direct->Execute();
@@ -370,6 +394,7 @@ private:
     std::unique_ptr<TDAStatement> FInner;
     // A plain select of columns of one table reads the table directly.
     std::string FSQL;
+    uint64_t FNumber = 0;
 };
 
 }  // namespace

@@ -30,6 +30,10 @@ struct TDBFConnectOptions {
     // change.
     TDBFIndexKind IndexOnReading = ikNative;
     bool UseUnicode = false;
+    // IndexFiles: NDX and NTX files of the folder (names separated by ";"
+    // or ",") read with every table whose fields their keys name, besides
+    // those named after their table.
+    std::vector<std::string> IndexFiles;
 };
 
 // Option values are accepted with or without their prefix ("dfdBaseIII",
@@ -76,6 +80,10 @@ public:
     void ExecuteEngineStatement(const TDBFStatement& statement);
     // Shared mode: tables read their files afresh before the next query.
     void RefreshTables();
+    // A number for a newly prepared statement, and the statement that runs
+    // now, told to every table (writes warn once per statement).
+    uint64_t NewStatementNumber() { return ++FLastStatement; }
+    void BeginStatement(uint64_t statement);
 
     void StartTransaction();
     void Commit();
@@ -90,6 +98,7 @@ private:
     TDBFConnectOptions FOptions;
     TDBFDatabase FDatabase;
     TCRVirtualConnection FVirtual;
+    uint64_t FLastStatement = 0;
 };
 
 class TDBFConnection : public TDAConnectionImpl {

@@ -3,6 +3,7 @@
 #include "dal/UVirtualDBFIndex.h"
 #include "dal/UDBFTagCandidates.h"
 #include "dbf/UDBFIndexFile.h"
+#include "dbf/UDBFSingleTagIndexes.h"
 #include "dbf/UDBFWarnings.h"
 
 #include "core/ULogger.h"
@@ -314,7 +315,7 @@ void TDBFData::Prepare() {
     FPrepared = true;
     FStale = false;
     LoadedRecNo = -1;
-    FLocalIndexes.clear();
+    DropIndexes();
 }
 
 const std::vector<TVirtualFieldDesc>& TDBFData::Fields() {
@@ -384,31 +385,76 @@ std::unique_ptr<TVirtualScan> TDBFData::Open(const std::vector<TVirtualCondition
             scan->UseCandidates(index->Candidates(c));
             break;
         }
-    } else if (!filter.empty() && FFile->HasStructuralIndexFile()) {
-        // The first condition a tag of the structural index answers picks
-        // the records to read; an index file that cannot be read leaves the
+    } else if (!filter.empty()) {
+        // The first condition a tag of an index file answers picks the
+        // records to read; an index file that cannot be read leaves the
         // conditions to the scan.
-        std::unique_ptr<TDBFIndexFile> index;
-        try {
-            index = OpenStructuralIndex(*FFile);
-        } catch (const std::exception& e) {
-            DBFWarning("The index file of " + FFileName + " is not used: " + e.what());
-        }
-        if (index) {
+        for (std::unique_ptr<TDBFIndexFile>& index : IndexFiles()) {
             LoadedRecNo = -1;
             std::vector<int> recNos;
+            bool answered = false;
             try {
                 for (const TVirtualCondition& c : filter) {
                     if (!DBFTagCandidates(*FFile, *index, c, recNos)) continue;
                     scan->UseCandidates(std::move(recNos));
+                    answered = true;
                     break;
                 }
             } catch (const std::exception& e) {
-                DBFWarning("The index file of " + FFileName + " is not used: " + e.what());
+                DBFWarning("The index file " + index->FileName() + " of " + FFileName + " is not used: " + e.what());
             }
+            if (answered) break;
         }
     }
     return scan;
+}
+
+std::vector<std::unique_ptr<TDBFIndexFile>>& TDBFData::IndexFiles() {
+    if (FIndexFilesOpened) return FIndexFiles;
+    FIndexFilesOpened = true;
+    FIndexFiles.clear();
+    if (FFile->HasStructuralIndexFile()) {
+        try {
+            if (auto index = OpenStructuralIndex(*FFile)) FIndexFiles.push_back(std::move(index));
+        } catch (const std::exception& e) {
+            DBFWarning("The index file of " + FFileName + " is not used: " + e.what());
+        }
+    }
+    for (auto& file : OpenSingleTagIndexFiles(*FFile, FListedIndexFiles)) FIndexFiles.push_back(std::move(file));
+    return FIndexFiles;
+}
+
+std::string TDBFData::SingleTagIndexFileNames() {
+    EnsureOpen();
+    std::string names;
+    for (const std::unique_ptr<TDBFIndexFile>& index : IndexFiles())
+        if (IsSingleTagIndexFile(*index)) names += (names.empty() ? "" : ", ") + index->FileName();
+    return names;
+}
+
+void TDBFData::WarnUnkeptIndexFiles() {
+    if (FWarnedOnce && FWarnedStatement == FStatement) return;
+    const std::string names = SingleTagIndexFileNames();
+    FWarnedOnce = true;
+    FWarnedStatement = FStatement;
+    if (!names.empty())
+        DBFWarningEachTime("Writing into " + FFile->FileName() + " does not keep its index files up to date: " + names +
+                           "; rebuild them in the program that uses them");
+}
+
+void TDBFData::DropIndexes() {
+    FLocalIndexes.clear();
+    FIndexFiles.clear();
+    FIndexFilesOpened = false;
+}
+
+bool TDBFData::AnswersByIndex(int column, int operation) {
+    EnsureOpen();
+    if (column < 0 || column >= FFile->FieldCount() || operation == voNotEqual) return false;
+    if (FIndexKind == ikLocal) return TVirtualDBFIndex::Keyable(*FFile, column);
+    for (const std::unique_ptr<TDBFIndexFile>& index : IndexFiles())
+        if (DBFTagMayAnswer(*FFile, *index, column, operation)) return true;
+    return false;
 }
 
 int64_t TDBFData::EstimatedRows() {
@@ -440,24 +486,27 @@ void TDBFData::LoadRecord(int64_t bookmark) {
 
 int64_t TDBFData::Insert(const std::vector<TVirtualCell>& cells) {
     EnsureOpen();
+    WarnUnkeptIndexFiles();
     std::vector<TVirtualValue> values = ValuesOf(cells);
     LoadedRecNo = -1;
-    FLocalIndexes.clear();
+    DropIndexes();
     return int64_t(FFile->InsertRecord(values)) + 1;
 }
 
 void TDBFData::Update(int64_t bookmark, const std::vector<TVirtualCell>& cells) {
+    WarnUnkeptIndexFiles();
     LoadRecord(bookmark);
     std::vector<TVirtualValue> values = ValuesOf(cells);
     LoadedRecNo = -1;
-    FLocalIndexes.clear();
+    DropIndexes();
     FFile->EditRecord(values);
 }
 
 void TDBFData::Delete(int64_t bookmark) {
+    WarnUnkeptIndexFiles();
     LoadRecord(bookmark);
     LoadedRecNo = -1;
-    FLocalIndexes.clear();
+    DropIndexes();
     FFile->SetRecordDeleted(true);
 }
 
@@ -471,6 +520,6 @@ void TDBFData::CommitTransaction() { FFile->CommitTransaction(); }
 
 void TDBFData::RollbackTransaction() {
     LoadedRecNo = -1;
-    FLocalIndexes.clear();
+    DropIndexes();
     FFile->RollbackTransaction();
 }

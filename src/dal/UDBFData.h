@@ -9,6 +9,11 @@
 // certainly fails under the SQL engine's own comparison rules, so the engine,
 // which checks every condition again, never loses a row to the filter.
 //
+// Otherwise the first condition a tag of the table's index files answers
+// (the structural MDX or CDX file, then NDX and NTX files; see
+// UDBFTagCandidates) picks the records a scan reads, and the SQL engine is
+// told which conditions those tags answer, for its cost estimates.
+//
 // With IndexOnReading=ikLocal the first condition on a text or number column
 // is answered from an in-memory index of that column (TVirtualDBFIndex),
 // which holds the column of every record in memory until the table changes.
@@ -37,6 +42,7 @@ std::string VirtualSqlTypeWord(const TVirtualFieldDesc& d);
 std::string VirtualColumnName(const std::string& name);
 
 class TVirtualDBFIndex;
+class TDBFIndexFile;
 
 class TDBFData : public TVirtualRowSource, public std::enable_shared_from_this<TDBFData> {
 public:
@@ -73,6 +79,7 @@ public:
     void Update(int64_t bookmark, const std::vector<TVirtualCell>& values) override;
     void Delete(int64_t bookmark) override;
     int64_t EstimatedRows() override;
+    bool AnswersByIndex(int column, int operation) override;
 
     void StartTransaction();
     void CommitTransaction();
@@ -80,6 +87,25 @@ public:
     // Shared mode: the next scan that starts with no other scan open reads
     // the file afresh (header, record count).
     void MarkStale() { FStale = true; }
+
+    // NDX and NTX files the connection lists (file names of the folder);
+    // those named after the table are taken without being listed.
+    void SetListedIndexFiles(std::vector<std::string> names) {
+        FListedIndexFiles = std::move(names);
+        DropIndexes();
+    }
+    const std::vector<std::string>& ListedIndexFiles() const { return FListedIndexFiles; }
+    // The statement that runs now (a number per prepared statement): the
+    // first write of each statement into a table read with NDX or NTX files
+    // warns that those files are not kept up to date.
+    void SetStatement(uint64_t statement) { FStatement = statement; }
+    // The table's index files (the structural one first, then NDX and NTX
+    // files), opened for reading when first needed; one that cannot be read
+    // is reported and left out.
+    std::vector<std::unique_ptr<TDBFIndexFile>>& IndexFiles();
+    // The NDX and NTX files the table is read with, joined with ", "
+    // (empty when none); raises when the table cannot be read.
+    std::string SingleTagIndexFileNames();
 
     // Bookkeeping of the record held in the table's buffer.
     int LoadedRecNo = -1;
@@ -104,6 +130,17 @@ private:
     // IndexOnReading=ikLocal: one in-memory index per filtered column, built
     // on first use and dropped when the table changes or is read afresh.
     std::map<int, std::unique_ptr<TVirtualDBFIndex>> FLocalIndexes;
+    // The table's index files (the structural one first), opened for
+    // reading when first needed and dropped with the local indexes;
+    // FIndexFilesOpened tells that the list is read.
+    std::vector<std::unique_ptr<TDBFIndexFile>> FIndexFiles;
+    bool FIndexFilesOpened = false;
+    void DropIndexes();
+    std::vector<std::string> FListedIndexFiles;
+    uint64_t FStatement = 0;
+    uint64_t FWarnedStatement = 0;  // the statement whose write warned
+    bool FWarnedOnce = false;
+    void WarnUnkeptIndexFiles();
 };
 
 // The cell a decoded value is handed to the SQL engine as; `scratch` holds

@@ -5,6 +5,7 @@
 #include "dbf/UDBFDBase.h"
 #include "dbf/UDBFIndexFile.h"
 #include "dbf/UMDXFile.h"
+#include "dbf/UNTXFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,12 +108,16 @@ bool TextCandidates(TDBFIndexFile& index, int t, const TVirtualCondition& c, std
     return true;
 }
 
+bool NumberTagUsable(const TDBFIndexFile& index, int t) {
+    const char k = index.GetIndexKeyType(t);
+    const bool mdx = dynamic_cast<const TMDXFile*>(&index) != nullptr;
+    return mdx ? (k == 'N' || k == 'F') : (k == 'N' || k == 'F' || k == 'B' || k == 'I');
+}
+
 bool NumberCandidates(TDBFIndexFile& index, int t, const TDBFDBase& table, int fieldNo, const TVirtualCondition& c,
                       std::vector<uint32_t>& out) {
     const char k = index.GetIndexKeyType(t);
-    const bool mdx = dynamic_cast<TMDXFile*>(&index) != nullptr;
-    const bool usable = mdx ? (k == 'N' || k == 'F') : (k == 'N' || k == 'F' || k == 'B' || k == 'I');
-    if (!usable || c.Operation == voNotEqual) return false;
+    if (!NumberTagUsable(index, t) || c.Operation == voNotEqual) return false;
     if (c.Value.Kind != vcInteger && c.Value.Kind != vcFloat) return false;
     const char ft = table.GetFieldType(fieldNo);
     if ((ft == 'N' || ft == 'F') && table.GetFieldLength(fieldNo) > 15) return false;
@@ -130,6 +135,13 @@ bool NumberCandidates(TDBFIndexFile& index, int t, const TDBFDBase& table, int f
         case voLess:
         case voLessEqual: highV = v + tol; break;
         default: return false;
+    }
+    // NTX keys are numbers written with the key's decimals: bounds go out to
+    // the next value of that precision.
+    if (const auto* ntx = dynamic_cast<const TNTXFile*>(&index)) {
+        const double scale = std::pow(10.0, ntx->KeyDecimals());
+        if (std::isfinite(lowV)) lowV = std::floor(lowV * scale) / scale;
+        if (std::isfinite(highV)) highV = std::ceil(highV * scale) / scale;
     }
     auto keyOf = [&](double x, bool low) {
         if (k == 'I') {
@@ -168,4 +180,14 @@ bool DBFTagCandidates(TDBFDBase& table, TDBFIndexFile& index, const TVirtualCond
     std::sort(recNos.begin(), recNos.end());
     recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
     return true;
+}
+
+bool DBFTagMayAnswer(const TDBFDBase& table, const TDBFIndexFile& index, int column, int operation) {
+    if (column < 0 || column >= table.FieldCount() || operation == voNotEqual) return false;
+    const int t = TagOfField(index, table, column);
+    if (t < 0) return false;
+    const char ft = table.GetFieldType(column);
+    if (ft == 'C') return operation == voEqual && !index.GetIndexIsDescending(t);
+    if ((ft == 'N' || ft == 'F') && table.GetFieldLength(column) > 15) return false;
+    return NumberTagUsable(index, t);
 }

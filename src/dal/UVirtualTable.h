@@ -59,4 +59,8 @@ public:
     virtual void Delete(int64_t bookmark) = 0;
     // Rows the source holds, for the SQL engine's cost estimates.
     virtual int64_t EstimatedRows() { return 1000000; }
+    // Whether the source answers a condition of this operation on the
+    // column without reading every record (through an index), for the cost
+    // estimates; a wrong answer changes the plan, never the rows.
+    virtual bool AnswersByIndex(int column, int operation) { return false; }
 };

@@ -1,6 +1,8 @@
 // The catalogue reader of a DBF folder: no schemas, no views; every index
-// tag becomes a one-column non-unique index named after its column; names
-// are quoted with square brackets.
+// tag on one column becomes a one-column index named after its column,
+// unique when the catalogue reports a tag on that column unique (a Visual
+// FoxPro candidate tag), else non-unique; names are quoted with square
+// brackets.
 #pragma once
 
 #include "db/UUniDBDictionary.h"

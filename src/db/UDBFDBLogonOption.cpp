@@ -29,6 +29,7 @@ void TDBFDBLogonOption::LoadFromRegistry(const std::string& entryName) {
     Database = RegReadString(key, "Database", "");
     DBFFormat = RegReadString(key, "DBFFormat", "");
     CodePage = RegReadString(key, "CodePage", "");
+    IndexFiles = RegReadString(key, "IndexFiles", "");
 }
 
 void TDBFDBLogonOption::SaveToRegistry(const std::string& entryName) {
@@ -38,6 +39,7 @@ void TDBFDBLogonOption::SaveToRegistry(const std::string& entryName) {
     WriteRegText(key, "Database", Database);
     WriteRegText(key, "DBFFormat", DBFFormat);
     WriteRegText(key, "CodePage", CodePage);
+    WriteRegText(key, "IndexFiles", IndexFiles);
 }
 
 void TDBFDBLogonOption::LoadFromIniFile(const std::string& fileName, const std::string& section) {
@@ -47,6 +49,7 @@ void TDBFDBLogonOption::LoadFromIniFile(const std::string& fileName, const std::
     Database = ini.ReadString(section, "Database", "");
     DBFFormat = ini.ReadString(section, "DBFFormat", "dfdBaseVII");
     CodePage = ini.ReadString(section, "CodePage", "");
+    IndexFiles = ini.ReadString(section, "IndexFiles", "");
 }
 
 void TDBFDBLogonOption::SaveToIniFile(const std::string& fileName, const std::string& section) {
@@ -56,6 +59,7 @@ void TDBFDBLogonOption::SaveToIniFile(const std::string& fileName, const std::st
     ini.WriteString(section, "Database", Database);
     ini.WriteString(section, "DBFFormat", DBFFormat);
     ini.WriteString(section, "CodePage", CodePage);
+    if (!IndexFiles.empty()) ini.WriteString(section, "IndexFiles", IndexFiles);
 }
 
 void TDBFDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
@@ -64,6 +68,7 @@ void TDBFDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
     Database = ParamValue(params, "dbf_database");
     DBFFormat = ParamValue(params, "dbf_format");
     CodePage = ParamValue(params, "dbf_codepage");
+    IndexFiles = ParamValue(params, "dbf_indexfiles");
     UseUnicode = LowerText(ParamValue(params, "dbf_unicode"));
     if (UseUnicode.empty()) UseUnicode = "False";
 }
@@ -71,13 +76,15 @@ void TDBFDBLogonOption::LoadFromParams(const std::vector<std::string>& params) {
 std::string TDBFDBLogonOption::GetParamsText() const {
     return " dbf_username=\"" + Username + "\"" + " dbf_password=\"" + Password + "\"" + " dbf_database=\"" + Database +
            "\"" + " dbf_format=\"" + DBFFormat + "\"" +
-           (CodePage.empty() ? std::string() : " dbf_codepage=\"" + CodePage + "\"") + " dbf_unicode=\"" + UseUnicode +
-           "\"";
+           (CodePage.empty() ? std::string() : " dbf_codepage=\"" + CodePage + "\"") +
+           (IndexFiles.empty() ? std::string() : " dbf_indexfiles=\"" + IndexFiles + "\"") + " dbf_unicode=\"" +
+           UseUnicode + "\"";
 }
 
 std::string TDBFDBLogonOption::GetDescription() const {
     return TDBLogonOption::GetDescription() + ", DBFFormat: " + DBFFormat +
-           (CodePage.empty() ? std::string() : ", CodePage: " + CodePage);
+           (CodePage.empty() ? std::string() : ", CodePage: " + CodePage) +
+           (IndexFiles.empty() ? std::string() : ", IndexFiles: " + IndexFiles);
 }
 
 void TDBFDBLogonOption::WriteConnection(TUniConnection& c) const {
@@ -87,6 +94,7 @@ void TDBFDBLogonOption::WriteConnection(TUniConnection& c) const {
     c.SpecificOptions["DBFFormat"] = DBFFormat;
     c.SpecificOptions["UseUnicode"] = UseUnicode;
     c.SpecificOptions["CodePage"] = CodePage;
+    c.SpecificOptions["IndexFiles"] = IndexFiles;
     c.SpecificOptions["Direct"] = "True";
 }
 
@@ -97,4 +105,5 @@ void TDBFDBLogonOption::ReadConnection(const TUniConnection& c) {
     DBFFormat = c.SpecificOption("DBFFormat");
     UseUnicode = c.SpecificOption("UseUnicode");
     CodePage = c.SpecificOption("CodePage");
+    IndexFiles = c.SpecificOption("IndexFiles");
 }

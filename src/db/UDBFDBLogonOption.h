@@ -2,7 +2,9 @@
 // option ("df" + format name), the code page that overrides what the tables
 // declare (a Windows code page number such as "1251"; empty: each table's own
 // language driver byte, and for tables that declare none the configured
-// default) and a user name the engine ignores for plain tables.
+// default), the NDX and NTX files of the folder to read tables with besides
+// those named after their table (file names separated by ";") and a user
+// name the engine ignores for plain tables.
 #pragma once
 
 #include "db/UDBLogonOption.h"
@@ -15,6 +17,7 @@ public:
     std::string Database;
     std::string DBFFormat = "dfdBaseVII";
     std::string CodePage;
+    std::string IndexFiles;
 
     bool Validate() override;
     void LoadFromRegistry(const std::string& entryName) override;

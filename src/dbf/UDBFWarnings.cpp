@@ -36,3 +36,13 @@ void DBFWarning(const std::string& text) {
     if (handler) handler(text);
     else DefaultHandler(text);
 }
+
+void DBFWarningEachTime(const std::string& text) {
+    TDBFWarningHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        handler = gHandler;
+    }
+    if (handler) handler(text);
+    else DefaultHandler(text);
+}

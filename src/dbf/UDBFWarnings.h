@@ -14,3 +14,5 @@ using TDBFWarningHandler = std::function<void(const std::string&)>;
 // Replaces the handler (an empty one restores the default); returns the old one.
 TDBFWarningHandler SetDBFWarningHandler(TDBFWarningHandler handler);
 void DBFWarning(const std::string& text);
+// Passes the text on every time (warnings that belong to one statement).
+void DBFWarningEachTime(const std::string& text);

@@ -205,6 +205,8 @@ TEST(MetadataDictionary, DBFIndexesAreOneColumnNonUnique) {
     TUniConnection c;
     c.ProviderName = "DictTest";
     c.SpecificOptions["Setup"] = R"(
+create table META_Indexes(TABLE_NAME, INDEX_NAME, "UNIQUE");
+insert into META_Indexes values('CUST','TAG1',0),('CUST','TAG2',0);
 create table META_IndexColumns(TABLE_NAME, INDEX_NAME, COLUMN_NAME);
 insert into META_IndexColumns values('CUST','TAG1','NAME'),('CUST','TAG2','CITY');)";
     c.Open();
@@ -215,6 +217,29 @@ insert into META_IndexColumns values('CUST','TAG1','NAME'),('CUST','TAG2','CITY'
     EXPECT_EQ(info.IndexColumns.Lines(), (std::vector<std::string>{"NAME=NAME", "CITY=CITY"}));
     EXPECT_EQ(info.IndexTypes.Lines(), (std::vector<std::string>{"NAME=NON_UNIQUE", "CITY=NON_UNIQUE"}));
     EXPECT_EQ(d.GetUniqueKeyColumns("", "CUST"), (std::vector<std::string>{"NAME", "CITY"}));
+}
+
+// A tag the catalogue reports unique (a Visual FoxPro candidate tag) makes
+// its column's index unique, also when another tag on the same column is
+// not; still one index per column, named after it.
+TEST(MetadataDictionary, DBFUniqueTagsMakeUniqueIndexes) {
+    RegisterDictTestProvider();
+    TUniConnection c;
+    c.ProviderName = "DictTest";
+    c.SpecificOptions["Setup"] = R"(
+create table META_Indexes(TABLE_NAME, INDEX_NAME, "UNIQUE");
+insert into META_Indexes values('CUST','PRIMARYKEY',1),('CUST','BYID',0),('CUST','CITY',0),('CUST','ZIP',1),
+  ('OTHER','NAME',1);
+create table META_IndexColumns(TABLE_NAME, INDEX_NAME, COLUMN_NAME);
+insert into META_IndexColumns values('CUST','BYID','ID'),('CUST','PRIMARYKEY','ID'),('CUST','CITY','CITY'),
+  ('CUST','ZIP','ZIP'),('OTHER','NAME','NAME');)";
+    c.Open();
+    TDBFDBDictionary d;
+    d.BindConnection(&c);
+    TTableInfo info;
+    d.ReadIndexes("", "CUST", info);
+    EXPECT_EQ(info.IndexColumns.Lines(), (std::vector<std::string>{"ID=ID", "CITY=CITY", "ZIP=ZIP"}));
+    EXPECT_EQ(info.IndexTypes.Lines(), (std::vector<std::string>{"ID=UNIQUE", "CITY=NON_UNIQUE", "ZIP=UNIQUE"}));
 }
 
 // Real DBF folders written by python3-dbf.

@@ -288,6 +288,32 @@ TEST(DBFLogonOption, CodePageFromParamsSectionAndConnection) {
     EXPECT_EQ(o.ErrorText, "Code page 12345 is not one of the code pages of DBF tables");
 }
 
+// The NDX and NTX files to read tables with travel from the parameters,
+// the session file and the connection to the DBF connection's option.
+TEST(DBFLogonOption, IndexFilesFromParamsSectionAndConnection) {
+    bmtest::TempDir dir;
+    TDBFDBLogonOption o;
+    o.LoadFromParams({"dbf_database=" + dir.path().string(), "dbf_indexfiles=custno.ntx;names.ndx"});
+    EXPECT_EQ(o.IndexFiles, "custno.ntx;names.ndx");
+    EXPECT_NE(o.GetParamsText().find(" dbf_indexfiles=\"custno.ntx;names.ndx\""), std::string::npos);
+    EXPECT_NE(o.GetDescription().find(", IndexFiles: custno.ntx;names.ndx"), std::string::npos);
+    TUniConnection c;
+    o.WriteConnection(c);
+    EXPECT_EQ(c.SpecificOption("IndexFiles"), "custno.ntx;names.ndx");
+    TDBFDBLogonOption back;
+    back.ReadConnection(c);
+    EXPECT_EQ(back.IndexFiles, "custno.ntx;names.ndx");
+    const std::string ini = dir.file("s.uld");
+    o.SaveToIniFile(ini, "SourceDB");
+    TDBFDBLogonOption fromIni;
+    fromIni.LoadFromIniFile(ini, "SourceDB");
+    EXPECT_EQ(fromIni.IndexFiles, "custno.ntx;names.ndx");
+    // Without the option nothing about it is written.
+    TDBFDBLogonOption plain;
+    plain.LoadFromParams({"dbf_database=" + dir.path().string()});
+    EXPECT_EQ(plain.GetParamsText().find("dbf_indexfiles"), std::string::npos);
+}
+
 TEST(DBLogonOption, ConnectionsCarryTheTunnelSettings) {
     bmtest::TempDir dir;
     TSSHConnection tunnel(dir.file("known_hosts"));
