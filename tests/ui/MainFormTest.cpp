@@ -279,10 +279,9 @@ TEST_F(MainForm, LaterFeaturesSayTheyAreNotAvailableYet) {
     sides.Dest.Logon->GetConnection()->Close();
     TMainForm form(ContextOf(sides));
     // The tree's Create Table is the one feature of this window still to come.
-    for (const char* n : {"actCreateTable"}) {
+    for (QAction* a : {form.SourceTree()->actCreateTable}) {
         TModalWatcher watcher;
-        QAction* a = form.SourceTree()->findChild<QAction*>(n);
-        ASSERT_NE(a, nullptr) << n;
+        const std::string n = a->objectName().toStdString();
         a->setEnabled(true);
         a->trigger();
         const std::string text = watcher.Last();
