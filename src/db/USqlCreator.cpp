@@ -211,6 +211,7 @@ inline uint64_t SpecialBytes(uint64_t w) {
 
 bool NeedsCharFunction(unsigned char u) { return (u < 0x20 && u != '\t') || u == 0x7F; }
 
+#if !defined(__SSE2__)
 // Closes the literal, writes the run of bytes at p that cannot stand inside
 // it as character functions joined by "||", reopens the literal; returns the
 // first byte after the run.
@@ -223,6 +224,7 @@ const char* AppendCharFunctions(std::string& out, const char* p, const char* end
     out += "||'";
     return p;
 }
+#endif
 
 // The text as one literal: quotes doubled, line breaks and other control
 // characters (tab aside) written outside the quotes through the character

@@ -8,11 +8,11 @@
 // a little-endian double (a date as its Julian day number).
 #pragma once
 
-#include "dbf/UDBFIndexFile.h"
+#include "dbf/UDBFReadOnlyIndexFile.h"
 
-class TNDXFile : public TDBFIndexFile {
+class TNDXFile : public TDBFReadOnlyIndexFile {
 public:
-    using TDBFIndexFile::TDBFIndexFile;
+    using TDBFReadOnlyIndexFile::TDBFReadOnlyIndexFile;
 
     void Open() override;
     int CompareKeys(int idx, const std::string& a, const std::string& b) const override;

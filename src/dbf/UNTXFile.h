@@ -18,11 +18,11 @@
 // both its page and the page and slot of the entry it carries down.
 #pragma once
 
-#include "dbf/UDBFIndexFile.h"
+#include "dbf/UDBFReadOnlyIndexFile.h"
 
-class TNTXFile : public TDBFIndexFile {
+class TNTXFile : public TDBFReadOnlyIndexFile {
 public:
-    using TDBFIndexFile::TDBFIndexFile;
+    using TDBFReadOnlyIndexFile::TDBFReadOnlyIndexFile;
 
     void Open() override;
     int CompareKeys(int idx, const std::string& a, const std::string& b) const override;

@@ -102,7 +102,9 @@ TEST(DBFIndexUpkeep, SqlWritesKeepTagsAndTagAnswersEqualTheScan) {
                 ++seen[e.RecNo];
                 t->SetRecno(int(e.RecNo) - 1);
                 ASSERT_TRUE(t->ReadRecord());
-                if (!t->RecordDeleted()) EXPECT_EQ(index->RecordKey(i), e.Key);
+                if (!t->RecordDeleted()) {
+                    EXPECT_EQ(index->RecordKey(i), e.Key);
+                }
             }
             for (t->First(); !t->EOF_(); t->Next()) {
                 ASSERT_TRUE(t->ReadRecord());

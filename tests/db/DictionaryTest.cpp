@@ -361,8 +361,9 @@ TEST(SharedDBFSamples, DescriptionsMatchTheIndependentDumps) {
         for (size_t i = 0; i < fields->items.size(); ++i) {
             const TJson& f = fields->items[i];
             EXPECT_EQ(Lower(info->FieldNames[i]), Lower(f.items[0].text)) << t;
-            if (f.items[1].text == "C")
+            if (f.items[1].text == "C") {
                 EXPECT_EQ(info->FieldTypes.Value(info->FieldNames[i]), "varchar(" + f.items[2].text + ")") << t;
+            }
         }
         EXPECT_EQ(d.GetFieldNames("", t), info->FieldNames) << t;  // "[expense details]" quoted for the query
     }

@@ -265,12 +265,14 @@ void CheckAgainstModel(const std::string& folder, TDBFFormat format, const std::
             for (uint32_t r : ours) EXPECT_TRUE(keys.insert(Pad(model[r - 1].Code, 3)).second) << "record " << r;
             // Every key a live record has is there (held by its first record).
             for (size_t r = 1; r <= model.size(); ++r)
-                if (!model[r - 1].Deleted)
+                if (!model[r - 1].Deleted) {
                     EXPECT_EQ(keys.count(Pad(model[r - 1].Code, 3)), 1u) << "key of live record " << r << " missing";
+                }
         } else {
             for (size_t r = 1; r <= model.size(); ++r)
-                if (!model[r - 1].Deleted && InTag(tag, model[r - 1]))
+                if (!model[r - 1].Deleted && InTag(tag, model[r - 1])) {
                     EXPECT_EQ(seen.count(uint32_t(r)), 1u) << "live record " << r << " missing";
+                }
         }
         // Key order by the model's values.
         const bool cdxDescending = tag == "NUMDESC" && t->GetIndexExt() == ".CDX";
@@ -294,7 +296,9 @@ void CheckAgainstModel(const std::string& folder, TDBFFormat format, const std::
             const std::string text = ModelText(tag, model[r - 1]);
             // Keys of nullable fields start with the marker of a present value.
             const std::string shown = index->GetIndexNullable(i) && !key.empty() ? key.substr(1) : key;
-            if (!text.empty() && !model[r - 1].Deleted) EXPECT_EQ(RTrim(shown), text) << "record " << r;
+            if (!text.empty() && !model[r - 1].Deleted) {
+                EXPECT_EQ(RTrim(shown), text) << "record " << r;
+            }
         }
         EXPECT_EQ(theirs, ours);
     }
@@ -622,10 +626,14 @@ void CheckAgainstTable(const std::string& folder, const std::string& base) {
         std::map<uint32_t, int> count;
         for (size_t k = 0; k < entries.size(); ++k) {
             ++count[entries[k].RecNo];
-            if (k > 0) ASSERT_LE(index->CompareKeys(i, entries[k - 1].Key, entries[k].Key), 0) << "entry " << k;
+            if (k > 0) {
+                ASSERT_LE(index->CompareKeys(i, entries[k - 1].Key, entries[k].Key), 0) << "entry " << k;
+            }
             t->SetRecno(int(entries[k].RecNo) - 1);
             ASSERT_TRUE(t->ReadRecord());
-            if (!t->RecordDeleted()) EXPECT_EQ(bmtest::Hex(index->RecordKey(i)), bmtest::Hex(entries[k].Key));
+            if (!t->RecordDeleted()) {
+                EXPECT_EQ(bmtest::Hex(index->RecordKey(i)), bmtest::Hex(entries[k].Key));
+            }
         }
         for (t->First(); !t->EOF_(); t->Next()) {
             ASSERT_TRUE(t->ReadRecord());
@@ -1023,7 +1031,9 @@ TEST(DBFIndexWriteNodes, CdxDeletionsUnlinkEmptiedLeaves) {
             EXPECT_EQ(count, leaves[k].second);
             at = int32_t(DBFGetLE32(file.data() + at + 8));
         }
-        if (!leaves.empty() && leaves.size() > 1) EXPECT_EQ(at, -1);
+        if (!leaves.empty() && leaves.size() > 1) {
+            EXPECT_EQ(at, -1);
+        }
     }
     // The root is an empty leaf root again.
     const std::string file = bmtest::ReadFile(dir.file("K.CDX"));

@@ -324,9 +324,12 @@ TEST(ArrayWrite, ArraysEndExactlyAsOneRowPerExecution) {
             EXPECT_EQ(one.ConvertedRows, c.Rows - failing) << one;
             EXPECT_EQ(one.Target.size(), static_cast<size_t>(c.Rows - failing + 1)) << one;
         }
-        if (c.Allow > 0 && failing > c.Allow) EXPECT_EQ(one.ErrorCount, c.Allow + 1) << one;
-        if (c.Name == "commit points")
+        if (c.Allow > 0 && failing > c.Allow) {
+            EXPECT_EQ(one.ErrorCount, c.Allow + 1) << one;
+        }
+        if (c.Name == "commit points") {
             EXPECT_EQ(one.Seen, (std::vector<std::string>{"999:0", "1000:998", "1999:998", "2000:1996"})) << one;
+        }
         std::map<int, int64_t> executions{{1, one.Executions}};
         for (int size : {4, 100}) {
             SCOPED_TRACE("array size " + std::to_string(size));
@@ -335,12 +338,18 @@ TEST(ArrayWrite, ArraysEndExactlyAsOneRowPerExecution) {
             executions[size] = got.Executions;
         }
         // the rows did travel in arrays: 30 clean rows in 30, 8 and 1 executions
-        if (c.Name == "clean") EXPECT_EQ(executions, (std::map<int, int64_t>{{1, 30}, {4, 8}, {100, 1}}));
-        if (c.Name == "commit points") EXPECT_LT(executions[100], 100);
+        if (c.Name == "clean") {
+            EXPECT_EQ(executions, (std::map<int, int64_t>{{1, 30}, {4, 8}, {100, 1}}));
+        }
+        if (c.Name == "commit points") {
+            EXPECT_LT(executions[100], 100);
+        }
         // Long memos (LONG binds, also beyond 32767 bytes) and empty dates stay
         // in the array; a row ends an array where it fails, and the row with a
         // 5000-byte name goes alone.
-        if (c.Name == "long memos and empty dates") EXPECT_EQ(executions[100], 5) << one;
+        if (c.Name == "long memos and empty dates") {
+            EXPECT_EQ(executions[100], 5) << one;
+        }
     }
 }
 
