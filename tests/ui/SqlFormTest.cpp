@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -500,8 +502,14 @@ TEST_F(SqlWindow, FilesAndTheRecentList) {
     watcher.Handler = [&](QWidget* d) {
         auto* dialog = qobject_cast<QFileDialog*>(d);
         if (!dialog) return false;
-        dialog->selectFile(QString::fromStdString(file));
-        static_cast<QDialog*>(dialog)->accept();
+        // Typed as a user types it; selectFile would wait on the dialog's
+        // folder listing, which the watcher does not see through.
+        const QFileInfo info(QString::fromStdString(file));
+        dialog->setDirectory(info.absolutePath());
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) return false;
+        name->setText(info.fileName());
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         return true;
     };
     w->Editor()->setPlainText("select 'é' from big -- ünïcode");

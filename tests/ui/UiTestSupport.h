@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -53,7 +54,9 @@ private:
         QTimer::singleShot(0, &FTimer, [this] { FLast = nullptr; });
     }
     QTimer FTimer;
-    QWidget* FLast = nullptr;
+    // A guarded pointer: a dialog made where a handled one was freed is a
+    // new dialog, not the same one again.
+    QPointer<QWidget> FLast;
 };
 
 // Processes events until the condition holds or the time (ms) is up.
