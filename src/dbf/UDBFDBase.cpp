@@ -1236,16 +1236,25 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
         throw;
     }
     if (index) index->SetMark();
+    std::vector<int> tags;
+    if (index)
+        for (int t = 0; t < index->GetIndexCount(); ++t) tags.push_back(t);
+    WriteRecordMovingKeys(index, tags, oldKeys, keys, old);
+    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionEdit, old});
+}
+
+void TDBFDBase::WriteRecordMovingKeys(TDBFIndexFile* index, const std::vector<int>& tags,
+                                      const std::vector<std::optional<std::string>>& before,
+                                      const std::vector<std::optional<std::string>>& after, const std::string& old) {
     try {
         WriteRecord();
-        if (index)
-            for (int t = 0; t < index->GetIndexCount(); ++t) {
-                if (oldKeys[size_t(t)] == keys[size_t(t)]) continue;
-                const uint32_t recNo = uint32_t(FCurrentRecNo + 1);
-                if (oldKeys[size_t(t)] && index->Delete(t, recNo, *oldKeys[size_t(t)]) && index->Tag(t).Unique)
-                    PassUniqueKey(*index, t, *oldKeys[size_t(t)]);
-                if (keys[size_t(t)]) index->Add(t, recNo, *keys[size_t(t)]);
-            }
+        for (int t : tags) {
+            if (before[size_t(t)] == after[size_t(t)]) continue;
+            const uint32_t recNo = uint32_t(FCurrentRecNo + 1);
+            if (before[size_t(t)] && index->Delete(t, recNo, *before[size_t(t)]) && index->Tag(t).Unique)
+                PassUniqueKey(*index, t, *before[size_t(t)]);
+            if (after[size_t(t)]) index->Add(t, recNo, *after[size_t(t)]);
+        }
     } catch (...) {
         try {
             if (index) index->RollbackToMark();
@@ -1256,7 +1265,6 @@ void TDBFDBase::EditRecord(std::vector<TVirtualValue>& values) {
         throw;
     }
     if (index) index->ReleaseMark();
-    if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionEdit, old});
 }
 
 void TDBFDBase::SetRecordDeleted(bool deleted) {
@@ -1303,25 +1311,7 @@ void TDBFDBase::SetRecordDeleted(bool deleted) {
         }
         index->SetMark();
     }
-    try {
-        WriteRecord();
-        for (int t : followers) {
-            if (before[size_t(t)] == after[size_t(t)]) continue;
-            const uint32_t recNo = uint32_t(FCurrentRecNo + 1);
-            if (before[size_t(t)] && index->Delete(t, recNo, *before[size_t(t)]) && index->Tag(t).Unique)
-                PassUniqueKey(*index, t, *before[size_t(t)]);
-            if (after[size_t(t)]) index->Add(t, recNo, *after[size_t(t)]);
-        }
-    } catch (...) {
-        try {
-            if (index) index->RollbackToMark();
-            FCurrentRecordBuffer = old;
-            WriteRecord();
-        } catch (...) {
-        }
-        throw;
-    }
-    if (index) index->ReleaseMark();
+    WriteRecordMovingKeys(index, index ? followers : std::vector<int>{}, before, after, old);
     // The old flag byte is kept so that a rollback restores it exactly.
     if (FInTransaction) FDBFTransactionData.push_back({FCurrentRecNo, trActionDelete, old.substr(0, 1)});
 }

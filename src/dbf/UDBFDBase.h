@@ -271,6 +271,12 @@ protected:
     // After a unique tag lost `key` with an edit: gives it to the first other
     // live record of that key, if any.
     void PassUniqueKey(TDBFIndexFile& index, int tag, const std::string& key);
+    // Writes the current record and moves each listed tag's key from
+    // `before` to `after` inside the index's statement mark; on any failure
+    // the index goes back to the mark and the record to `old`.
+    void WriteRecordMovingKeys(TDBFIndexFile* index, const std::vector<int>& tags,
+                               const std::vector<std::optional<std::string>>& before,
+                               const std::vector<std::optional<std::string>>& after, const std::string& old);
     // Refuses a key that a candidate tag holds for another record already.
     void CheckCandidates(TDBFIndexFile& index, const std::vector<std::optional<std::string>>& keys,
                          const std::vector<std::optional<std::string>>* old, int recNo);
