@@ -32,16 +32,18 @@ void TCreateDestTableCommand::CreateIndexes() {
 
 std::string TCreateDestTableCommand::CreateFromFieldList(const std::string& schema, const std::string& table,
                                                          const std::vector<std::string>& fieldList) {
-    FTableInfo = std::make_unique<TTableInfo>(schema, FCreator->CleanTableName(table));
+    // The table name is settled by the creator; the column names are settled
+    // here, as the create-table dialog names them: "Field_" + the zero-based
+    // position for a name that cleans to nothing, "_2", "_3", ... for a
+    // repeat. They reach the creator quoted, so it keeps them as they are.
+    FTableInfo = std::make_unique<TTableInfo>(schema, table);
+    std::vector<std::string> names;
     for (const std::string& entry : fieldList) {
         const size_t eq = entry.find('=');
-        std::string name = FCreator->CleanFieldName(eq == std::string::npos ? entry : entry.substr(0, eq));
-        // As the create-table dialog names them: "Field_" + the zero-based
-        // position for a name that cleans to nothing, "_2", "_3", ... for a
-        // repeat.
-        if (name.empty()) name = FCreator->AdjustNameCase("Field_" + std::to_string(FTableInfo->FieldNames.size()));
+        std::string name = FCreator->CreatedFieldName(eq == std::string::npos ? entry : entry.substr(0, eq));
+        if (name.empty()) name = FCreator->AdjustNameCase("Field_" + std::to_string(names.size()));
         auto taken = [&](const std::string& n) {
-            for (const std::string& f : FTableInfo->FieldNames)
+            for (const std::string& f : names)
                 if (LowerText(f) == LowerText(n)) return true;
             return false;
         };
@@ -50,12 +52,14 @@ std::string TCreateDestTableCommand::CreateFromFieldList(const std::string& sche
             while (taken(name + "_" + std::to_string(k))) ++k;
             name += "_" + std::to_string(k);
         }
+        names.push_back(name);
+        const std::string quoted = "\"" + name + "\"";
         const std::string type = eq == std::string::npos ? "" : entry.substr(eq + 1);
-        FTableInfo->FieldNames.push_back(name);
-        FTableInfo->FieldTypes.Add(name, type);
-        FTableInfo->NotNulls.Add(name, "false");
-        FTableInfo->PrimaryKeys.Add(name, "false");
-        FTableInfo->AutoIncrements.Add(name, "false");
+        FTableInfo->FieldNames.push_back(quoted);
+        FTableInfo->FieldTypes.Add(quoted, type);
+        FTableInfo->NotNulls.Add(quoted, "false");
+        FTableInfo->PrimaryKeys.Add(quoted, "false");
+        FTableInfo->AutoIncrements.Add(quoted, "false");
     }
     FCreator->SetTableInfo(FTableInfo.get());
     FCreator->CreateTable();

@@ -3,7 +3,9 @@
 // statement now, index statements after the data), or from a name=type field
 // list (table and indexes at once). Built for the destination side: its kind
 // and statement executor, and the source side's catalogue reader for the
-// mapping (neither owned). Owns its table creator and the last description.
+// mapping (neither owned). Owns its table creator and the last description,
+// which holds the names the table was created under (plain names cleaned for
+// the destination kind, quoted names as they stand).
 #pragma once
 
 #include "db/UTableCreator.h"

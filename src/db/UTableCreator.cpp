@@ -7,6 +7,7 @@
 #include "db/UParseText.h"
 #include "db/USqlExecutor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <set>
@@ -85,6 +86,85 @@ std::string TTableCreator::ObjectName(const std::string& name) const {
     return IsPlainIdentifier(name) ? name : QuoteName(name);
 }
 
+bool TTableCreator::IsQuotedName(const std::string& name, std::string* inner) {
+    const std::string s = TrimText(name);
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return false;
+    if (inner) *inner = s.substr(1, s.size() - 2);
+    return true;
+}
+
+std::string TTableCreator::CreatedTableName(const std::string& name) const {
+    std::string inner;
+    return IsQuotedName(name, &inner) ? inner : CleanTableName(name);
+}
+
+std::string TTableCreator::CreatedFieldName(const std::string& name) const {
+    std::string inner;
+    return IsQuotedName(name, &inner) ? inner : CleanFieldName(name);
+}
+
+void TTableCreator::SettleNames() {
+    TTableInfo& info = *TableInfo;
+    if (info.SettledTableName.empty() || info.TableName != info.SettledTableName) {
+        const std::string table = CreatedTableName(info.TableName);
+        if (table.empty())
+            throw std::runtime_error("Table " + info.TableName + " cannot be created: its name cleans to nothing");
+        info.TableName = table;
+    }
+
+    const std::vector<std::string> old = info.FieldNames;
+    std::vector<std::string> now;
+    std::set<std::string> taken;
+    for (size_t i = 0; i < old.size(); ++i) {
+        const bool settled = std::find(info.SettledFieldNames.begin(), info.SettledFieldNames.end(), old[i]) !=
+                             info.SettledFieldNames.end();
+        std::string name = settled ? old[i] : CreatedFieldName(old[i]);
+        if (name.empty()) name = AdjustNameCase("Field_" + std::to_string(i));
+        // Keyed lists compare names ignoring letter case, so must the columns.
+        while (taken.count(LowerText(name))) name = MakeUniqueName(name, GetMaxFieldNameLength());
+        taken.insert(LowerText(name));
+        now.push_back(name);
+    }
+
+    // An entry of a keyed list or an index column list may name a quoted
+    // column with or without its quotes.
+    auto position = [&](const std::string& name) -> int {
+        for (size_t i = 0; i < old.size(); ++i) {
+            std::string inner;
+            if (LowerText(old[i]) == LowerText(name) ||
+                (IsQuotedName(old[i], &inner) && LowerText(inner) == LowerText(name)))
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    auto rekey = [&](TNameValueList& list) {
+        TNameValueList out;
+        for (size_t i = 0; i < old.size(); ++i) {
+            std::string inner;
+            if (list.Has(old[i])) out.Add(now[i], list.Value(old[i]));
+            else if (IsQuotedName(old[i], &inner) && list.Has(inner)) out.Add(now[i], list.Value(inner));
+        }
+        list = out;
+    };
+    for (TNameValueList* list :
+         {&info.FieldTypes, &info.DefaultValues, &info.NotNulls, &info.PrimaryKeys, &info.AutoIncrements})
+        rekey(*list);
+    TNameValueList indexes;
+    for (const auto& [index, list] : info.IndexColumns.Items()) {
+        std::string columns;
+        for (const std::string& c : SplitColumns(list)) {
+            const int at = position(c);
+            columns += (columns.empty() ? "" : ",") + (at >= 0 ? now[at] : CreatedFieldName(c));
+        }
+        indexes.Add(index, columns);
+    }
+    info.IndexColumns = indexes;
+    info.FieldNames = now;
+
+    info.SettledTableName = info.TableName;
+    info.SettledFieldNames = now;
+}
+
 std::string TTableCreator::GetTableName() const {
     if (!TableInfo) return "";
     return QualifyName(TableInfo->SchemaName, TableInfo->TableName);
@@ -99,6 +179,7 @@ void TTableCreator::BuildSql() {
         if (TrimText(TableInfo->FieldNames[i]).empty())
             throw std::runtime_error("Table " + TableInfo->TableName + " cannot be created: column " +
                                      std::to_string(i + 1) + " has no name");
+    SettleNames();
     BuildNotNulls();
     BuildTableSql();
     BuildIndexSqls();

@@ -3,6 +3,15 @@
 // runs them through the side's statement executor; cleans and checks table,
 // column and index names; knows the kind's column types, its default column
 // type and which column properties it supports.
+// Names: BuildSql settles the table name and every column name of the
+// description before writing statements, and writes the settled names back
+// into it (table name, column names, every keyed list and the index column
+// lists), so callers read the created names from the description. A plain
+// name goes through the kind's cleaning (CleanTableName/CleanFieldName); a
+// name wrapped in double quotes is taken as it stands inside them. Column
+// names stay distinct ignoring letter case, and a column name that cleans to
+// nothing is named after its position. Settling a settled description again
+// changes nothing.
 // Invariants: every column and table name reaches statement text through
 // QuoteName; index and constraint names are written bare only when they are
 // plain identifiers (letters, digits, "_"), otherwise quoted; a default value
@@ -40,7 +49,8 @@ public:
     std::function<int()> RandomIndexSuffix;
 
     void SetExecutor(TSqlExecutor* executor) { Executor = executor; }
-    // The description is not owned; BuildSql rewrites its not-null flags.
+    // The description is not owned; BuildSql settles its names and rewrites
+    // its not-null flags.
     void SetTableInfo(TTableInfo* info) { TableInfo = info; }
 
     void BuildSql();
@@ -55,6 +65,13 @@ public:
 
     std::string CleanTableName(const std::string& name) const;
     std::string CleanFieldName(const std::string& name) const;
+    // The name a table or column is created under: the text inside the
+    // double quotes of a quoted name, otherwise the cleaned name.
+    std::string CreatedTableName(const std::string& name) const;
+    std::string CreatedFieldName(const std::string& name) const;
+    // True for a (trimmed) name wrapped in double quotes; inner receives the
+    // text between them.
+    static bool IsQuotedName(const std::string& name, std::string* inner = nullptr);
     // "" when acceptable, otherwise the message.
     std::string CheckTableName(const std::string& name) const;
     std::string CheckFieldName(const std::string& name) const;
@@ -96,6 +113,7 @@ protected:
     void Construct();
 
 private:
+    void SettleNames();
     void BuildNotNulls();
     void BuildTableSql();
     void BuildIndexSqls();

@@ -39,6 +39,10 @@ public:
     TNameValueList DefaultValues;
     TNameValueList IndexColumns;
     TNameValueList IndexTypes;
+    // The names a table creator settled last (see TTableCreator): met again
+    // in this description they are kept as they stand.
+    std::string SettledTableName;
+    std::vector<std::string> SettledFieldNames;
 
     // The column's facts gathered from the lists.
     TFieldInfo GetFieldInfo(const std::string& name) const;

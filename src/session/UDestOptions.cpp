@@ -24,6 +24,13 @@ bool ContainsNoCase(const std::vector<std::string>& list, const std::string& nam
                        [&](const std::string& n) { return strcasecmp(n.c_str(), name.c_str()) == 0; });
 }
 
+// The first table of the list named name ignoring letter case, or "".
+std::string CatalogueSpelling(const std::vector<std::string>& tables, const std::string& name) {
+    for (const std::string& t : tables)
+        if (strcasecmp(t.c_str(), name.c_str()) == 0) return t;
+    return "";
+}
+
 std::string JoinLines(const std::string& heading, const std::vector<std::string>& lines) {
     std::string text = heading;
     for (const std::string& l : lines) text += "\r\n" + l;
@@ -245,8 +252,16 @@ void TTableDestOptions::AfterLoad() {
     // Without a logged-on destination the structure stays empty until the run.
     TDBObjectFactory* db = ConnectedDestDB();
     if (!db) return;
-    // A table that does not exist (yet) leaves the structure without fields.
-    if (db->GetDictionary()->GetDBFieldTypes(TableStruct->SchemaName, TableStruct->TableName).Empty()) return;
+    // A table named in another letter case than the catalogue's is used
+    // under the catalogue's spelling; a table that does not exist (yet)
+    // leaves the structure without fields.
+    TDBDictionary* dictionary = db->GetDictionary();
+    if (dictionary->GetDBFieldTypes(TableStruct->SchemaName, TableStruct->TableName).Empty()) {
+        const std::string spelled =
+            CatalogueSpelling(dictionary->GetTables(TableStruct->SchemaName), parsetext::Trim(TableStruct->TableName));
+        if (spelled.empty() || dictionary->GetDBFieldTypes(TableStruct->SchemaName, spelled).Empty()) return;
+        TableStruct->TableName = spelled;
+    }
     TableStruct->FillStruct();
     if (!FieldNames.empty()) {
         TableStruct->RestrictTo(FieldNames);

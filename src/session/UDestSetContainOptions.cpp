@@ -31,6 +31,13 @@ bool TSchemaContainOptions::IsNewTable(const std::string& name) const {
                         [&](const std::string& t) { return strcasecmp(t.c_str(), name.c_str()) == 0; });
 }
 
+std::string TSchemaContainOptions::ExistingTableName(const std::string& name) const {
+    if (std::find(ExistingTables.begin(), ExistingTables.end(), name) != ExistingTables.end()) return name;
+    for (const std::string& t : ExistingTables)
+        if (strcasecmp(t.c_str(), name.c_str()) == 0) return t;
+    return "";
+}
+
 std::string TSchemaContainOptions::SchemaOrDatabase() const {
     if (!SchemaOptions->Schema.empty()) return SchemaOptions->Schema;
     TDBObjectFactory* db = ConnectedDestDB();

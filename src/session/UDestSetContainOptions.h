@@ -32,6 +32,9 @@ public:
     void RefreshTables();
     void ApplyItem(TDestOptions& destOptions, const TReferableItems& items) override;
     bool IsNewTable(const std::string& name) const override;
+    // The catalogue's spelling of an existing table: the entry equal to name,
+    // otherwise the first equal ignoring letter case; "" when none is.
+    std::string ExistingTableName(const std::string& name) const;
     std::string SchemaOrDatabase() const override;
     // Every "\" and "/" becomes "_".
     std::string SanitizeName(const std::string& name) const override;

@@ -4,6 +4,7 @@
 #include "db/UDBObjectFactory.h"
 #include "core/ULogger.h"
 #include "db/UCreateDestTableCommand.h"
+#include "db/UTableCreator.h"
 #include "db/UDBLogon.h"
 #include "db/UFieldKindTypeMap.h"
 #include "db/UUniSqlExecutor.h"
@@ -94,6 +95,7 @@ void TTableItemMapDestColumnOptions::LoadFromFile(const std::string& fileName, c
     } else {
         Items->clear();
     }
+    RunDestNames.clear();
     FieldsMaps.Clear();
     std::string fields = ReadString(fileName, section, "FieldsMaps", "");
     if (fields.find(';') == std::string::npos) std::replace(fields.begin(), fields.end(), '#', ';');
@@ -116,17 +118,40 @@ bool TTableItemMapDestColumnOptions::Equals(const TDataConvertModel& other) cons
 }
 
 std::string TTableItemMapDestColumnOptions::DestNameAt(int index) const {
-    return index >= 0 && index < static_cast<int>(Items->size()) ? (*Items)[index].DestName : std::string();
+    if (index < 0 || index >= static_cast<int>(Items->size())) return "";
+    const TItemMapItem& item = (*Items)[index];
+    const auto ran = RunDestNames.find(index);
+    if (ran != RunDestNames.end() && ran->second.first == item.SourceName) return ran->second.second;
+    return item.DestName;
 }
 
-std::string TTableItemMapDestColumnOptions::PrepareDestTable(const std::string& destName) {
+void TTableItemMapDestColumnOptions::NoteDestName(int index, const std::string& sourceName,
+                                                  const std::string& destName) {
+    RunDestNames[index] = {sourceName, destName};
+}
+
+std::string TTableItemMapDestColumnOptions::PrepareDestTable(const std::string& typedName) {
     TableJustCreated = false;
     IndexesPending = false;
     auto* set = dynamic_cast<TNItemDestSetOptions*>(DestSet);
     auto* contain = set ? dynamic_cast<TSchemaContainOptions*>(set->ContainOptions.get()) : nullptr;
-    if (!contain) return destName;
+    if (!contain) return typedName;
+    // The destination set uses the name with its slashes replaced; so is the
+    // table looked up and created.
+    const std::string destName = contain->SanitizeName(typedName);
     contain->RefreshTables();
-    if (!contain->IsNewTable(destName)) return destName;
+    // A table of an earlier run, or of a session saved before, is found
+    // whatever the letter case, and also under the name the creation gives.
+    std::string existing = contain->ExistingTableName(destName);
+    if (existing.empty()) {
+        TDBObjectFactory* dest = ConnectedDestDB();
+        const std::string kind = dest ? dest->GetDBKind() : std::string();
+        if (!kind.empty() && IsClassRegistered(QualifiedClassName(kind, "TableCreator"))) {
+            const auto creator = CreateKindObject<TTableCreator>(kind, "TableCreator", "TTableCreator");
+            existing = contain->ExistingTableName(creator->CreatedTableName(destName));
+        }
+    }
+    if (!existing.empty()) return existing;
     TableJustCreated = true;
     const TTableCreateRequest request{SourceSet->SourceOptions.get(), contain->SchemaOptions->Schema, destName};
     return CreateTable ? CreateTable(request) : CreateDestTable(request);
@@ -249,6 +274,7 @@ void TNToNItemMapOptions::ConfigItem(int index) {
         TLog::Global().Error(e.what());
         throw std::runtime_error("Table " + destName + " could not be created: " + e.what());
     }
+    DestColumnOptions->NoteDestName(GetOriginIndex(index), sourceName, destName);
     DestSet->SelectItem({sourceName, destName});
     DestColumnOptions->ApplyFieldMap(sourceName);
 }

@@ -4,7 +4,9 @@
 // once at session construction (not owned); makes an item current before it
 // runs and finishes it afterwards.
 // A missing destination table of an N-to-N pair is created during the run,
-// its index statements waiting until the item's rows are in.
+// its index statements waiting until the item's rows are in. An existing one
+// is found by its name ignoring letter case, or by the name it would be
+// created under, and used under the catalogue's spelling.
 // Invariants: only checked pairs are persisted and counted; ConfigItem always
 // ends with the destination set pointing at the pair's table; deferred index
 // statements belong to the item that created the table and run at most once.
@@ -16,6 +18,7 @@
 #include "session/USourceSetOptions.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,11 +120,16 @@ public:
     // for RunDeferredStatements and run at most once.
     std::unique_ptr<TCreateDestTableCommand> CreateCommand;
     bool IndexesPending = false;
+    // Per position in Items: the pair's source name and the table it went to.
+    std::map<int, std::pair<std::string, std::string>> RunDestNames;
 
     virtual void ApplyFieldMap(const std::string& sourceName);
     virtual std::string PrepareDestTable(const std::string& destName);
     virtual void RunDeferredStatements();
+    // The table the pair at index (a position in Items) went to in the last
+    // run, created or found; the pair's DestName when it has not run.
     virtual std::string DestNameAt(int index) const;
+    void NoteDestName(int index, const std::string& sourceName, const std::string& destName);
     // The default creation: from the source table's catalogue description
     // (index statements deferred), or from a query's field types.
     std::string CreateDestTable(const TTableCreateRequest& request);

@@ -172,12 +172,12 @@ TEST_F(RealWorldRun, NumbersArriveAsStoredWhateverTheHeaderDecimalsSay) {
                          {" " + LEDouble(1.23456789) + LE32(7), " " + LEDouble(-2.5e-7) + LE32(8)})
                        .Bytes());
     EXPECT_EQ(RunTables({"nums", "dbl"}), 0) << Log();
-    EXPECT_EQ(Columns("nums"),
+    EXPECT_EQ(Columns("NUMS"),
               (std::vector<std::string>{"A|NUMBER|<null>|<null>", "B|NUMBER|<null>|<null>", "C|NUMBER|<null>|<null>"}));
-    EXPECT_EQ(Rows("select A, B, C from \"nums\" order by A nulls last"),
+    EXPECT_EQ(Rows("select A, B, C from NUMS order by A nulls last"),
               (std::vector<std::string>{"1.2345|139.45052|123.123", "12345.6789|-0.5|0.12345678901",
                                         "<null>|<null>|<null>"}));
-    EXPECT_EQ(Rows("select X, I from \"dbl\" order by I"), (std::vector<std::string>{"1.23456789|7", "-0.00000025|8"}));
+    EXPECT_EQ(Rows("select X, I from DBL order by I"), (std::vector<std::string>{"1.23456789|7", "-0.00000025|8"}));
     const std::string log = Log();
     EXPECT_NE(log.find("3 records"), std::string::npos) << log;
     EXPECT_EQ(log.find("ORA-"), std::string::npos) << log;
@@ -201,9 +201,9 @@ TEST_F(RealWorldRun, DBaseIIIMemoEndsAtItsFirst1A) {
                             " " + R("4", 3) + R("", 10)})
                          .Bytes());
     EXPECT_EQ(RunTables({"memo3"}), 0) << Log();
-    EXPECT_EQ(Rows("select ID, length(NOTES), NOTES from \"memo3\" where ID > 1 order by ID"),
+    EXPECT_EQ(Rows("select ID, length(NOTES), NOTES from MEMO3 where ID > 1 order by ID"),
               (std::vector<std::string>{"2|11|second line", "3|21|third\r\nwith two lines", "4|<null>|<null>"}));
-    EXPECT_EQ(Rows("select length(NOTES) from \"memo3\" where ID = 1"), (std::vector<std::string>{"1023"}));
+    EXPECT_EQ(Rows("select length(NOTES) from MEMO3 where ID = 1"), (std::vector<std::string>{"1023"}));
     EXPECT_NE(Log().find("4 records"), std::string::npos) << Log();
 }
 
@@ -213,7 +213,7 @@ TEST_F(RealWorldRun, StoredZeroDatesAreDatesAndOnlyBlankDatesAreNull) {
                             " " + R("4", 2) + "20240229"})
                          .Bytes());
     EXPECT_EQ(RunTables({"dates"}), 0) << Log();
-    EXPECT_EQ(Rows("select ID, TO_CHAR(D, 'YYYY-MM-DD') from \"dates\" order by ID"),
+    EXPECT_EQ(Rows("select ID, TO_CHAR(D, 'YYYY-MM-DD') from DATES order by ID"),
               (std::vector<std::string>{"1|1899-12-30", "2|1900-01-01", "3|<null>", "4|2024-02-29"}));
 }
 
@@ -223,28 +223,28 @@ TEST_F(RealWorldRun, TablesWithoutACodePageUseTheConfiguredOne) {
     Put("cyr.dbf", Table(0x03, {{"NAME", 'C', 10}}, {" " + L(cyr, 10)}, 0x00).Bytes());
     // Nothing configured: the locale names no 8-bit code page, so 1252.
     EXPECT_EQ(RunTables({"cyr"}), 0) << Log();
-    EXPECT_EQ(Rows("select NAME from \"cyr\""), (std::vector<std::string>{"Ïðèâåò"}));
+    EXPECT_EQ(Rows("select NAME from CYR"), (std::vector<std::string>{"Ïðèâåò"}));
     // config.ini names the default.
     Db->Close();
     bmtest::OpenOracle(*Db, *Server);
     {
         TUniQuery q(Db.get());
-        q.SetSQL("drop table \"cyr\"");
+        q.SetSQL("drop table CYR");
         q.Execute();
     }
     bmtest::WriteFile(Dir.file("config/Brindlemoor/config.ini"), "[DBF]\r\nDefaultCodePage=1251\r\n");
     EXPECT_EQ(RunTables({"cyr"}), 0) << Log();
-    EXPECT_EQ(Rows("select NAME from \"cyr\""), (std::vector<std::string>{"Привет"}));
+    EXPECT_EQ(Rows("select NAME from CYR"), (std::vector<std::string>{"Привет"}));
     // The logon's CodePage overrides both the default and the table's byte.
     {
         TUniQuery q(Db.get());
-        q.SetSQL("drop table \"cyr\"");
+        q.SetSQL("drop table CYR");
         q.Execute();
     }
     bmtest::WriteFile(Dir.file("config/Brindlemoor/config.ini"), "[DBF]\r\nDefaultCodePage=1252\r\n");
     Put("cyr.dbf", Table(0x03, {{"NAME", 'C', 10}}, {" " + L(cyr, 10)}, 0x03).Bytes());
     EXPECT_EQ(RunTables({"cyr"}, {"CodePage=1251"}), 0) << Log();
-    EXPECT_EQ(Rows("select NAME from \"cyr\""), (std::vector<std::string>{"Привет"}));
+    EXPECT_EQ(Rows("select NAME from CYR"), (std::vector<std::string>{"Привет"}));
 }
 
 TEST_F(RealWorldRun, AnUnreadableValueFailsOnlyItsRow) {
@@ -260,9 +260,9 @@ TEST_F(RealWorldRun, AnUnreadableValueFailsOnlyItsRow) {
     }
     Put("hundred.dbf", Table(0x03, {{"ID", 'N', 3}, {"AMOUNT", 'N', 8, 2}, {"D", 'D', 8}}, records).Bytes());
     RunTables({"hundred"});
-    EXPECT_EQ(Rows("select count(*) from \"hundred\"").at(0), "98");
-    EXPECT_EQ(Rows("select count(*) from \"hundred\" where ID in (3, 50)").at(0), "0");
-    EXPECT_EQ(Rows("select AMOUNT, TO_CHAR(D, 'YYYY-MM-DD') from \"hundred\" where ID = 51"),
+    EXPECT_EQ(Rows("select count(*) from HUNDRED").at(0), "98");
+    EXPECT_EQ(Rows("select count(*) from HUNDRED where ID in (3, 50)").at(0), "0");
+    EXPECT_EQ(Rows("select AMOUNT, TO_CHAR(D, 'YYYY-MM-DD') from HUNDRED where ID = 51"),
               (std::vector<std::string>{"51|2024-04-15"}));
     const std::string log = Log();
     EXPECT_NE(log.find("Read Data Error, at:  Row 3\r\nInvalid number \"1,200.00\""), std::string::npos) << log;
@@ -292,21 +292,21 @@ TEST_F(RealWorldRun, OneBadTableNeverStopsItsFolder) {
     EXPECT_NE(RunTables({"badtype", "short", "dups", "nomemo", "wide", "cdec"}), 0) << Log();
     const std::string log = Log();
     ASSERT_NE(log.find("] Total Convert Records: 4"), std::string::npos) << log;
-    EXPECT_EQ(Rows("select * from \"dups\""), (std::vector<std::string>{"abc|def|ghi|jkl"}));
-    EXPECT_EQ(Columns("dups"),
-              (std::vector<std::string>{"NAME|NVARCHAR2|<null>|<null>", "name_2|NVARCHAR2|<null>|<null>",
-                                        "Field_2|NVARCHAR2|<null>|<null>", "NAME_3|NVARCHAR2|<null>|<null>"}));
+    EXPECT_EQ(Rows("select * from DUPS"), (std::vector<std::string>{"abc|def|ghi|jkl"}));
+    EXPECT_EQ(Columns("DUPS"),
+              (std::vector<std::string>{"NAME|NVARCHAR2|<null>|<null>", "NAME_2|NVARCHAR2|<null>|<null>",
+                                        "FIELD_2|NVARCHAR2|<null>|<null>", "NAME_3|NVARCHAR2|<null>|<null>"}));
     EXPECT_NE(log.find("Warning: table dups.dbf: field 2 repeats the name name; it is read as name_2"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Warning: table dups.dbf: field 3 has no name; it is read as Field_2"), std::string::npos)
         << log;
-    EXPECT_EQ(Rows("select ID, NOTES from \"nomemo\""), (std::vector<std::string>{"1|<null>"}));
+    EXPECT_EQ(Rows("select ID, NOTES from NOMEMO"), (std::vector<std::string>{"1|<null>"}));
     EXPECT_NE(log.find("Warning: table nomemo.dbf: memo file "), std::string::npos) << log;
-    EXPECT_EQ(Rows("select N, TO_CHAR(D, 'YYYY-MM-DD') from \"wide\""),
+    EXPECT_EQ(Rows("select N, TO_CHAR(D, 'YYYY-MM-DD') from WIDE"),
               (std::vector<std::string>{"12345678901234567890123456789.125|2024-02-29"}));
-    EXPECT_EQ(Rows("select CODE from \"cdec\""), (std::vector<std::string>{"ab  cd"}));
-    EXPECT_EQ(Columns("cdec").at(0).substr(0, 14), "CODE|NVARCHAR2");
+    EXPECT_EQ(Rows("select CODE from CDEC"), (std::vector<std::string>{"ab  cd"}));
+    EXPECT_EQ(Columns("CDEC").at(0).substr(0, 14), "CODE|NVARCHAR2");
     // The bad tables are named with their reasons.
     EXPECT_NE(log.find("Table badtype.dbf cannot be read: Type \"X\" of the field \"A\" is not allowed"),
               std::string::npos)
@@ -326,8 +326,7 @@ TEST_F(RealWorldRun, VisualFoxProBinaryMemosBecomeBlobs) {
     t.Flags = 0x02;
     Put("vbin.dbf", t.Bytes());
     EXPECT_EQ(RunTables({"vbin"}), 0) << Log();
-    EXPECT_EQ(Columns("vbin"), (std::vector<std::string>{"ID|NUMBER|<null>|<null>", "BIN|BLOB|<null>|<null>",
+    EXPECT_EQ(Columns("VBIN"), (std::vector<std::string>{"ID|NUMBER|<null>|<null>", "BIN|BLOB|<null>|<null>",
                                                          "TXT|CLOB|<null>|<null>"}));
-    EXPECT_EQ(Rows("select ID, RAWTOHEX(BIN), TXT from \"vbin\""),
-              (std::vector<std::string>{"1|00011AFFFE|text memo"}));
+    EXPECT_EQ(Rows("select ID, RAWTOHEX(BIN), TXT from VBIN"), (std::vector<std::string>{"1|00011AFFFE|text memo"}));
 }

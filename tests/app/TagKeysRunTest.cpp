@@ -135,20 +135,20 @@ TEST_F(TagKeysRun, CreatedTablesGetTheIndexesOfTheirTags) {
     };
     // payments: PRIMARYKEY is a candidate tag on PAYMENTID; PROJECTID is an
     // xBase UNIQUE tag here; PAYMENTMET names a field the table lacks.
-    EXPECT_EQ(indexes("payments"), (std::vector<std::string>{"PAYMENTID|UNIQUE", "PROJECTID|NONUNIQUE"})) << Log();
-    EXPECT_EQ(indexes("employees"), (std::vector<std::string>{"EMAILNAME|NONUNIQUE", "EMPLOYEEID|UNIQUE",
+    EXPECT_EQ(indexes("PAYMENTS"), (std::vector<std::string>{"PAYMENTID|UNIQUE", "PROJECTID|NONUNIQUE"})) << Log();
+    EXPECT_EQ(indexes("EMPLOYEES"), (std::vector<std::string>{"EMAILNAME|NONUNIQUE", "EMPLOYEEID|UNIQUE",
                                                               "LASTNAME|NONUNIQUE", "POSTALCODE|NONUNIQUE"}))
         << Log();
     // texto's only tag is on an expression: reported, and no index made.
-    EXPECT_TRUE(indexes("texto").empty());
+    EXPECT_TRUE(indexes("TEXTO").empty());
     EXPECT_NE(Log().find("is not listed: its key is not a single column"), std::string::npos) << Log();
     // Nothing became a primary key.
     EXPECT_EQ(Rows("select count(*) from USER_CONSTRAINTS where CONSTRAINT_TYPE = 'P' and TABLE_NAME in "
-                   "('payments', 'employees', 'texto')"),
+                   "('PAYMENTS', 'EMPLOYEES', 'TEXTO')"),
               std::vector<std::string>{"0"});
     // The rows arrived, and the unique index holds them.
-    EXPECT_EQ(Rows("select count(*) from \"payments\""), std::vector<std::string>{"5"});
-    EXPECT_EQ(Rows("select count(*) from \"employees\""), std::vector<std::string>{"5"});
-    EXPECT_EQ(Rows("select PAYMENTID from \"payments\" order by PAYMENTID"),
+    EXPECT_EQ(Rows("select count(*) from PAYMENTS"), std::vector<std::string>{"5"});
+    EXPECT_EQ(Rows("select count(*) from EMPLOYEES"), std::vector<std::string>{"5"});
+    EXPECT_EQ(Rows("select PAYMENTID from PAYMENTS order by PAYMENTID"),
               (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }

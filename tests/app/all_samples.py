@@ -59,6 +59,49 @@ for cp, bytes_ in {
 KNOWN_UNNAMED = {}
 
 
+# The rules by which a column name becomes the name of a column of a created
+# Oracle table: quote and illegal characters removed, separators made "_",
+# at most 30 characters, ASCII letters in upper case; a name left empty is
+# FIELD_<position>; a repeat (ignoring ASCII case) gets a numbered suffix.
+CLEAN_REMOVE = ['"', "[", "]", "(", ")", "'", "#", "$"]
+CLEAN_SEPARATE = [" ", "\t", "|", "/", ".", ",", ";", ":", "-", "+", "<br/>", "<br>", "\uff08", "\uff09"]
+
+
+def ascii_fold(text, upper):
+    lo, hi = ("a", "z") if upper else ("A", "Z")
+    return "".join(chr(ord(c) + (-32 if upper else 32)) if lo <= c <= hi else c for c in text)
+
+
+def unique_name(name, limit):
+    room = limit - 4
+    if len(name) <= room:
+        return name + "_1"
+    head, rest = name[:room], name[room:]
+    digits = rest[1:]
+    if rest[:1] == "_" and digits and len(digits) <= 9 and all("0" <= c <= "9" for c in digits):
+        return "%s_%d" % (head, int(digits) + 1)
+    return head + "_1"
+
+
+def created_column(name, position, taken):
+    s = name
+    while s and ord(s[0]) <= 32:
+        s = s[1:]
+    while s and ord(s[-1]) <= 32:
+        s = s[:-1]
+    for c in CLEAN_REMOVE:
+        s = s.replace(c, "")
+    for c in CLEAN_SEPARATE:
+        s = s.replace(c, "_")
+    s = ascii_fold(s[:30], True)
+    if not s:
+        s = "FIELD_%d" % position
+    while ascii_fold(s, False) in taken:
+        s = unique_name(s, 30)
+    taken.add(ascii_fold(s, False))
+    return s
+
+
 def listed(item):
     """An item of a comma-separated list in a session file, quoted as the program quotes it."""
     if item and not any(c in item for c in ' ",\t'):
@@ -425,6 +468,9 @@ def main():
                             col = "%s_%d" % (col, n)
                         taken.add(col.upper())
                         colnames.append(col)
+                    # ... and as the created table names them.
+                    created = set()
+                    colnames = [created_column(c, i, created) for i, c in enumerate(colnames)]
                     wanted = [i for i, f in enumerate(table.fields)
                               if f["type"] != "0" and not (table.vfp and f["flags"] & 0x01)]
                     expected = []

@@ -123,16 +123,41 @@ TEST_F(TOracleCreatorTest, ColumnsTypesFlagsDefaultsKeyAndIndexesArrive) {
     EXPECT_THROW(q.Execute(), std::exception);
 }
 
+// Plain names become ordinary identifiers that need no quoting; a quoted
+// name keeps its letter case.
+TEST_F(TOracleCreatorTest, PlainNamesBecomeOrdinaryIdentifiers) {
+    TTableInfo info("SCOTT", "kontakty");
+    info.FieldNames = {"fio", "Summa Itogo", "\"Prim\""};
+    info.FieldTypes.Add("Summa Itogo", "number(12,2)");
+    info.IndexColumns.Add("ix_fio", "fio");
+    Creator.SetTableInfo(&info);
+    ASSERT_TRUE(Creator.CreateTable()) << Creator.GetSqlText();
+    EXPECT_EQ(info.TableName, "KONTAKTY");
+    EXPECT_EQ(info.FieldNames, (std::vector<std::string>{"FIO", "SUMMA_ITOGO", "Prim"}));
+    EXPECT_EQ(Scalar("select count(*) from USER_TABLES where TABLE_NAME = 'KONTAKTY'"), "1");
+    EXPECT_EQ(Scalar("select count(*) from USER_TABLES where lower(TABLE_NAME) = 'kontakty'"), "1");
+    auto back = Dict.GetTableInfo("SCOTT", "KONTAKTY");
+    EXPECT_EQ(back->FieldNames, info.FieldNames);
+    EXPECT_EQ(back->FieldTypes.Value("SUMMA_ITOGO"), "number(12,2)");
+    EXPECT_EQ(back->IndexColumns.Lines(), std::vector<std::string>{"IX_FIO_KONTAKTY=FIO"});
+    // Unquoted statements reach the table and its plain columns.
+    TUniQuery q(&Connection);
+    q.SetSQL("insert into kontakty (fio, summa_itogo, \"Prim\") values ('x', 1.5, 'p')");
+    q.Execute();
+    EXPECT_EQ(Scalar("select Summa_Itogo from Kontakty where FIO = 'x'"), "1.5");
+}
+
 TEST_F(TOracleCreatorTest, HostileNamesCreateExactlyWhatTheyName) {
     // No "]" here: the test server keeps names in SQLite brackets, which
     // cannot hold one (the statement texts with "]" are checked without it).
+    // Quoted, the names are taken as they stand.
     TUniQuery q(&Connection);
     q.SetSQL("create table VICTIM (X number)");
     q.Execute();
     const std::vector<std::string> names = {"semi;colon",  "brack[et",   "quo'te",           "dash--dash",
                                             "slash/*star", "colon:name", "drop table VICTIM"};
-    TTableInfo info("SCOTT", "Odd;Table[1");
-    info.FieldNames = names;
+    TTableInfo info("SCOTT", "\"Odd;Table[1\"");
+    for (const std::string& n : names) info.FieldNames.push_back("\"" + n + "\"");
     info.FieldTypes.Add("quo'te", "varchar2(60)");
     info.DefaultValues.Add("quo'te", "'); drop table VICTIM; --");
     info.IndexColumns.Add("ix;drop table VICTIM", "semi;colon");
@@ -152,8 +177,8 @@ TEST_F(TOracleCreatorTest, ANameWithADoubleQuoteFailsAndTouchesNothingElse) {
     q.SetSQL("create table VICTIM2 (X number)");
     q.Execute();
     TTableInfo info("SCOTT", "QT");
-    info.FieldNames = {"a\"); drop table VICTIM2; --"};  // 27 characters
-    ASSERT_LE(info.FieldNames[0].size(), 30u);
+    info.FieldNames = {"\"a\"); drop table VICTIM2; --\""};  // 27 characters inside the quotes
+    ASSERT_LE(info.FieldNames[0].size(), 32u);
     Creator.SetTableInfo(&info);
     // Oracle identifiers cannot hold a double quote: the doubled quote leaves
     // the server only adjacent quoted identifiers, and the statement fails.
@@ -233,7 +258,7 @@ TEST_F(TOracleCreatorTest, DBFSourceTableThroughTheDestinationCommand) {
         tagged->IndexTypes.Add(tagged->FieldNames[i], "NON_UNIQUE");
     }
     tagged->SchemaName = "SCOTT";
-    tagged->TableName = "Expense Reports";
+    tagged->TableName = "\"Expense Reports\"";
     TTableInfoMapper mapper(&source);
     mapper.SourceKind = "DBF";
     mapper.DestKind = "Oracle";

@@ -337,12 +337,17 @@ TEST(TableCreatorSql, DefaultsInTheStatementAndTrimmed) {
 }
 
 TEST(TableCreatorSql, ConstraintNames) {
+    // Quoted table names reach the constraint as they stand; plain ones are
+    // cleaned first.
     const std::pair<std::string, std::string> cases[] = {
-        {"my-table 1", "pk_my_table1"},
+        {"\"my-table 1\"", "pk_my_table1"},
         {"ORDERS", "pk_ORDERS"},
+        {"\"A_VERY_LONG_TABLE_NAME_OF_MANY_CHARS\"", "pk_A_VERY_LONG_TABLE_NAME_OF_M"},
+        {"\"t\"x\"", "\"pk_t\"\"x\""},
+        {"\"a.b\"", "\"pk_a.b\""},
+        {"my-table 1", "pk_MY_TABLE_1"},
+        {"a.b", "pk_A_B"},
         {"A_VERY_LONG_TABLE_NAME_OF_MANY_CHARS", "pk_A_VERY_LONG_TABLE_NAME_OF_M"},
-        {"t\"x", "\"pk_t\"\"x\""},
-        {"a.b", "\"pk_a.b\""},
     };
     for (const auto& [table, constraint] : cases) {
         TTableInfo info("", table);
@@ -359,7 +364,7 @@ TEST(TableCreatorSql, ConstraintNames) {
 // Key words inside names or default values do not suppress the key.
 TEST(TableCreatorSql, PrimaryKeyWordsInNamesOrDefaultsKeepTheConstraint) {
     TTableInfo info("", "T");
-    info.FieldNames = {"primary key", "B"};
+    info.FieldNames = {"\"primary key\"", "B"};
     info.PrimaryKeys.Add("primary key", "true");
     info.DefaultValues.Add("B", "PRIMARY KEY");
     TOracleTableCreator c;
@@ -390,12 +395,17 @@ TEST(TableCreatorSql, DBFTexts) {
     EXPECT_EQ(c.IndexSqls, std::vector<std::string>{"create index NAME on orders (\"NAME\")"});
     info.TableName = "expense categories";
     c.BuildSql();
+    EXPECT_TRUE(StartsWith(c.TableSql, "create table expense_categories (\r\n")) << c.TableSql;
+    EXPECT_EQ(c.IndexSqls, std::vector<std::string>{"create index NAME on expense_categories (\"NAME\")"});
+    info.TableName = "\"expense categories\"";
+    c.BuildSql();
     EXPECT_TRUE(StartsWith(c.TableSql, "create table \"expense categories\" (\r\n")) << c.TableSql;
     EXPECT_EQ(c.IndexSqls, std::vector<std::string>{"create index NAME on \"expense categories\" (\"NAME\")"});
 }
 
 // Every statement stays one statement with no parameter markers, whatever
-// the names and defaults hold, and every name reads back whole.
+// the names and defaults hold, and every name reads back whole: quoted, the
+// hostile text itself reaches the statement; plain, its cleaned form does.
 TEST(TableCreatorSql, HostileNamesAndDefaultsStayInsideTheirQuoting) {
     const std::string hostile[] = {
         "a\";drop table x;--", "b];drop table x;--", "c'; drop table x; --", "d:p", "e/*", "f\r\n/\r\n", "g[h]",
@@ -404,25 +414,151 @@ TEST(TableCreatorSql, HostileNamesAndDefaultsStayInsideTheirQuoting) {
     TOracleTableCreator oracle;
     TDBFTableCreator dbf;
     for (TTableCreator* c : std::vector<TTableCreator*>{&oracle, &dbf}) {
-        for (const std::string& name : hostile) {
-            TTableInfo info("S", name);
-            info.FieldNames = {name, "V"};
-            info.FieldTypes.Add("V", "varchar2(10)");
-            info.PrimaryKeys.Add(name, "true");
-            info.DefaultValues.Add("V", name);
-            info.IndexColumns.Add(name, "V");
-            info.IndexTypes.Add(name, "UNIQUE");
-            c->SetTableInfo(&info);
-            c->BuildSql();
-            for (const std::string& sql : std::vector<std::string>{c->TableSql, c->IndexSqls.at(0)}) {
-                const auto statements = SplitScript(sql);
-                ASSERT_EQ(statements.size(), 1u) << c->ClassName() << "\n" << sql;
-                EXPECT_EQ(statements[0].Text, sql) << c->ClassName();
-                EXPECT_TRUE(ParseParamNames(sql).empty()) << c->ClassName() << "\n" << sql;
+        for (const std::string& bare : hostile)
+            for (const bool quoted : {true, false}) {
+                const std::string name = quoted ? "\"" + bare + "\"" : bare;
+                TTableInfo info("S", name);
+                info.FieldNames = {name, "V"};
+                info.FieldTypes.Add("V", "varchar2(10)");
+                info.PrimaryKeys.Add(name, "true");
+                info.DefaultValues.Add("V", name);
+                info.IndexColumns.Add(name, "V");
+                info.IndexTypes.Add(name, "UNIQUE");
+                c->SetTableInfo(&info);
+                c->BuildSql();
+                for (const std::string& sql : std::vector<std::string>{c->TableSql, c->IndexSqls.at(0)}) {
+                    const auto statements = SplitScript(sql);
+                    ASSERT_EQ(statements.size(), 1u) << c->ClassName() << "\n" << sql;
+                    EXPECT_EQ(statements[0].Text, sql) << c->ClassName();
+                    EXPECT_TRUE(ParseParamNames(sql).empty()) << c->ClassName() << "\n" << sql;
+                }
+                const std::string created = quoted ? bare : c->CleanFieldName(bare);
+                EXPECT_EQ(info.FieldNames.at(0), created);
+                EXPECT_NE(c->TableSql.find(c->QuoteName(created) + " "), std::string::npos) << c->TableSql;
+                EXPECT_TRUE(TextToBool(info.PrimaryKeys.Value(created))) << created;
             }
-            EXPECT_NE(c->TableSql.find(c->QuoteName(name) + " "), std::string::npos) << c->TableSql;
-        }
     }
+}
+
+// The names a table and its columns are created under, per kind: plain names
+// cleaned (Oracle upper case), quoted names as they stand inside the quotes.
+TEST(TableCreatorNames, CreatedNamesPerKind) {
+    struct TCase {
+        std::string input, oracle, dbf;
+    };
+    const TCase cases[] = {
+        {"kontakty", "KONTAKTY", "kontakty"},
+        {"Kontakty", "KONTAKTY", "Kontakty"},
+        {"\"kontakty\"", "kontakty", "kontakty"},
+        {" \"Mixed Case\" ", "Mixed Case", "Mixed Case"},
+        {"order lines", "ORDER_LINES", "order_lines"},
+        {"\"order lines\"", "order lines", "order lines"},
+        {"Unit Price (EUR)", "UNIT_PRICE_EUR", "Unit_Price_EUR"},
+        {"\"a\"b\"", "a\"b", "a\"b"},
+        {"\"", "", ""},
+        {"\"\"", "", ""},
+    };
+    TOracleTableCreator oracle;
+    TDBFTableCreator dbf;
+    for (const auto& c : cases) {
+        EXPECT_EQ(oracle.CreatedTableName(c.input), c.oracle) << c.input;
+        EXPECT_EQ(dbf.CreatedTableName(c.input), c.dbf) << c.input;
+        EXPECT_EQ(oracle.CreatedFieldName(c.input), c.oracle) << c.input;
+    }
+    // The field limit applies to plain names only.
+    EXPECT_EQ(dbf.CreatedFieldName("kontakty_name"), "kontakty_n");
+    EXPECT_EQ(dbf.CreatedFieldName("\"kontakty_name\""), "kontakty_name");
+}
+
+// BuildSql settles every name of the description and writes the settled
+// names back into it: the table, the columns, every keyed list and the index
+// column lists; the statements use exactly those names.
+TEST(TableCreatorSql, NamesAreSettledAndWrittenBack) {
+    TTableInfo info("SCOTT", "kontakty");
+    info.FieldNames = {"id", "Unit Price (EUR)", "\"MixedCase\"", "a-b", "a b", "#$", "ID", "note"};
+    info.FieldTypes.Add("id", "number(10)");
+    info.FieldTypes.Add("Unit Price (EUR)", "number(12,2)");
+    info.FieldTypes.Add("MixedCase", "varchar2(10)");  // a quoted column named without its quotes
+    info.FieldTypes.Add("a b", "date");
+    info.DefaultValues.Add("note", "none");
+    info.PrimaryKeys.Add("id", "true");
+    info.AutoIncrements.Add("id", "false");
+    info.IndexColumns.Add("IX_PRICE", "Unit Price (EUR), \"MixedCase\"");
+    info.IndexTypes.Add("IX_PRICE", "NON_UNIQUE");
+    info.IndexColumns.Add("UQ_AB", "a b");
+    info.IndexTypes.Add("UQ_AB", "UNIQUE");
+    TOracleTableCreator c;
+    c.SetTableInfo(&info);
+    c.BuildSql();
+
+    const std::vector<std::string> names = {"ID",    "UNIT_PRICE_EUR", "MixedCase", "A_B",
+                                            "A_B_1", "FIELD_5",        "ID_1",      "NOTE"};
+    EXPECT_EQ(info.TableName, "KONTAKTY");
+    EXPECT_EQ(info.FieldNames, names);
+    EXPECT_EQ(info.FieldTypes.Lines(),
+              (std::vector<std::string>{"ID=number(10)", "UNIT_PRICE_EUR=number(12,2)", "MixedCase=varchar2(10)",
+                                        "A_B_1=date", "ID_1=number(10)"}));
+    EXPECT_EQ(info.DefaultValues.Lines(), std::vector<std::string>{"NOTE=none"});
+    EXPECT_EQ(info.PrimaryKeys.Lines(), (std::vector<std::string>{"ID=true", "ID_1=true"}));
+    EXPECT_EQ(info.AutoIncrements.Lines(), (std::vector<std::string>{"ID=false", "ID_1=false"}));
+    EXPECT_EQ(info.IndexColumns.Lines(),
+              (std::vector<std::string>{"IX_PRICE=UNIT_PRICE_EUR,MixedCase", "UQ_AB=A_B_1"}));
+    EXPECT_EQ(info.NotNulls.Lines(), (std::vector<std::string>{"ID=-1", "ID_1=-1", "A_B_1=-1"}));
+    EXPECT_EQ(c.TableSql, "create table \"SCOTT\".\"KONTAKTY\" (\r\n"
+                          "\"ID\" number(10) not null ,\r\n"
+                          "\"UNIT_PRICE_EUR\" number(12,2),\r\n"
+                          "\"MixedCase\" varchar2(10),\r\n"
+                          "\"A_B\" nvarchar2(255),\r\n"
+                          "\"A_B_1\" date not null ,\r\n"
+                          "\"FIELD_5\" nvarchar2(255),\r\n"
+                          "\"ID_1\" number(10) not null ,\r\n"
+                          "\"NOTE\" nvarchar2(255) DEFAULT 'none' ,\r\n"
+                          "CONSTRAINT pk_KONTAKTY PRIMARY KEY(\"ID\",\"ID_1\")\r\n"
+                          ")");
+    EXPECT_EQ(c.IndexSqls,
+              (std::vector<std::string>{
+                  "create index IX_PRICE_KONTAKTY on \"SCOTT\".\"KONTAKTY\" (\"UNIT_PRICE_EUR\",\"MixedCase\")",
+                  "create unique index UQ_AB_KONTAKTY on \"SCOTT\".\"KONTAKTY\" (\"A_B_1\")",
+              }));
+
+    // Settling again changes nothing, the quoted column's case included.
+    const std::string sql = c.GetSqlText();
+    c.BuildSql();
+    EXPECT_EQ(c.GetSqlText(), sql);
+    EXPECT_EQ(info.FieldNames, names);
+    // A name changed afterwards is settled again; the others stay.
+    info.FieldNames[7] = "more notes";
+    c.BuildSql();
+    EXPECT_EQ(info.FieldNames[7], "MORE_NOTES");
+    EXPECT_EQ(info.FieldNames[2], "MixedCase");
+    // A fresh description with the same plain names is cleaned as usual.
+    TTableInfo other("", "MixedCase");
+    other.FieldNames = {"MixedCase"};
+    c.SetTableInfo(&other);
+    c.BuildSql();
+    EXPECT_EQ(other.TableName, "MIXEDCASE");
+    EXPECT_EQ(other.FieldNames, std::vector<std::string>{"MIXEDCASE"});
+}
+
+// Long names cut to the same text, and DBF's ten characters, stay distinct
+// within the kind's limit.
+TEST(TableCreatorSql, RepeatsWithinTheLengthLimitStayDistinct) {
+    const std::string stem(30, 'L');
+    TTableInfo info("", "T");
+    info.FieldNames = {stem + "A", stem + "B", stem + "C"};
+    TOracleTableCreator oracle;
+    oracle.SetTableInfo(&info);
+    oracle.BuildSql();
+    EXPECT_EQ(info.FieldNames,
+              (std::vector<std::string>{stem, std::string(26, 'L') + "_1", std::string(26, 'L') + "_2"}));
+
+    TTableInfo dbfInfo("", "t");
+    dbfInfo.FieldNames = {"customer_name", "customer_note", "Customer_n", "x", "X"};
+    TDBFTableCreator dbf;
+    dbf.SetTableInfo(&dbfInfo);
+    dbf.BuildSql();
+    EXPECT_EQ(dbfInfo.FieldNames, (std::vector<std::string>{"customer_n", "custom_1", "Custom_2", "x", "X_1"}));
+    for (const std::string& n : dbfInfo.FieldNames) EXPECT_LE(n.size(), 10u) << n;
 }
 
 // Descriptions read from real DBF folders and mapped to each kind.
@@ -477,13 +613,13 @@ TEST_F(TMappedFixture, DBFTableMappedToDBF) {
     TDBFTableCreator c;
     c.SetTableInfo(info.get());
     c.BuildSql();
-    EXPECT_TRUE(StartsWith(c.TableSql, "create table \"employees copy\" (\r\n")) << c.TableSql;
+    EXPECT_EQ(info->TableName, "employees_copy");
+    EXPECT_TRUE(StartsWith(c.TableSql, "create table employees_copy (\r\n")) << c.TableSql;
     for (const std::string& name : info->FieldNames) {
         const std::string type = info->FieldTypes.Value(name).empty() ? "Varchar(254)" : info->FieldTypes.Value(name);
         EXPECT_NE(c.TableSql.find("\"" + name + "\" " + type), std::string::npos) << name << "\n" << c.TableSql;
     }
-    for (const std::string& sql : c.IndexSqls)
-        EXPECT_NE(sql.find(" on \"employees copy\" ("), std::string::npos) << sql;
+    for (const std::string& sql : c.IndexSqls) EXPECT_NE(sql.find(" on employees_copy ("), std::string::npos) << sql;
 }
 
 // A folder that detects formats on its own is switched to Visual FoxPro for
@@ -627,6 +763,18 @@ TEST(CreateDestTableCommand, NamesThatCleanToNothingOrRepeatAreMadeUnique) {
     empty.FieldNames = {"A", " "};
     EXPECT_EQ(bmtest::ErrorOf([&] { creator.CreateTable(); }), "Table E cannot be created: column 2 has no name");
     EXPECT_EQ(exec.Seen.size(), 1u);
+}
+
+// A table name that cleans to nothing is refused before anything runs.
+TEST(TableCreatorSql, ATableNameThatCleansToNothingIsRefused) {
+    TTableInfo info("", "()#$");
+    info.FieldNames = {"A"};
+    TRecordingExecutor exec;
+    TOracleTableCreator c;
+    c.SetExecutor(&exec);
+    c.SetTableInfo(&info);
+    EXPECT_EQ(bmtest::ErrorOf([&] { c.CreateTable(); }), "Table ()#$ cannot be created: its name cleans to nothing");
+    EXPECT_TRUE(exec.Seen.empty());
 }
 
 TEST_F(TMappedFixture, CreateDestTableCommandDefersTheIndexes) {

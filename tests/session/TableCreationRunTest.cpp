@@ -1,8 +1,9 @@
 // A tables-to-tables session file whose pairs say "To Be Created", run item
 // by item the way the executor does (ConfigOne, the row loop,
 // AfterConvertOne) from a python3-dbf folder into the Oracle test server: the
-// missing tables are created from the source tables' catalogue descriptions,
-// their index statements run after the data, and the rows arrive exactly.
+// missing tables are created from the source tables' catalogue descriptions
+// under names cleaned for Oracle, their index statements run after the data,
+// and the rows arrive exactly.
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
 #include "db/UDBDictionary.h"
@@ -123,8 +124,9 @@ protected:
 }  // namespace
 
 TEST_F(TableCreationRun, MissingTablesAreCreatedAndFilled) {
-    // "To Be Created" takes the source table's name; a named pair whose table
-    // is missing is created under that name.
+    // "To Be Created" takes the source table's name, an ordinary upper-case
+    // identifier once cleaned; a named pair whose table is missing is created
+    // under that name.
     auto s = Open(TablesSession("orders,fp", "-1;orders;To Be Created|-1;fp;FP_COPY"));
     ASSERT_EQ(s->ItemCount(), 2);
     const std::string errors = RunAll(*s);
@@ -132,10 +134,12 @@ TEST_F(TableCreationRun, MissingTablesAreCreatedAndFilled) {
     // Each column gets the Oracle type of its DBF type.
     const std::vector<std::string> columns = {"NAME|NVARCHAR2", "AMOUNT|NUMBER", "BORN|DATE", "NOTES|CLOB"};
     EXPECT_EQ(Column("select COLUMN_NAME, DATA_TYPE from ALL_TAB_COLUMNS where OWNER = 'SCOTT' and "
-                     "TABLE_NAME = 'orders' order by COLUMN_ID"),
+                     "TABLE_NAME = 'ORDERS' order by COLUMN_ID"),
               columns);
-    EXPECT_EQ(Column("select NAME, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD'), NOTES from \"orders\" order by NAME"),
+    EXPECT_EQ(Column("select NAME, AMOUNT, TO_CHAR(BORN, 'YYYY-MM-DD'), NOTES from orders order by NAME"),
               OrdersRows());
+    EXPECT_EQ(Column("select TABLE_NAME from USER_TABLES where lower(TABLE_NAME) = 'orders'"),
+              std::vector<std::string>{"ORDERS"});
     EXPECT_EQ(Converted[0], 12);
 
     // The memo column holds the long memo whole.
@@ -147,8 +151,12 @@ TEST_F(TableCreationRun, MissingTablesAreCreatedAndFilled) {
         (std::vector<std::string>{"second|-0.5|1999-12-31|0|1961", "Привет мир|1234567890123.45|2024-02-29|1|13"}));
     EXPECT_EQ(Converted[1], 2) << errors;
 
-    // The new tables' field maps are remembered in the session.
+    // The new tables' field maps are remembered in the session, and the
+    // pairs tell the tables they went to.
     auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
+    EXPECT_EQ(map.DestColumnOptions->DestNameAt(0), "ORDERS");
+    EXPECT_EQ(map.DestColumnOptions->DestNameAt(1), "FP_COPY");
+    EXPECT_EQ(map.Items[0].DestName, "To Be Created");
     EXPECT_EQ(map.DestColumnOptions->FieldsMaps.Value("orders"),
               "-1;NAME;NAME;;0|-1;AMOUNT;AMOUNT;;0|-1;BORN;BORN;auto detect;0|-1;NOTES;NOTES;;0");
 
@@ -156,7 +164,27 @@ TEST_F(TableCreationRun, MissingTablesAreCreatedAndFilled) {
     Converted.clear();
     RunAll(*s);
     EXPECT_EQ(Converted, (std::vector<int>{12, 2}));
-    EXPECT_EQ(Column("select count(*) from \"orders\"").at(0), "24");
+    EXPECT_EQ(Column("select count(*) from ORDERS").at(0), "24");
+    EXPECT_EQ(Column("select count(*) from USER_TABLES where lower(TABLE_NAME) = 'orders'").at(0), "1");
+}
+
+TEST_F(TableCreationRun, ATableCreatedUnderACleanedNameIsFoundOnTheNextRun) {
+    // The typed name differs from the created one in case and separators;
+    // a quoted name keeps its case. The second run finds both tables.
+    auto s = Open(TablesSession("orders,fp", "-1;orders;my orders|-1;fp;\"Fp Copy\""));
+    std::string errors = RunAll(*s);
+    EXPECT_EQ(Converted, (std::vector<int>{12, 2})) << errors;
+    auto& map = dynamic_cast<TNToNItemMapOptions&>(*s->ItemMapOptions);
+    EXPECT_EQ(map.DestColumnOptions->DestNameAt(0), "MY_ORDERS");
+    EXPECT_EQ(map.DestColumnOptions->DestNameAt(1), "Fp Copy");
+    Converted.clear();
+    errors = RunAll(*s);
+    EXPECT_EQ(Converted, (std::vector<int>{12, 2})) << errors;
+    EXPECT_FALSE(map.DestColumnOptions->TableJustCreated);
+    EXPECT_EQ(Column("select count(*) from MY_ORDERS").at(0), "24");
+    EXPECT_EQ(Column("select count(*) from \"Fp Copy\"").at(0), "4");
+    EXPECT_EQ(Column("select TABLE_NAME from USER_TABLES order by TABLE_NAME"),
+              (std::vector<std::string>{"Fp Copy", "MY_ORDERS"}));
 }
 
 TEST_F(TableCreationRun, AnExistingTableIsNotCreatedAgain) {
@@ -175,12 +203,14 @@ TEST_F(TableCreationRun, AnExistingTableIsNotCreatedAgain) {
 TEST_F(TableCreationRun, ATableThatCannotBeMadeFailsItsItemOnly) {
     // The destination refuses the name; the error is logged and the item
     // points at the missing table, so its rows fail; the next item runs.
-    auto s = Open(TablesSession("orders,fp", "-1;orders;BAD\"NAME|-1;fp;To Be Created"));
+    // A quoted name is taken as it stands, and Oracle names cannot hold a
+    // double quote.
+    auto s = Open(TablesSession("orders,fp", "-1;orders;\"BAD\"NAME\"|-1;fp;To Be Created"));
     const std::string errors = RunAll(*s);
     EXPECT_EQ(Converted, (std::vector<int>{-1, 2})) << errors;
     // The failure names the table, the statement and the server's reason.
-    EXPECT_NE(errors.find("Table BAD\"NAME could not be created: create table "), std::string::npos) << errors;
-    EXPECT_EQ(Column("select count(*) from \"fp\"").at(0), "2");
+    EXPECT_NE(errors.find("Table \"BAD\"NAME\" could not be created: create table "), std::string::npos) << errors;
+    EXPECT_EQ(Column("select count(*) from FP").at(0), "2");
 }
 
 TEST_F(TableCreationRun, IndexStatementsRunOnceAfterTheData) {
