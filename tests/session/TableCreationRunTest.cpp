@@ -272,3 +272,37 @@ TEST_F(TableCreationRun, AQuerySourceCreatesItsTableFromTheResultTypes) {
                      "TABLE_NAME = 'Q_NEW' order by COLUMN_ID"),
               (std::vector<std::string>{"NAME|VARCHAR2", "AMOUNT|VARCHAR2", "BORN|DATE"}));
 }
+
+TEST_F(TableCreationRun, ATableToTableTargetNamedInAnotherCaseIsFilledUnderTheCatalogueSpelling) {
+    // A table created earlier as a quoted lower-case name; the session names
+    // it in upper case.
+    Exec("create table \"fp_old\" (NAME NVARCHAR2(40), BORN DATE)");
+    auto s = Open(Lines({"[Load]",
+                         "ConvertType=TableToTable",
+                         "SourceType=Table",
+                         "DestType=Table",
+                         "SourceStoreType=",
+                         "Columns=1|3",
+                         "MapColumns=1",
+                         "SourceSchema=",
+                         "ShowViews=0",
+                         "SourceTable=fp",
+                         "SelectedFields=NAME,BORN",
+                         "DestSchema=SCOTT",
+                         "DestTable=FP_OLD",
+                         "LoadType=0",
+                         "SaveToSqlFile=",
+                         "SqlToSqlEncoding=",
+                         "DestFields=NAME;;;|BORN;;yyyy-mm-dd;",
+                         "LoadRowsType=",
+                         "LoadRows=0",
+                         "SkipRows=0",
+                         "ErrorsToAllow=0",
+                         "LogFile="}),
+                  "t.uld");
+    const std::string errors = RunAll(*s);
+    EXPECT_EQ(Converted, std::vector<int>{2}) << errors;
+    EXPECT_EQ(Column("select NAME, TO_CHAR(BORN, 'YYYY-MM-DD') from \"fp_old\" order by BORN"),
+              (std::vector<std::string>{"second|1999-12-31", "Привет мир|2024-02-29"}));
+    EXPECT_EQ(Column("select TABLE_NAME from USER_TABLES"), std::vector<std::string>{"fp_old"});
+}
