@@ -342,7 +342,9 @@ TEST_F(CmdLineRun, MemoTextsArriveExactlyThroughAnSqlFile) {
         if (toFile) more.insert(more.end(), {"SaveToSqlFile=" + out, "SqlToSqlEncoding=UTF-8"});
         const std::string s = Session("x.uld", TableSession("texts", "TEXTS_T", "0", more));
         ASSERT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
-        if (toFile) ASSERT_EQ(Run({"dest_sql=" + out, "session=" + s, "logfile=sql.log"}), 0) << Log("sql.log");
+        if (toFile) {
+            ASSERT_EQ(Run({"dest_sql=" + out, "session=" + s, "logfile=sql.log"}), 0) << Log("sql.log");
+        }
         EXPECT_EQ(Rows("select ID, BODY from TEXTS_T order by ID"), expected) << Log();
         Exec("drop table TEXTS_T");
     }
@@ -523,7 +525,9 @@ TEST_F(CmdLineRun, DatesAfterAnEmptySampleAreDetectedFromTheFirstFilledValue) {
         if (toFile) more.insert(more.end(), {"SaveToSqlFile=" + out, "SqlToSqlEncoding=UTF-8"});
         const std::string s = Session("l.uld", TableSession("late", "LATE_T", "0", more));
         ASSERT_EQ(Run({"session=" + s, "logfile=run.log"}), 0) << Log();
-        if (toFile) ASSERT_EQ(Run({"dest_sql=" + out, "session=" + s, "logfile=sql.log"}), 0) << Log("sql.log");
+        if (toFile) {
+            ASSERT_EQ(Run({"dest_sql=" + out, "session=" + s, "logfile=sql.log"}), 0) << Log("sql.log");
+        }
         EXPECT_EQ(Rows("select ID, TO_CHAR(BORN, 'YYYY-MM-DD HH24:MI:SS') from LATE_T where ID > 11 order by ID"),
                   (std::vector<std::string>{"12|", "13|2024-02-29 00:00:00", "14|1999-12-31 00:00:00"}))
             << Log();

@@ -30,7 +30,9 @@ public:
                                            const std::map<std::string, std::string>&) override {
         std::vector<std::vector<TDAValue>> rows;
         rows.push_back({TDAValue::Of(kind)});
-        return std::make_unique<TDAMemoryCursor>(std::vector<TDAFieldDef>{{"KIND"}}, std::move(rows));
+        TDAFieldDef kindField;
+        kindField.Name = "KIND";
+        return std::make_unique<TDAMemoryCursor>(std::vector<TDAFieldDef>{kindField}, std::move(rows));
     }
 
 private:

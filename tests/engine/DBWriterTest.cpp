@@ -134,8 +134,9 @@ TEST(OracleWriter, CommitsEveryThousandRowsAndAtTheEnd) {
     o.Writer.BeforeWork();
     for (int i = 1; i <= 2500; ++i) {
         o.Row({std::to_string(i)});
-        if (i == 999 || i == 1000 || i == 1999 || i == 2000 || i == 2500)
+        if (i == 999 || i == 1000 || i == 1999 || i == 2000 || i == 2500) {
             EXPECT_EQ(o.Rows(other, "SELECT COUNT(*) FROM T").at(0), std::to_string(i / 1000 * 1000)) << i;
+        }
     }
     o.Writer.AfterWork();
     EXPECT_EQ(o.Rows(other, "SELECT COUNT(*), SUM(ID) FROM T").at(0), "2500|3126250");

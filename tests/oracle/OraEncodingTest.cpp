@@ -143,7 +143,9 @@ TEST_P(OraAuthSchedule, MatchesIndependentComputation) {
     EXPECT_EQ(a.SessionKeyHex, ref["client_sesskey"]);
     EXPECT_EQ(a.PasswordHex, ref["password"]);
     EXPECT_EQ(HexUpper(a.ComboKey), ref["combo"]);
-    if (kind == "12c") EXPECT_EQ(a.SpeedyKeyHex, ref["speedy"]);
+    if (kind == "12c") {
+        EXPECT_EQ(a.SpeedyKeyHex, ref["speedy"]);
+    }
     EXPECT_TRUE(CheckServerResponse(a.ComboKey, ref["svr_response"]));
     EXPECT_FALSE(CheckServerResponse(a.ComboKey, ref["password"]));
 }
