@@ -81,7 +81,9 @@ TEST(FileWriter, EncodingsAndByteOrderMarks) {
         SCOPED_TRACE(c.Encoding);
         EXPECT_EQ(WriteOneLine(dir.file("e.txt"), c.Encoding, ab), c.Expected);
     }
-    if (SystemAnsiCodePage() == 1252) EXPECT_EQ(WriteOneLine(dir.file("e.txt"), "ANSI", ab), "\"a\xE9\"\r\n");
+    if (SystemAnsiCodePage() == 1252) {
+        EXPECT_EQ(WriteOneLine(dir.file("e.txt"), "ANSI", ab), "\"a\xE9\"\r\n");
+    }
 }
 
 TEST(FileWriter, OlderFileMovesToBakAndFoldersAreCreated) {

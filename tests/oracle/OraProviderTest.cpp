@@ -260,7 +260,9 @@ TEST_P(OraProviderModes, FetchAcrossBatches) {
         ASSERT_EQ(got[i][0].Data, std::to_string(i));
         ASSERT_EQ(got[i][1].Data, i % 100 < 50 ? "same" : "other");
         ASSERT_EQ(got[i][2].IsNull, i % 3 == 0) << i;
-        if (i % 3) ASSERT_EQ(got[i][2].Data, "1.5");
+        if (i % 3) {
+            ASSERT_EQ(got[i][2].Data, "1.5");
+        }
     }
 }
 
