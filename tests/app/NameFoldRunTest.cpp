@@ -146,8 +146,8 @@ TEST_F(NameFoldRun, ALowerCaseTableOfAnEarlierRunIsStillFilled) {
     // The field map a session saved for that table: fio, summa(rub) and nr#.
     const std::string fields = "kontakty=-1;fio;FIO;;0|0;gorod;;;0|-1;summa(rub);SUMMA;;0|0;a-b;;;0|0;a b;;;0|"
                                "-1;nr#;NR;;0|0;$#;;;0|0;data;;;0";
-    for (const std::string& dest : {"To Be Created", "KONTAKTY", "kontakty", "Kontakty"}) {
-        ASSERT_EQ(Run(Session("-1;kontakty;" + dest, fields)), 0) << dest << "\n" << Log();
+    for (const char* dest : {"To Be Created", "KONTAKTY", "kontakty", "Kontakty"}) {
+        ASSERT_EQ(Run(Session(std::string("-1;kontakty;") + dest, fields)), 0) << dest << "\n" << Log();
         EXPECT_EQ(Log().find("Error"), std::string::npos) << dest << "\n" << Log();
     }
     EXPECT_EQ(Rows("select TABLE_NAME from USER_TABLES"), std::vector<std::string>{"kontakty"});
