@@ -116,7 +116,11 @@ bool TTableItemMapDestColumnOptions::Equals(const TDataConvertModel& other) cons
 }
 
 std::string TTableItemMapDestColumnOptions::DestNameAt(int index) const {
-    return index >= 0 && index < static_cast<int>(Items->size()) ? (*Items)[index].DestName : std::string();
+    if (index < 0 || index >= static_cast<int>(Items->size())) return std::string();
+    const TItemMapItem& item = (*Items)[index];
+    if (strcasecmp(item.DestName.c_str(), ToBeCreated) == 0 && CreatedTables.Has(item.SourceName))
+        return CreatedTables.Value(item.SourceName);
+    return item.DestName;
 }
 
 std::string TTableItemMapDestColumnOptions::PrepareDestTable(const std::string& destName) {
@@ -249,6 +253,7 @@ void TNToNItemMapOptions::ConfigItem(int index) {
         TLog::Global().Error(e.what());
         throw std::runtime_error("Table " + destName + " could not be created: " + e.what());
     }
+    if (DestColumnOptions->TableJustCreated) DestColumnOptions->CreatedTables.SetValue(sourceName, destName);
     DestSet->SelectItem({sourceName, destName});
     DestColumnOptions->ApplyFieldMap(sourceName);
 }

@@ -108,6 +108,9 @@ public:
 
     TNameValueList FieldsMaps;
     bool TableJustCreated = false;
+    // Source table name -> the name of the table a run created for it (not
+    // persisted: a saved pair keeps what the user chose).
+    TNameValueList CreatedTables;
     // Creates a destination table and returns the name it used; deferred
     // statements are run by RunDeferredStatements. When no hook is installed
     // the table is created through CreateCommand on the connected sides.
@@ -121,6 +124,8 @@ public:
     virtual void ApplyFieldMap(const std::string& sourceName);
     virtual std::string PrepareDestTable(const std::string& destName);
     virtual void RunDeferredStatements();
+    // The pair's destination; for "To Be Created" the table a run created
+    // for it, once there is one.
     virtual std::string DestNameAt(int index) const;
     // The default creation: from the source table's catalogue description
     // (index statements deferred), or from a query's field types.
