@@ -19,6 +19,8 @@
 #include "ui/UItemMapController.h"
 #include "ui/UItemMapDlg.h"
 #include "ui/UMapFieldsDlg.h"
+#include "ui/USqlForm.h"
+#include "ui/USqlResultModel.h"
 #include "ui/USummaryDlg.h"
 
 #include <QElapsedTimer>
@@ -234,6 +236,25 @@ TEST_F(ItemMap, PairsEachSourceTableByNameOrToBeCreated) {
     EXPECT_EQ(choices.last(), "To Be Created");
     EXPECT_TRUE(choices.contains("orders"));
     EXPECT_TRUE(choices.contains("CUSTOMERS"));
+    // The "..." of a source item shows the table's rows.
+    int shownRows = -1;
+    Watcher->Handler = [&](QWidget* widget) {
+        if (dynamic_cast<TWizardDlg*>(widget)) return true;
+        if (widget->objectName() == "ViewDataForm") {
+            if (auto* form = widget->findChild<TSqlForm*>()) shownRows = form->Result()->rowCount();
+            static_cast<QDialog*>(widget)->reject();
+            return true;
+        }
+        return false;
+    };
+    const int items = RowOf("ITEMS");
+    const QRect cell = View()->visualRect(Grid()->index(items, cSource));
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, TItemMapGridDelegate::ButtonRect(cell).center());
+    EXPECT_EQ(shownRows, 3);
+    // A click on the name itself shows nothing.
+    shownRows = -1;
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(5, 5));
+    EXPECT_EQ(shownRows, -1);
     // The column layout the page's package gives a grid outputer.
     const TItemMapColumnConfig& c = Controller().UIPackage().ColumnConfig;
     EXPECT_EQ(std::vector<int>({c.SourceNameColumn, c.DestColumn, c.ResultColumn, c.RowsColumn}),
@@ -270,6 +291,13 @@ TEST_F(ItemMap, FieldsOpensMapFieldsWithTheAutomaticOrTheStoredMap) {
     const int customers = RowOf("customers"), kontakty = RowOf("kontakty");
     ASSERT_EQ(Grid()->Cell(kontakty, cDest), "To Be Created");
     ClickFields(kontakty);
+    EXPECT_EQ(Watcher->Last(), "You need choice a destination item before config fields.");
+    // Space on the focused Fields cell does the same.
+    View()->setFocus();
+    View()->setCurrentIndex(Grid()->index(kontakty, cFields));
+    const size_t said = Watcher->Texts.size();
+    QTest::keyClick(View(), Qt::Key_Space);
+    ASSERT_EQ(Watcher->Texts.size(), said + 1);
     EXPECT_EQ(Watcher->Last(), "You need choice a destination item before config fields.");
     EXPECT_EQ(MapFieldsShown, 0);
 
