@@ -117,13 +117,23 @@ public:
         const QRect cell = View()->visualRect(Grid()->index(row, cFields));
         QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, cell.center());
     }
-    // Picks a destination of the row's list (what the cell's drop-down
-    // writes into the model).
+    // Picks a destination in the row's drop-down as the user does.
     void PickDest(int row, const QString& table) {
-        ASSERT_TRUE(Grid()->Choices(cDest).contains(table)) << table.toStdString();
-        ASSERT_TRUE(Grid()->flags(Grid()->index(row, cDest)) & Qt::ItemIsEditable);
-        Grid()->setData(Grid()->index(row, cDest), table, Qt::EditRole);
-        ASSERT_EQ(Grid()->Cell(row, cDest), table);
+        const QModelIndex i = Grid()->index(row, cDest);
+        View()->setFocus();
+        View()->setCurrentIndex(i);
+        View()->edit(i);
+        QComboBox* box = nullptr;
+        for (QComboBox* b : View()->viewport()->findChildren<QComboBox*>("cbbCell"))
+            if (b->isVisible()) box = b;
+        ASSERT_NE(box, nullptr);
+        const int k = box->findText(table, Qt::MatchFixedString);
+        ASSERT_GE(k, 0) << table.toStdString();
+        box->setCurrentIndex(k);
+        QTest::keyClick(box, Qt::Key_Return);
+        // The editor hands its value over on the next turn of the event loop.
+        ASSERT_TRUE(WaitFor([&] { return Grid()->Cell(row, cDest) == table; }, 5000))
+            << Grid()->Cell(row, cDest).toStdString();
     }
     // The Map Fields grid as "checked;source;dest" lines.
     static std::vector<std::string> DialogRows(TMapFieldsDlg& d) {
