@@ -85,3 +85,7 @@ bool TConvertSessionViewConfiguration::Execute() { return FC.Execute && FC.Execu
 void TConvertSessionViewConfiguration::Stop() {
     if (FC.Execute) FC.Execute->Stop();
 }
+
+void TConvertSessionViewConfiguration::AfterRun() {
+    if (FC.ItemMap) FC.ItemMap->AfterRun();
+}

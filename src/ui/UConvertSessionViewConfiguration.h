@@ -57,6 +57,7 @@ public:
 
     TDataConvertController* SourceSetController() const { return FC.SourceSet.get(); }
     TDataConvertController* DestSetController() const { return FC.DestSet.get(); }
+    TDataConvertController* ItemMapController() const { return FC.ItemMap.get(); }
     TDataConvertController* FieldMapController() const { return FC.FieldMap.get(); }
     TDataConvertController* PreviewController() const { return FC.Preview.get(); }
     TConvertSessionExecuteController* ExecuteController() const { return FC.Execute.get(); }
@@ -67,6 +68,8 @@ public:
     void SaveAllControllers() { FMapper.SaveAll(); }
     bool Execute();
     void Stop();
+    // The item map's part after a run.
+    void AfterRun();
     bool CanClose() { return FAgent.CanClose(); }
     void SaveFromWizard() { FAgent.SaveFromWizard(); }
 

@@ -17,6 +17,8 @@
 #include "ui/UDestSetController.h"
 #include "ui/ULogonBatchFileCreator.h"
 #include "ui/UGridPreviewController.h"
+#include "ui/UItemMapController.h"
+#include "ui/UItemMapDlg.h"
 #include "ui/UOpenQueryDlg.h"
 #include "ui/UOpenTableDlg.h"
 #include "ui/USelectDestDBSchemaDlg.h"
@@ -173,13 +175,23 @@ void TConvertWizard::StartConvert() {
         FLastRunOk = vc.Execute();
     } catch (const std::exception& e) {
         FConvertPage->EndConvert();
+        AfterRun();
         ShowMessageBox(FConvertPage, "Brindlemoor", Q(e.what()), true);
         return;
     }
     FConvertPage->EndConvert();
+    AfterRun();
     if (FCloseAfterRun) {
         FCloseAfterRun = false;
         FConvertPage->close();
+    }
+}
+
+void TConvertWizard::AfterRun() {
+    try {
+        FViewConfiguration->AfterRun();
+    } catch (const std::exception& e) {
+        ShowMessageBox(FConvertPage, "Brindlemoor", Q(e.what()), true);
     }
 }
 
@@ -244,6 +256,7 @@ TConvertSessionViewConfiguration::TControllers T1To1Wizard::CreateControllers() 
     c.RowsSelect = std::make_unique<TConvertRowsSelectController>(FSummaryPage, FSession->RowsSelectOptions);
     c.Execute = std::make_unique<TConvertSessionExecuteController>(FConvertPage, FConvertPage->ResultModel(), FSides);
     c.Misc = std::make_unique<TConvertMiscController>(FSummaryPage, FSession->MiscOptions);
+    c.ItemMap = std::make_unique<TNullItemMapController>();
     return c;
 }
 
@@ -309,8 +322,12 @@ void TNToNWizard::SetStepCaptions() {
                      {"Convert", "Convert Data"}};
 }
 
-// The item map step has no page yet.
-std::vector<int> TNToNWizard::StepIndexes() const { return {0, 1, 3, 4}; }
+void TNToNWizard::CreateExtraPages() {
+    FItemMapPage = static_cast<TItemMapDlg*>(AddPage(new TItemMapDlg));
+    FItemMapPage->OnNext = [this](TWizardDlg* p) {
+        if (FViewConfiguration->ItemMapController()->Validate()) ShowSummary(p);
+    };
+}
 
 void TNToNWizard::AfterCreateUIPackage() { FConvertPage->Control<QPushButton>("btnView")->setText("View Last"); }
 
@@ -322,6 +339,7 @@ TConvertSessionViewConfiguration::TControllers TNToNWizard::CreateControllers() 
     auto* dest = static_cast<TSelectDestDBSchemaDlg*>(FDestPage);
     c.DestSet = std::make_unique<TNItemDestSetController>(dest, dest->TableModel(), FSession->DestSetOptions,
                                                           FSides.Dest.Dictionary);
+    c.ItemMap = std::make_unique<TNToNItemMapController>(FItemMapPage, FSession->ItemMapOptions, FSides);
     c.RowsSelect = std::make_unique<TConvertRowsSelectController>(FSummaryPage, FSession->RowsSelectOptions);
     c.Execute = std::make_unique<TConvertSessionExecuteController>(FConvertPage, FConvertPage->ResultModel(), FSides);
     c.Misc = std::make_unique<TConvertMiscController>(FSummaryPage, FSession->MiscOptions);
@@ -329,9 +347,7 @@ TConvertSessionViewConfiguration::TControllers TNToNWizard::CreateControllers() 
 }
 
 void TNToNWizard::DestPageNext() {
-    ShowMessageBox(FDestPage, "Map Items",
-                   "The item map page of Tables To Tables is not available yet: a Tables To Tables session can be "
-                   "opened from a saved session file and run, but not set up here.");
+    if (FViewConfiguration->DestSetController()->Validate()) ShowPage(FItemMapPage, FDestPage);
 }
 
 std::unique_ptr<TConvertWizard> NewConvertWizard(const std::string& convertType, const TWizardSides& sides) {

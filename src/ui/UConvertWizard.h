@@ -7,8 +7,6 @@
 // Only one page is visible at a time; closing any page closes them all and
 // ends the wizard. A run keeps the convert page busy (only Stop on) until
 // it ends; a close asked for meanwhile waits for the end of the run.
-// Tables To Tables goes as far as its destination set page: its item map
-// page is not built yet, and Next there says so.
 #pragma once
 
 #include "ui/UConvertSessionViewConfiguration.h"
@@ -26,6 +24,7 @@ class TSessionManager;
 class TConvertDlg;
 class TSummaryDlg;
 class TLogonBatchFileCreateDlg;
+class TItemMapDlg;
 
 class TConvertWizard {
 public:
@@ -80,6 +79,8 @@ protected:
     void ShowPage(TWizardDlg* page, TWizardDlg* hide);
     void ShowSummary(TWizardDlg* from);
     void StartConvert();
+    // The item map shows what the run created.
+    void AfterRun();
     void GoBack(TWizardDlg* page);
     void CloseAllPages(TWizardDlg* page);
     void WaitUntilClosed();
@@ -134,13 +135,19 @@ public:
 protected:
     void CreateSourcePages() override;
     TWizardDlg* NewDestPage() override;
+    void CreateExtraPages() override;
     TSummaryDlg* NewSummaryPage() override;
     TConvertDlg* NewConvertPage() override;
     void SetStepCaptions() override;
-    std::vector<int> StepIndexes() const override;
     void AfterCreateUIPackage() override;
     TConvertSessionViewConfiguration::TControllers CreateControllers() override;
     void DestPageNext() override;
+
+public:
+    TItemMapDlg* ItemMapPage() const { return FItemMapPage; }
+
+private:
+    TItemMapDlg* FItemMapPage = nullptr;
 };
 
 // The wizard of a convert type ("TableToTable", "QueryToTable",

@@ -37,6 +37,8 @@ public:
     virtual void SourceChanged() {}
     virtual void DestChanged() {}
     virtual void MappingChanged() {}
+    // After every run of the session (also a failed one).
+    virtual void AfterRun() {}
 
     void LoadSessionOptions();
     void SaveSessionOptions();

@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -29,22 +30,32 @@ std::vector<std::string> SplitText(const std::string& text, char sep) {
     return parts;
 }
 
+template <class T>
+T* ControlOf(QWidget* page, const char* name) {
+    if (auto* wizardPage = dynamic_cast<TWizardDlg*>(page)) return wizardPage->Control<T>(name);
+    T* c = page->findChild<T*>(name);
+    if (!c)
+        throw std::runtime_error("Can not find '" + std::string(name) + "' in '" + page->objectName().toStdString() +
+                                 "'");
+    return c;
+}
+
 }  // namespace
 
-TTableFieldMapController::TTableFieldMapController(TWizardDlg* page, TGridModel* grid, TSourceOptions* source,
+TTableFieldMapController::TTableFieldMapController(QWidget* page, TGridModel* grid, TSourceOptions* source,
                                                    TTableDestOptions* dest, TDBDictionary* reader)
     : FPage(page),
       FGrid(grid),
-      FView(page->Control<QTableView>("grdFields")),
+      FView(ControlOf<QTableView>(page, "grdFields")),
       FSource(source),
       FDest(dest),
       FReader(reader) {
     auto all = [this](bool on) {
         FGrid->SetAllChecked(on);
-        ViewChanged();
+        if (!FDetached) ViewChanged();
     };
-    QObject::connect(page->Control<QPushButton>("btnSelectAll"), &QPushButton::clicked, page, [all] { all(true); });
-    QObject::connect(page->Control<QPushButton>("btnSelectNone"), &QPushButton::clicked, page, [all] { all(false); });
+    QObject::connect(ControlOf<QPushButton>(page, "btnSelectAll"), &QPushButton::clicked, page, [all] { all(true); });
+    QObject::connect(ControlOf<QPushButton>(page, "btnSelectNone"), &QPushButton::clicked, page, [all] { all(false); });
     const std::vector<std::string> formats =
         FDest->Matcher ? FDest->Matcher->GetFormatList() : std::vector<std::string>{};
     QStringList list;
@@ -58,7 +69,7 @@ TTableFieldMapController::TTableFieldMapController(TWizardDlg* page, TGridModel*
             const std::string field = S(FGrid->Cell(row, cDest));
             FGrid->SetCell(row, cFormat, field.empty() ? QString() : Q(FormatOf(field, row)));
         }
-        ViewChanged();
+        if (!FDetached) ViewChanged();
     };
 }
 

@@ -22,7 +22,9 @@ class TDBDictionary;
 
 class TTableFieldMapController : public TDataConvertController {
 public:
-    TTableFieldMapController(TWizardDlg* page, TGridModel* grid, TSourceOptions* source, TTableDestOptions* dest,
+    // `page` is a wizard page or the "Map Fields" dialog: any window holding
+    // grdFields, btnSelectAll and btnSelectNone.
+    TTableFieldMapController(QWidget* page, TGridModel* grid, TSourceOptions* source, TTableDestOptions* dest,
                              TDBDictionary* reader);
     const char* ClassName() const override { return "TTableFieldMapController"; }
 
@@ -39,14 +41,18 @@ public:
     // "checked;source;dest;format;flag" entries joined by "|".
     std::string ToText() const;
     void FromText(const std::string& text);
+    // Edits stay in the grid and are read with ToText (the "Map Fields"
+    // dialog): nothing is saved into the options and nothing announced.
+    void Detach() { FDetached = true; }
 
 private:
     bool CheckUpdateKey();
-    TWizardDlg* FPage;
+    QWidget* FPage;
     TGridModel* FGrid;
     QTableView* FView;
     TSourceOptions* FSource;
     TTableDestOptions* FDest;
     TDBDictionary* FReader;
     QStringList FFields;
+    bool FDetached = false;
 };

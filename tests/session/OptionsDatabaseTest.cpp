@@ -181,7 +181,12 @@ TEST_F(OptionsOnDatabases, TablesToTables) {
         q.Execute();
         return std::string("clp");
     };
+    EXPECT_EQ(map.DestColumnOptions->DestNameAt(1), "To Be Created");
     s->ItemMapOptions->ConfigItem(1);
+    // The pair names the table the run created; the other pair is as chosen.
+    EXPECT_EQ(map.DestColumnOptions->DestNameAt(1), "clp");
+    EXPECT_EQ(map.DestColumnOptions->DestNameAt(0), "ORDERS_COPY");
+    EXPECT_EQ(map.Items[1].DestName, "To Be Created");
     EXPECT_EQ(asked.DestName, "clp");
     EXPECT_EQ(asked.DestSchema, "SCOTT");
     EXPECT_EQ(asked.Source, &src);

@@ -29,7 +29,9 @@
 #include "ui/UStartTaskDlg.h"
 #include "ui/UConvertDlg.h"
 #include "ui/UConvertSessionExecuteController.h"
+#include "ui/UItemMapDlg.h"
 #include "ui/UMainForm.h"
+#include "ui/UMapFieldsDlg.h"
 #include "ui/USqlForm.h"
 #include "ui/USummaryDlg.h"
 
@@ -354,4 +356,38 @@ TEST(Screenshots, EveryWizardPage) {
         run(*w);
         shoot(*w, "tables-4-convert-finished");
     }
+}
+
+// The item map page of Tables To Tables with rows paired to existing tables
+// and rows to be created, and its "Map Fields" dialog.
+TEST(Screenshots, ItemMapPage) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    TWizardSidesFixture sides;
+    sides.LogOn();
+    bool dialogShot = false;
+    TModalWatcher watcher;
+    watcher.Handler = [&](QWidget* widget) {
+        if (dynamic_cast<TWizardDlg*>(widget)) return true;
+        if (auto* d = dynamic_cast<TMapFieldsDlg*>(widget)) {
+            dialogShot = Shot(d, "map-fields");
+            d->reject();
+            return true;
+        }
+        return false;
+    };
+    auto w = NewConvertWizard("TableSetToTableSet", sides.WizardSides());
+    w->Start();
+    PressEnter(w->SourcePage());
+    PressEnter(w->DestPage());
+    auto* page = dynamic_cast<TItemMapDlg*>(VisiblePage(*w));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(Shot(page, "wizard-tables-3-map"));
+    TGridModel* m = page->TableModel();
+    int row = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->Cell(r, TItemMapDlg::clmSourceTable) == "customers") row = r;
+    ASSERT_GE(row, 0);
+    const QRect cell = page->Grid()->visualRect(m->index(row, TItemMapDlg::clmFields));
+    QTest::mouseClick(page->Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(dialogShot);
 }

@@ -36,6 +36,9 @@ public:
         FTimer.start();
     }
     std::string Last() const { return Texts.empty() ? "" : Texts.back(); }
+    // Called by a Handler that closed a dialog which will open again (the
+    // same object): its next showing is then handled as a new one.
+    void Forget() { FLast = nullptr; }
 
 private:
     void Poll() {

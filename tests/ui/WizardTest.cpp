@@ -226,8 +226,8 @@ TEST_F(Wizard, PagesAndStepCaptionsOfEachType) {
          {"Open Source", "Target", "Summary", "Convert"},
          {"Open Source Set", "Set Target", "Summary", "Convert Data"}},
         {"TableSetToTableSet",
-         {"SelectSourceDBSchemaDlg", "SelectDestDBSchemaDlg", "SimpleSummaryDlg", "OutputAllDlg"},
-         {"Open Source", "Target", "Summary", "Convert"},
+         {"SelectSourceDBSchemaDlg", "SelectDestDBSchemaDlg", "ItemMapDlg", "SimpleSummaryDlg", "OutputAllDlg"},
+         {"Open Source", "Target", "Map", "Summary", "Convert"},
          {"Open Source Set", "Set Target Set", "Map Items", "Summary", "Convert Data"}},
     };
     for (const TCase& c : cases) {
@@ -271,6 +271,7 @@ TEST_F(Wizard, EveryPageCarriesItsControlsByName) {
         {"SelectDestDBSchemaDlg",
          {"wimg1", "lblDestSchema", "cbbDestSchema", "grdTableList", "lblSaveType", "rgConvertType", "btnBack",
           "btnNext", "btnCancel"}},
+        {"ItemMapDlg", {"wimg1", "grdTables", "btnSelectAll", "btnSelectNone", "btnBack", "btnNext", "btnCancel"}},
         {"PreviewSummaryDlg",
          {"wimg1", "lbl1", "memSummary", "Label2", "grdPreview", "lbl2", "cbbConvertRows", "edtConvertRows",
           "lblSkipRows", "edtSkipRows", "lblErrorsToAllow", "edtErrorsToAllow", "Label1", "edtLogFile", "btnBack",
@@ -494,14 +495,25 @@ TEST_F(Wizard, SimilarTablesToOneTable) {
     ExpectCommandLineReplay(*w, "sales.uls", "SALES", "SALE_ID", log);
 }
 
-TEST_F(Wizard, TablesToTablesStopsAtItsDestinationPage) {
+// Next on the destination set page leads to the item map page, its Next to
+// the summary, and Back walks the same way home.
+TEST_F(Wizard, TablesToTablesGoesThroughItsItemMapPage) {
     auto w = Make("TableSetToTableSet");
     w->Start();
     PressEnter(w->SourcePage());
     ASSERT_EQ(VisiblePage(*w), w->DestPage());
     EXPECT_EQ(w->DestPage()->findChild<QTableView*>("grdTableList")->model()->rowCount(), 4);
     PressEnter(w->DestPage());
-    EXPECT_NE(Watcher->Last().find("not available yet"), std::string::npos) << Watcher->Last();
+    TWizardDlg* map = w->Pages()[2];
+    ASSERT_EQ(VisiblePage(*w), map);
+    EXPECT_EQ(map->windowTitle(), "Map");
+    EXPECT_EQ(map->findChild<QTableView*>("grdTables")->model()->rowCount(), 6);
+    EXPECT_TRUE(Watcher->Texts.empty()) << Watcher->Last();
+    PressEnter(map);
+    ASSERT_EQ(VisiblePage(*w), w->SummaryPage());
+    Click(w->SummaryPage(), "btnBack");
+    EXPECT_EQ(VisiblePage(*w), map);
+    Click(map, "btnBack");
     EXPECT_EQ(VisiblePage(*w), w->DestPage());
 }
 

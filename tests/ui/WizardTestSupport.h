@@ -112,6 +112,7 @@ public:
     // A server on a kept data folder, so that a test can stop and restart it.
     void StartServer() {
         bmtest::OracleTestServer::Options o;
+        for (const std::string& u : ExtraUsers) o.users.push_back(u);
         o.dataDir = Dir.path() / "oradata";
         std::filesystem::create_directories(o.dataDir);
         Server = std::make_unique<bmtest::OracleTestServer>(o);
@@ -132,6 +133,8 @@ public:
     TSides Sides;
     TDEViDISessionObjectFactory Factory;
     std::unique_ptr<bmtest::OracleTestServer> Server;
+    // Further users (and schemas) of the server, "NAME/PASSWORD".
+    std::vector<std::string> ExtraUsers;
 };
 
 // Chooses an item of a box as the user does (the box's change signals run).
