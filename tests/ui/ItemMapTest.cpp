@@ -424,7 +424,9 @@ TEST_F(ItemMap, ChecksNameTheRowAndFocusIt) {
             ASSERT_EQ(Watcher->Texts.size(), before + 1);
             EXPECT_EQ(Watcher->Last(), message);
             EXPECT_EQ(VisiblePage(*W), Page());
-            if (row >= 0) EXPECT_EQ(View()->currentIndex().row(), row);
+            if (row >= 0) {
+                EXPECT_EQ(View()->currentIndex().row(), row);
+            }
         }
         Click(VisiblePage(*W), "btnCancel");
         ASSERT_TRUE(W->IsClosed());
@@ -484,7 +486,9 @@ TEST_F(ItemMap, ASavedSessionLoadsBackIntoTheSameGrid) {
     const QStringList tables = {"customers", "products", "kontakty", "sales_2023"};
     auto walk = [&](bool everyMapAtOnce, const std::string& file) {
         OpenAtItemMap(tables);
-        if (everyMapAtOnce) ASSERT_TRUE(Controller().FieldsColumn().MakePendingMaps(true));
+        if (everyMapAtOnce) {
+            ASSERT_TRUE(Controller().FieldsColumn().MakePendingMaps(true));
+        }
         PickDest(RowOf("sales_2023"), "SALES");
         OnMapFields = [](TMapFieldsDlg& d) {
             TGridModel* m = d.FieldModel();
