@@ -3,6 +3,7 @@
 
 #include "db/UDBUtils.h"
 #include "db/UParseText.h"
+#include "platform/UText.h"
 
 #include <regex>
 
@@ -37,7 +38,7 @@ void TOracleTableCreator::FillDataTypes() {
 
 void TOracleTableCreator::FillLobTypes() { LobTypes = {"blob", "clob", "long", "long raw", "nclob"}; }
 
-std::string TOracleTableCreator::AdjustNameCase(const std::string& name) const { return parsetext::Upper(name); }
+std::string TOracleTableCreator::AdjustNameCase(const std::string& name) const { return UnicodeUpperText(name); }
 
 std::string TOracleTableCreator::QuoteName(const std::string& name) const {
     return "\"" + parsetext::ReplaceAll(name, "\"", "\"\"") + "\"";

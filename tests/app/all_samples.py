@@ -61,8 +61,9 @@ KNOWN_UNNAMED = {}
 
 # The rules by which a column name becomes the name of a column of a created
 # Oracle table: quote and illegal characters removed, separators made "_",
-# at most 30 characters, ASCII letters in upper case; a name left empty is
-# FIELD_<position>; a repeat (ignoring ASCII case) gets a numbered suffix.
+# at most 30 characters, every letter in upper case where Unicode gives it one
+# upper-case letter; a name left empty is FIELD_<position>; a repeat (ignoring
+# ASCII case) gets a numbered suffix.
 CLEAN_REMOVE = ['"', "[", "]", "(", ")", "'", "#", "$"]
 CLEAN_SEPARATE = [" ", "\t", "|", "/", ".", ",", ";", ":", "-", "+", "<br/>", "<br>", "\uff08", "\uff09"]
 
@@ -70,6 +71,10 @@ CLEAN_SEPARATE = [" ", "\t", "|", "/", ".", ",", ";", ":", "-", "+", "<br/>", "<
 def ascii_fold(text, upper):
     lo, hi = ("a", "z") if upper else ("A", "Z")
     return "".join(chr(ord(c) + (-32 if upper else 32)) if lo <= c <= hi else c for c in text)
+
+
+def upper_fold(text):
+    return "".join(u if len(u := c.upper()) == 1 else c for c in text)
 
 
 def unique_name(name, limit):
@@ -93,7 +98,7 @@ def created_column(name, position, taken):
         s = s.replace(c, "")
     for c in CLEAN_SEPARATE:
         s = s.replace(c, "_")
-    s = ascii_fold(s[:30], True)
+    s = upper_fold(s[:30])
     if not s:
         s = "FIELD_%d" % position
     while ascii_fold(s, False) in taken:

@@ -50,7 +50,9 @@ TEST(TableCreatorNames, CleanFieldName) {
         {"Gr\xC3\xB6\xC3\x9F"
          "e_Stra\xC3\x9F"
          "e",
-         "GR\xC3\xB6\xC3\x9F"
+         // Letters beyond ASCII fold too (ö to Ö); ß has no one-letter
+         // upper case and stays.
+         "GR\xC3\x96\xC3\x9F"
          "E_STRA\xC3\x9F"
          "E",
          "Gr\xC3\xB6\xC3\x9F"
@@ -449,6 +451,9 @@ TEST(TableCreatorNames, CreatedNamesPerKind) {
     const TCase cases[] = {
         {"kontakty", "KONTAKTY", "kontakty"},
         {"Kontakty", "KONTAKTY", "Kontakty"},
+        // Oracle folds every letter of an unquoted name, not only ASCII ones.
+        {"контакты", "КОНТАКТЫ", "контакты"},
+        {"Café Menü", "CAFÉ_MENÜ", "Café_Menü"},
         {"\"kontakty\"", "kontakty", "kontakty"},
         {" \"Mixed Case\" ", "Mixed Case", "Mixed Case"},
         {"order lines", "ORDER_LINES", "order_lines"},
