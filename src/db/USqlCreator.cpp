@@ -282,6 +282,22 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TTextLiter
         } else if (u == '\'') {
             buf[k++] = '\'';
             buf[k++] = '\'';
+        } else if (form.Joined) {
+            // "'" then "||chr(n)" per byte of the run, each from its sixteen
+            // bytes, then "||'".
+            buf[k++] = '\'';
+            for (; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p) {
+                if (k > room) {
+                    out.append(buf, k);
+                    k = 0;
+                }
+                const unsigned char c = static_cast<unsigned char>(*p);
+                std::memcpy(buf + k, form.JoinedCall[c], 16);
+                k += form.JoinedSize[c];
+            }
+            std::memcpy(buf + k, "||'", 3);
+            k += 3;
+            continue;
         } else {
             put("'||", 3);
             for (bool first = true; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p, first = false) {
@@ -366,8 +382,15 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TTex
 TTextLiteralForm::TTextLiteralForm(const TDBHelper& helper)
     : Limit(helper.TextLiteralLimit()), LongFunction(helper.LongTextFunction()) {
     const std::string fn = helper.CharFunction();
-    for (unsigned u = 0; u < 128; ++u)
-        if (NeedsCharFunction(static_cast<unsigned char>(u))) CharCall[u] = fn + "(" + std::to_string(u) + ")";
+    Joined = true;
+    for (unsigned u = 0; u < 128; ++u) {
+        if (!NeedsCharFunction(static_cast<unsigned char>(u))) continue;
+        CharCall[u] = fn + "(" + std::to_string(u) + ")";
+        const std::string joined = "||" + CharCall[u];
+        if (joined.size() > sizeof JoinedCall[u]) Joined = false;
+        else std::memcpy(JoinedCall[u], joined.data(), joined.size());
+        JoinedSize[u] = static_cast<uint8_t>(joined.size());
+    }
 }
 
 TSqlCreator::TSqlCreator() : NumberParser(std::make_unique<TNumberFormatParser>()) {}

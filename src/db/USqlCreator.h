@@ -47,6 +47,11 @@ struct TLiteralTemplate {
 // literal and the function that joins longer texts.
 struct TTextLiteralForm {
     std::string CharCall[128];  // "chr(13)"; empty for codes written as they are
+    // "||" + CharCall[c] in sixteen bytes, and its length; Joined is set only
+    // when every call fits.
+    char JoinedCall[128][16] = {};
+    uint8_t JoinedSize[128] = {};
+    bool Joined = false;
     size_t Limit = 0;
     std::string LongFunction;
     explicit TTextLiteralForm(const TDBHelper& helper);

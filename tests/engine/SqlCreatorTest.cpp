@@ -533,4 +533,18 @@ TEST(SqlCreator, TextLiteralsByteByByte) {
     got.clear();
     d.Creator.AppendLiteral(0, big, got, whole);
     EXPECT_EQ(got, reference(big, "char"));
+    // Runs of character functions longer than the writer's buffer, starting
+    // at every place of a block near its end.
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\t') controls += static_cast<char>(c);
+    controls += '\x7F';
+    for (size_t lead = 4070; lead < 4100; ++lead) {
+        std::string run = std::string(lead, 'z');
+        for (int r = 0; r < 150; ++r) run += controls;
+        run += "\r\nend'";
+        got.clear();
+        d.Creator.AppendLiteral(0, run, got, whole);
+        ASSERT_EQ(got, reference(run, "char")) << lead;
+    }
 }
