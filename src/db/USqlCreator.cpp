@@ -185,6 +185,30 @@ bool ShortDecimalValue(std::string_view s, double& d) {
     return true;
 }
 
+// Whether the shortest form of the double that ShortDecimalValue makes of s
+// is s itself: at most 15 digits name one double, so its shortest digits are
+// s's significant digits, and s is in the fixed form when that form is no
+// longer than the exponent form (to_chars takes the fixed one on a tie). s
+// must have been taken by ShortDecimalValue; zero is left to to_chars.
+bool IsShortestDecimal(std::string_view s) {
+    const bool negative = s[0] == '-';
+    const std::string_view digits = s.substr(negative ? 1 : 0);
+    const size_t dot = digits.find('.');
+    const size_t whole = dot == std::string_view::npos ? digits.size() : dot;
+    if (whole > 1 && digits[0] == '0') return false;
+    if (dot != std::string_view::npos && digits.back() == '0') return false;
+    // The significant digits: from the first non-zero digit to the last.
+    size_t first = digits.find_first_not_of("0.");
+    if (first == std::string_view::npos) return false;
+    const size_t last = digits.find_last_not_of("0.");
+    size_t significant = last - first + 1;
+    if (dot != std::string_view::npos && first < dot && last > dot) --significant;
+    const long exponent = first < whole ? static_cast<long>(whole - first) - 1 : -static_cast<long>(first - whole);
+    const size_t exponentForm = (negative ? 1 : 0) + significant + (significant > 1 ? 1 : 0) + 2 +
+                                (exponent >= 100 || exponent <= -100 ? 3 : 2);
+    return s.size() <= exponentForm;
+}
+
 void AppendShortest(std::string& out, double d) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, d);
@@ -762,7 +786,8 @@ void TSqlCreator::LiteralOf(const TLiteralColumn& c, int index, const std::strin
         double d = 0;
         if (index >= 0 && static_cast<size_t>(index) < NumberFormats.size() && NumberFormats[index] == nfNormal &&
             NumberParser->DecimalSeparator == "." && ShortDecimalValue(v, d)) {
-            AppendShortest(out, d);
+            if (IsShortestDecimal(v)) out += v;
+            else AppendShortest(out, d);
             return;
         }
         const std::string r = Trim(Lower(v));

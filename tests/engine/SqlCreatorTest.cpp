@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
@@ -275,6 +277,66 @@ TEST(SqlCreator, LiteralsByColumnKind) {
     // Number text that is no number fails the row rather than reach the SQL.
     f.Creator.NumberFormats.assign(4, nfUndefined);
     EXPECT_THROW(f.Creator.BindLiteral(tpl, 1, "1); drop table t; --"), std::runtime_error);
+}
+
+// Plain decimals of a column whose numbers are plain are written in the
+// shortest form of their double, fixed or with an exponent, whichever
+// std::to_chars gives: compared over every shape of up to 15 digits.
+TEST(SqlCreator, PlainDecimalsAreWrittenAsTheirShortestDouble) {
+    Fixture f("Oracle", "", "T", {{"AMOUNT", TFieldType::ftFloat, ""}});
+    f.Creator.NumberParser = std::make_unique<TNumberFormatParser>(".");
+    ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
+    f.Creator.NumberFormats.assign(1, nfNormal);
+    auto shortest = [](const std::string& text) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::strtod(text.c_str(), nullptr));
+        return std::string(buf, r.ptr);
+    };
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "00",
+                                      "007",
+                                      "1",
+                                      "10",
+                                      "100",
+                                      "1000",
+                                      "10000",
+                                      "100000",
+                                      "1200000",
+                                      "-100000",
+                                      "0.1",
+                                      "0.001",
+                                      "0.0001",
+                                      "0.00012",
+                                      "-0.00012",
+                                      "1.50",
+                                      "1.5",
+                                      "12345.6789",
+                                      "9.0",
+                                      "-9",
+                                      "999999999999999",
+                                      "100000000000000",
+                                      "0.000000000000001",
+                                      "123456789012.345",
+                                      "386922902.32",
+                                      "-386922902.32"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s = rng() % 4 == 0 ? "-" : "";
+        const size_t whole = rng() % 9, fraction = rng() % 9;
+        for (size_t i = 0; i < whole; ++i) s += static_cast<char>('0' + (rng() % 3 == 0 ? 0 : rng() % 10));
+        if (whole == 0) s += '0';
+        if (fraction) s += '.';
+        for (size_t i = 0; i < fraction; ++i) s += static_cast<char>('0' + (rng() % 3 == 0 ? 0 : rng() % 10));
+        texts.push_back(s);
+    }
+    for (const std::string& text : texts) {
+        std::string got;
+        bool whole = false;
+        f.Creator.AppendLiteral(0, text, got, whole);
+        ASSERT_EQ(got, shortest(text)) << text;
+    }
 }
 
 TEST(SqlCreator, PlaceholderReplacementKeepsNameBoundariesAndQuotedText) {
