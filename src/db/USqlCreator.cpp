@@ -668,6 +668,12 @@ std::string TSqlCreator::ParseNumber(int index, const std::string& value, const 
     return NumberParser->NormalizeNumber(value, NumberFormats[i], context);
 }
 
+const char* TSqlCreator::BooleanNumberAt(int index, std::string_view value) const {
+    if (index < 0 || static_cast<size_t>(index) >= NumberFormats.size() || NumberFormats[index] != nfBoolean)
+        return nullptr;
+    return value == "True" ? "1" : value == "False" ? "0" : nullptr;
+}
+
 bool TSqlCreator::IsPlainNumberAt(int index, std::string_view value) const {
     if (index < 0 || static_cast<size_t>(index) >= NumberFormats.size() || NumberFormats[index] != nfNormal)
         return false;
@@ -788,6 +794,10 @@ void TSqlCreator::LiteralOf(const TLiteralColumn& c, int index, const std::strin
             NumberParser->DecimalSeparator == "." && ShortDecimalValue(v, d)) {
             if (IsShortestDecimal(v)) out += v;
             else AppendShortest(out, d);
+            return;
+        }
+        if (const char* yesNo = BooleanNumberAt(index, v)) {
+            out += yesNo;
             return;
         }
         const std::string r = Trim(Lower(v));

@@ -339,6 +339,42 @@ TEST(SqlCreator, PlainDecimalsAreWrittenAsTheirShortestDouble) {
     }
 }
 
+// Logical values read into a number column whose numbers are yes/no words
+// skip the number parser only where it would give the same digit.
+TEST(SqlCreator, YesNoWordsInNumberColumns) {
+    for (const std::string separator : {".", ","}) {
+        Fixture f("Oracle", "", "T", {{"ACTIVE", TFieldType::ftInteger, ""}});
+        f.Creator.NumberParser = std::make_unique<TNumberFormatParser>(separator);
+        ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
+        // The first value makes the column's format.
+        EXPECT_EQ(f.Creator.BooleanNumberAt(0, "True"), nullptr);
+        EXPECT_EQ(f.Creator.ParseNumber(0, "False", "DB"), "0");
+        ASSERT_EQ(f.Creator.NumberFormats.at(0), nfBoolean);
+        const char* const shortcut[][2] = {{"True", "1"},    {"False", "0"}, {"true", nullptr}, {" True", nullptr},
+                                           {"yes", nullptr}, {"N", nullptr}, {"", nullptr},     {"1", nullptr}};
+        for (const auto& [value, digit] : shortcut) {
+            SCOPED_TRACE(separator + " [" + value + "]");
+            const char* got = f.Creator.BooleanNumberAt(0, value);
+            EXPECT_EQ(got == nullptr, digit == nullptr);
+            if (!got) continue;
+            EXPECT_STREQ(got, digit);
+            EXPECT_EQ(f.Creator.ParseNumber(0, value, "DB"), digit);
+            EXPECT_EQ(f.Creator.ParseNumber(0, value, "SQL"), digit);
+            std::string literal;
+            bool whole = false;
+            f.Creator.AppendLiteral(0, value, literal, whole);
+            EXPECT_EQ(literal, digit);
+        }
+        // Words that go the long way give the same digits.
+        for (const auto& [value, digit] : {std::pair{"true", "1"}, {" True ", "1"}, {"yes", "1"}, {"n", "0"}}) {
+            std::string literal;
+            bool whole = false;
+            f.Creator.AppendLiteral(0, value, literal, whole);
+            EXPECT_EQ(literal, digit) << value;
+        }
+    }
+}
+
 TEST(SqlCreator, PlaceholderReplacementKeepsNameBoundariesAndQuotedText) {
     Fixture f("Oracle", "", "T",
               {{"A", TFieldType::ftString, ""}, {"a", TFieldType::ftString, ""}, {":p_A_0", TFieldType::ftString, ""}});
