@@ -88,6 +88,10 @@ void CellToValue(const TVirtualCell& cell, const TDAFieldDef& def, TDAValue& v) 
         case vcFloat: {
             if (std::isnan(cell.Float)) break;
             v.IsNull = false;
+            if (!cell.Bytes.empty()) {
+                v.Data.assign(cell.Bytes.data(), cell.Bytes.size());
+                return;
+            }
             char buf[400];
             const auto r = std::to_chars(buf, buf + sizeof buf, cell.Float, std::chars_format::fixed);
             v.Data.assign(buf, r.ptr);
@@ -142,6 +146,7 @@ private:
             TDAValue& v = FAhead[i];
             try {
                 FCell.Kind = vcNull;
+                FCell.Bytes = {};
                 FScan->GetCell(FColumns[i], FCell);
             } catch (const std::exception& e) {
                 v.IsNull = true;

@@ -54,6 +54,19 @@ std::string VirtualColumnName(const std::string& raw) { return SqliteQuoteName(r
 
 // --- values ----------------------------------------------------------------
 
+// Whether text, "[-]digits.digits" of at most 15 significant digits, is the
+// shortest fixed form of its double: no leading zero before another digit,
+// no trailing zero after the point, not zero.
+static bool IsShortestFixed(std::string_view text) {
+    const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t dot = text.find('.');
+    if (dot == std::string_view::npos || dot == start || dot + 1 == text.size() || text.back() == '0') return false;
+    if (dot - start > 1 && text[start] == '0') return false;
+    for (size_t k = start; k < text.size(); ++k)
+        if (k != dot && (text[k] < '0' || text[k] > '9')) return false;
+    return true;
+}
+
 static void NumericTextToCell(const std::string& text, TVirtualCell& cell) {
     size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
     bool digitsOnly = i < text.size();
@@ -75,6 +88,7 @@ static void NumericTextToCell(const std::string& text, TVirtualCell& cell) {
     } else if (significant <= 15) {
         cell.Kind = vcFloat;
         cell.Float = std::strtod(text.c_str(), nullptr);
+        cell.Bytes = IsShortestFixed(text) ? std::string_view(text) : std::string_view();
     } else {
         cell.Kind = vcText;
         cell.Bytes = text;
@@ -91,6 +105,7 @@ void DBFValueToCell(const TDBFValue& v, TVirtualCell& cell, std::string& scratch
         case vkFloat:
             cell.Kind = vcFloat;
             cell.Float = v.Float;
+            cell.Bytes = {};
             return;
         case vkCurrency:
             if (v.Int % 10000 == 0) {

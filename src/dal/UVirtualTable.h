@@ -17,8 +17,11 @@ struct TVirtualCell {
     TVirtualCellKind Kind = vcNull;
     int64_t Int = 0;
     double Float = 0;
-    std::string_view Bytes;  // text (UTF-8) or blob bytes, not owned
-    std::string Owned;       // storage for cells made from SQL values
+    // Text (UTF-8) or blob bytes, not owned. A float may carry its own text
+    // here when that text is exactly its shortest fixed form, so that a
+    // reader can hand it on without printing the double; empty otherwise.
+    std::string_view Bytes;
+    std::string Owned;  // storage for cells made from SQL values
 
     static TVirtualCell Null() { return {}; }
 };

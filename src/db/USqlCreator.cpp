@@ -185,6 +185,30 @@ bool ShortDecimalValue(std::string_view s, double& d) {
     return true;
 }
 
+// Whether the shortest form of the double that ShortDecimalValue makes of s
+// is s itself: at most 15 digits name one double, so its shortest digits are
+// s's significant digits, and s is in the fixed form when that form is no
+// longer than the exponent form (to_chars takes the fixed one on a tie). s
+// must have been taken by ShortDecimalValue; zero is left to to_chars.
+bool IsShortestDecimal(std::string_view s) {
+    const bool negative = s[0] == '-';
+    const std::string_view digits = s.substr(negative ? 1 : 0);
+    const size_t dot = digits.find('.');
+    const size_t whole = dot == std::string_view::npos ? digits.size() : dot;
+    if (whole > 1 && digits[0] == '0') return false;
+    if (dot != std::string_view::npos && digits.back() == '0') return false;
+    // The significant digits: from the first non-zero digit to the last.
+    size_t first = digits.find_first_not_of("0.");
+    if (first == std::string_view::npos) return false;
+    const size_t last = digits.find_last_not_of("0.");
+    size_t significant = last - first + 1;
+    if (dot != std::string_view::npos && first < dot && last > dot) --significant;
+    const long exponent = first < whole ? static_cast<long>(whole - first) - 1 : -static_cast<long>(first - whole);
+    const size_t exponentForm = (negative ? 1 : 0) + significant + (significant > 1 ? 1 : 0) + 2 +
+                                (exponent >= 100 || exponent <= -100 ? 3 : 2);
+    return s.size() <= exponentForm;
+}
+
 void AppendShortest(std::string& out, double d) {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, d);
@@ -282,6 +306,22 @@ void AppendOneTextLiteral(std::string& out, std::string_view s, const TTextLiter
         } else if (u == '\'') {
             buf[k++] = '\'';
             buf[k++] = '\'';
+        } else if (form.Joined) {
+            // "'" then "||chr(n)" per byte of the run, each from its sixteen
+            // bytes, then "||'".
+            buf[k++] = '\'';
+            for (; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p) {
+                if (k > room) {
+                    out.append(buf, k);
+                    k = 0;
+                }
+                const unsigned char c = static_cast<unsigned char>(*p);
+                std::memcpy(buf + k, form.JoinedCall[c], 16);
+                k += form.JoinedSize[c];
+            }
+            std::memcpy(buf + k, "||'", 3);
+            k += 3;
+            continue;
         } else {
             put("'||", 3);
             for (bool first = true; p < end && NeedsCharFunction(static_cast<unsigned char>(*p)); ++p, first = false) {
@@ -366,8 +406,15 @@ void AppendRewrittenTextLiteral(std::string& out, std::string_view s, const TTex
 TTextLiteralForm::TTextLiteralForm(const TDBHelper& helper)
     : Limit(helper.TextLiteralLimit()), LongFunction(helper.LongTextFunction()) {
     const std::string fn = helper.CharFunction();
-    for (unsigned u = 0; u < 128; ++u)
-        if (NeedsCharFunction(static_cast<unsigned char>(u))) CharCall[u] = fn + "(" + std::to_string(u) + ")";
+    Joined = true;
+    for (unsigned u = 0; u < 128; ++u) {
+        if (!NeedsCharFunction(static_cast<unsigned char>(u))) continue;
+        CharCall[u] = fn + "(" + std::to_string(u) + ")";
+        const std::string joined = "||" + CharCall[u];
+        if (joined.size() > sizeof JoinedCall[u]) Joined = false;
+        else std::memcpy(JoinedCall[u], joined.data(), joined.size());
+        JoinedSize[u] = static_cast<uint8_t>(joined.size());
+    }
 }
 
 TSqlCreator::TSqlCreator() : NumberParser(std::make_unique<TNumberFormatParser>()) {}
@@ -621,6 +668,12 @@ std::string TSqlCreator::ParseNumber(int index, const std::string& value, const 
     return NumberParser->NormalizeNumber(value, NumberFormats[i], context);
 }
 
+const char* TSqlCreator::BooleanNumberAt(int index, std::string_view value) const {
+    if (index < 0 || static_cast<size_t>(index) >= NumberFormats.size() || NumberFormats[index] != nfBoolean)
+        return nullptr;
+    return value == "True" ? "1" : value == "False" ? "0" : nullptr;
+}
+
 bool TSqlCreator::IsPlainNumberAt(int index, std::string_view value) const {
     if (index < 0 || static_cast<size_t>(index) >= NumberFormats.size() || NumberFormats[index] != nfNormal)
         return false;
@@ -739,7 +792,12 @@ void TSqlCreator::LiteralOf(const TLiteralColumn& c, int index, const std::strin
         double d = 0;
         if (index >= 0 && static_cast<size_t>(index) < NumberFormats.size() && NumberFormats[index] == nfNormal &&
             NumberParser->DecimalSeparator == "." && ShortDecimalValue(v, d)) {
-            AppendShortest(out, d);
+            if (IsShortestDecimal(v)) out += v;
+            else AppendShortest(out, d);
+            return;
+        }
+        if (const char* yesNo = BooleanNumberAt(index, v)) {
+            out += yesNo;
             return;
         }
         const std::string r = Trim(Lower(v));

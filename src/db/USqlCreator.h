@@ -47,6 +47,11 @@ struct TLiteralTemplate {
 // literal and the function that joins longer texts.
 struct TTextLiteralForm {
     std::string CharCall[128];  // "chr(13)"; empty for codes written as they are
+    // "||" + CharCall[c] in sixteen bytes, and its length; Joined is set only
+    // when every call fits.
+    char JoinedCall[128][16] = {};
+    uint8_t JoinedSize[128] = {};
+    bool Joined = false;
     size_t Limit = 0;
     std::string LongFunction;
     explicit TTextLiteralForm(const TDBHelper& helper);
@@ -96,6 +101,11 @@ public:
     // at the value's format: a plain "[-]digits[.digits]" in a column whose
     // numbers were found plain.
     bool IsPlainNumberAt(int index, std::string_view value) const;
+    // "1" or "0" when that is what ParseNumber(index, value, ...) gives
+    // without a look at the value's format: "True" or "False" (as readers
+    // write logical values) in a column whose numbers were found to be
+    // yes/no words; nullptr otherwise.
+    const char* BooleanNumberAt(int index, std::string_view value) const;
     virtual std::string BindLiteral(const std::string& statement, int index, const std::string& value);
     // The same date conversion as ConvertDateText for column i, with the
     // column's mask worked out once for its format.

@@ -206,6 +206,10 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
                 SetText(p.Value, value);
                 return;
             }
+            if (const char* yesNo = SqlCreator->BooleanNumberAt(index, value)) {
+                SetText(p.Value, yesNo);
+                return;
+            }
             std::string v = TrimText(value);
             const std::string upper = UpperText(v);
             if (v.empty() || v == "-" || v == "--" || upper == "N/A" || (IsFloatType(t) && upper == "NA")) return;

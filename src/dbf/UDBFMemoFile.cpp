@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 uint32_t GetLE32(const char* p) {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
@@ -99,6 +103,39 @@ void TDBFMemoFile::FlushHeader() {
     FPendingHeader.clear();
 }
 
+namespace {
+
+// Whether the bytes hold a control character that text does not: 0x01-0x08
+// or 0x0E-0x1F other than 0x1B (NUL, tab, line ends, form feed and escape
+// occur in text).
+bool IsBinaryControl(unsigned char c) { return (c >= 0x01 && c <= 0x08) || (c >= 0x0E && c < 0x20 && c != 0x1B); }
+
+bool HasBinaryControl(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: b - lo <= hi - lo (unsigned) marks a byte
+    // within lo..hi.
+    auto within = [](__m128i b, char lo, char hi) {
+        const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8(lo));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(hi - lo))), d);
+    };
+    const __m128i escape = _mm_set1_epi8(0x1B);
+    __m128i found = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i upper = _mm_andnot_si128(_mm_cmpeq_epi8(b, escape), within(b, 0x0E, 0x1F));
+        found = _mm_or_si128(found, _mm_or_si128(within(b, 0x01, 0x08), upper));
+        if ((i & 0x3F0) == 0x3F0 && _mm_movemask_epi8(found)) return true;
+    }
+    if (_mm_movemask_epi8(found)) return true;
+#endif
+    for (; i < n; ++i)
+        if (IsBinaryControl(static_cast<unsigned char>(p[i]))) return true;
+    return false;
+}
+
+}  // namespace
+
 void TDBFMemoFile::Read(std::string& blob, int64_t startIndex, int64_t) {
     // A value ends at its first 0x1A, as dBase III, Clipper and Harbour read
     // them: writers put one or two, and the bytes after a single one may be
@@ -147,28 +184,8 @@ void TDBFMemoFile::Read(std::string& blob, int64_t startIndex, int64_t) {
         while (!blob.empty() && blob.back() == 0) blob.pop_back();
     }
     static const char png[] = "\x89PNG\r\n";
-    bool binary = blob.size() >= 6 && blob.compare(0, 6, png, 6) == 0;
-    size_t i = 0;
-    // Eight bytes at a time: per byte, whether it is below 0x80 and at
-    // least n (the high bit of the byte in the result).
-    constexpr uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
-    uint64_t found = 0;
-    for (; i + 8 <= blob.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, blob.data() + i, 8);
-        const uint64_t x = (w & ~high) | high;
-        auto atLeast = [x](uint64_t n) { return (x - n * ones) & high; };
-        // 0x01..0x08 and 0x0E..0x1F without 0x1B, in bytes without the high bit.
-        const uint64_t low = atLeast(0x01) & ~atLeast(0x20) & ~(atLeast(0x09) & ~atLeast(0x0E)) &
-                             ~(atLeast(0x1B) & ~atLeast(0x1C)) & ~(w & high);
-        found |= low;
-        if (found) break;
-    }
-    binary = binary || found != 0;
-    for (; i < blob.size() && !binary; ++i) {
-        const unsigned char c = static_cast<unsigned char>(blob[i]);
-        binary = (c >= 0x01 && c <= 0x08) || (c >= 0x0E && c < 0x20 && c != 0x1B);
-    }
+    const bool binary =
+        (blob.size() >= 6 && blob.compare(0, 6, png, 6) == 0) || HasBinaryControl(blob.data(), blob.size());
     if (binary)
         throw std::runtime_error("Memo at block " + std::to_string(startIndex) + " of " + FFileName +
                                  " holds binary data, which a dBase III memo cannot delimit (its end is the first "

@@ -193,7 +193,6 @@ bool TGridDataConverter::AfterRows() {
 }
 
 void TGridDataConverter::ConvertOneRecord() {
-    auto& log = TLog::Global();
     FLastIndex = CurrentIndex();
     // Another row error may only be recorded once the rows before it are
     // settled; when they used up the budget this row is not taken.
@@ -209,7 +208,8 @@ void TGridDataConverter::ConvertOneRecord() {
             value = &DataReader->FilteredValueRef(i, FScratch);
         } catch (const std::exception& e) {
             if (!settled()) return;
-            log.Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
+            TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) +
+                                 ")");
             RecordRowError("Read Data Error, at: " + DataReader->GetRowText(), e.what());
             return;
         }
@@ -217,7 +217,7 @@ void TGridDataConverter::ConvertOneRecord() {
             DataWriter->SetValue(i, *value);
         } catch (const std::exception& e) {
             if (!settled()) return;
-            log.Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
+            TLog::Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
             RecordRowError("Set Value Error, at " + DataReader->GetRowText() + ", Col: " + std::to_string(i) + " [" +
                                DataReader->GetFieldName(i) + "]" + ", Value: " + *value,
                            e.what());

@@ -18,11 +18,12 @@ std::string EncodeNumber(std::string_view text) {
     while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
     while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
     std::string_view t = text.substr(b, e - b);
-    const std::string bad = "Invalid number text: " + std::string(text);
+    auto bad = [text] { return std::runtime_error("Invalid number text: " + std::string(text)); };
     size_t i = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
     std::string digits;
+    digits.reserve(t.size());
     long long pointPos = -1;  // digits before the decimal point
     bool anyDigit = false;
     for (; i < t.size(); ++i) {
@@ -36,17 +37,17 @@ std::string EncodeNumber(std::string_view text) {
             break;
         }
     }
-    if (!anyDigit) throw std::runtime_error(bad);
+    if (!anyDigit) throw bad();
     if (pointPos < 0) pointPos = static_cast<long long>(digits.size());
     if (i < t.size()) {
-        if (t[i] != 'e' && t[i] != 'E') throw std::runtime_error(bad);
+        if (t[i] != 'e' && t[i] != 'E') throw bad();
         ++i;
         bool expNeg = false;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) expNeg = t[i++] == '-';
-        if (i >= t.size()) throw std::runtime_error(bad);
+        if (i >= t.size()) throw bad();
         long long ex = 0;
         for (; i < t.size(); ++i) {
-            if (!IsDigit(t[i])) throw std::runtime_error(bad);
+            if (!IsDigit(t[i])) throw bad();
             if (ex < 100000) ex = ex * 10 + (t[i] - '0');
         }
         pointPos += expNeg ? -ex : ex;
@@ -144,7 +145,7 @@ bool ReadInt(std::string_view t, size_t& i, int maxDigits, int& v) {
 }
 
 TDateParts ParseDateText(std::string_view text) {
-    const std::string bad = "Invalid date text: " + std::string(text);
+    auto bad = [text] { return std::runtime_error("Invalid date text: " + std::string(text)); };
     size_t b = 0, e = text.size();
     while (b < e && text[b] == ' ') ++b;
     while (e > b && text[e - 1] == ' ') --e;
@@ -156,18 +157,18 @@ TDateParts ParseDateText(std::string_view text) {
         neg = true;
         ++i;
     }
-    if (!ReadInt(t, i, 4, d.Year) || i >= t.size() || t[i++] != '-') throw std::runtime_error(bad);
+    if (!ReadInt(t, i, 4, d.Year) || i >= t.size() || t[i++] != '-') throw bad();
     if (neg) d.Year = -d.Year;
-    if (!ReadInt(t, i, 2, d.Month) || i >= t.size() || t[i++] != '-') throw std::runtime_error(bad);
-    if (!ReadInt(t, i, 2, d.Day)) throw std::runtime_error(bad);
+    if (!ReadInt(t, i, 2, d.Month) || i >= t.size() || t[i++] != '-') throw bad();
+    if (!ReadInt(t, i, 2, d.Day)) throw bad();
     if (i < t.size()) {
-        if (t[i] != ' ' && t[i] != 'T') throw std::runtime_error(bad);
+        if (t[i] != ' ' && t[i] != 'T') throw bad();
         ++i;
-        if (!ReadInt(t, i, 2, d.Hour) || i >= t.size() || t[i++] != ':') throw std::runtime_error(bad);
-        if (!ReadInt(t, i, 2, d.Minute)) throw std::runtime_error(bad);
+        if (!ReadInt(t, i, 2, d.Hour) || i >= t.size() || t[i++] != ':') throw bad();
+        if (!ReadInt(t, i, 2, d.Minute)) throw bad();
         if (i < t.size() && t[i] == ':') {
             ++i;
-            if (!ReadInt(t, i, 2, d.Second)) throw std::runtime_error(bad);
+            if (!ReadInt(t, i, 2, d.Second)) throw bad();
         }
         if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
             ++i;
@@ -180,19 +181,19 @@ TDateParts ParseDateText(std::string_view text) {
                 }
                 ++i;
             }
-            if (count == 0) throw std::runtime_error(bad);
+            if (count == 0) throw bad();
             while (count++ < 9) ns *= 10;
             d.Nanos = ns;
         }
-        if (i != t.size()) throw std::runtime_error(bad);
+        if (i != t.size()) throw bad();
     }
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (d.Year == 0 || d.Month < 1 || d.Month > 12 || d.Day < 1 || d.Day > days[d.Month - 1] || d.Hour > 23 ||
         d.Minute > 59 || d.Second > 59)
-        throw std::runtime_error(bad);
+        throw bad();
     if (d.Month == 2 && d.Day == 29) {
         const int y = d.Year;
-        if (!((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) throw std::runtime_error(bad);
+        if (!((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) throw bad();
     }
     return d;
 }

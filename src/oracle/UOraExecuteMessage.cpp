@@ -203,7 +203,7 @@ void TOraExecuteMessage::WriteBindRows(TWriter& w) const {
                     }
                     continue;
                 }
-                const auto& v = b.Values[row];
+                const std::string* v = b.ValueAt(row);
                 if (!v || v->empty()) w.U8(0);
                 else w.BytesWL(*v);
             }

@@ -138,7 +138,7 @@ TDAFieldDef OracleFieldDef(const TColumnInfo& c) {
 std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind kind,
                                           const std::vector<TDAParam>& params,
                                           const std::vector<std::vector<TDAValue>>& rows, bool useUnicode,
-                                          uint32_t maxStringSize) {
+                                          uint32_t maxStringSize, bool refer) {
     std::vector<std::string> markers = BindMarkerNames(sql);
     if (kind == TStatementKind::PlSql) {
         std::vector<std::string> distinct;
@@ -181,9 +181,23 @@ std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind
             b.OraType = otVarchar;
             b.CsForm = 1;
         }
-        b.Values.reserve(rows.size());
         static const TDAValue missing;
-        for (const auto& row : rows) {
+        const bool byRef = refer && (b.OraType == otVarchar || b.OraType == otRaw) && b.CsForm != CsFormNChar;
+        if (byRef) {
+            b.Refs.reserve(rows.size());
+            for (const auto& row : rows) {
+                const TDAValue& v = pi < row.size() ? row[pi] : missing;
+                if (v.IsNull || v.Data.empty()) {
+                    b.Refs.push_back(nullptr);
+                    continue;
+                }
+                maxLen = std::max<uint32_t>(maxLen, static_cast<uint32_t>(v.Data.size()));
+                b.Refs.push_back(&v.Data);
+            }
+        }
+        if (!byRef) b.Values.reserve(rows.size());
+        for (size_t r = 0; !byRef && r < rows.size(); ++r) {
+            const auto& row = rows[r];
             // Both sides lvalues: the value is looked at, not copied.
             const TDAValue& v = pi < row.size() ? row[pi] : missing;
             if (v.IsNull) {
@@ -341,7 +355,7 @@ public:
             return;
         }
         const auto binds = BuildBindColumns(FStatement->Sql(), FStatement->Kind(), params, rows, FState->UseUnicode,
-                                            FConn->MaxStringSize());
+                                            FConn->MaxStringSize(), true);
         const auto r = FStatement->Execute(binds, 1, AutoCommit(), true, true);
         result.RowsAffected = static_cast<int64_t>(r.RowCount);
         result.RowCounts.assign(rows.size(), 0);
@@ -363,7 +377,7 @@ public:
         // touch one row per iteration (inserts with values), which is what
         // this is used for.
         const auto binds = BuildBindColumns(FStatement->Sql(), FStatement->Kind(), params, rows, FState->UseUnicode,
-                                            FConn->MaxStringSize());
+                                            FConn->MaxStringSize(), true);
         try {
             const auto r = FStatement->Execute(binds, 1, AutoCommit());
             result.RowsAffected = static_cast<int64_t>(r.RowCount);

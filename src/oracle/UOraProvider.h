@@ -48,11 +48,13 @@ TDAFieldDef OracleFieldDef(const TColumnInfo& column);
 // occurrence (SQL) or per distinct name (PL/SQL), values encoded per row.
 // rows[i][j] is the value of params[j] in row i. Raises "Parameter 'x' not
 // found" for a marker without a parameter and "Invalid ... text" for values
-// that do not fit their declared type.
+// that do not fit their declared type. With `refer`, texts and bytes sent as
+// they stand are referred to (TBindColumn::Refs) instead of copied: `rows`
+// must then outlive the execution of the columns.
 std::vector<TBindColumn> BuildBindColumns(const std::string& sql, TStatementKind kind,
                                           const std::vector<TDAParam>& params,
                                           const std::vector<std::vector<TDAValue>>& rows, bool useUnicode,
-                                          uint32_t maxStringSize);
+                                          uint32_t maxStringSize, bool refer = false);
 
 // Connect options from DAL settings (server text, credentials, options).
 TConnectOptions ConnectOptionsFrom(const TDAConnectSettings& settings);

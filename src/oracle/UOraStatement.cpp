@@ -182,7 +182,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
     const bool isPlSql = FKind == TStatementKind::PlSql;
     const bool isDdl = FKind == TStatementKind::Ddl;
     size_t rows = 1;
-    if (!binds.empty()) rows = binds[0].Values.size();
+    if (!binds.empty()) rows = binds[0].RowCount();
     if (rows == 0) return {};
     if (isQuery && rows > 1) throw EOraError(0, "A query cannot be executed for several rows of binds");
     for (const TBindColumn& b : binds)
@@ -212,7 +212,7 @@ TExecuteResult TOraStatement::Execute(const std::vector<TBindColumn>& binds, uin
         if (!binds[k].IsLob()) continue;
         lobLocators[k].resize(rows);
         for (size_t row = 0; row < rows; ++row) {
-            const auto& v = binds[k].Values[row];
+            const std::string* v = binds[k].ValueAt(row);
             if (!v) continue;
             lobLocators[k][row] = FConn.CreateTemporaryLob(binds[k].OraType, *v);
             temporaries.push_back(lobLocators[k][row]);

@@ -63,7 +63,18 @@ struct TBindColumn {
     uint32_t BufferSize = 1;                         // largest value in bytes (above 32767 for LONG binds)
     bool IsLong = false;                             // sent after the other values of the row
     std::vector<std::optional<std::string>> Values;  // encoded, one per row; nullopt = NULL
+    // Texts and bytes looked at where they stand instead of kept in Values
+    // (one per row; nullptr = NULL). Used when not empty; the texts must
+    // outlive the execution.
+    std::vector<const std::string*> Refs;
     bool IsLob() const { return OraType == otClob || OraType == otBlob; }
+    size_t RowCount() const { return Refs.empty() ? Values.size() : Refs.size(); }
+    // Row `row`'s encoded value; nullptr for NULL.
+    const std::string* ValueAt(size_t row) const {
+        if (!Refs.empty()) return Refs[row];
+        const std::optional<std::string>& v = Values[row];
+        return v ? &*v : nullptr;
+    }
 };
 
 struct TBatchError {

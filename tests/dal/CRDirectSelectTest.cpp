@@ -7,6 +7,7 @@
 #include "dal/UDBFConnection.h"
 #include "dal/UUniConnection.h"
 #include "dal/UUniQuery.h"
+#include "dbf/DBFRawTable.h"
 #include "dbf/UDBFWarnings.h"
 #include "support/TestSupport.h"
 
@@ -278,6 +279,72 @@ TEST(CRDirectSelect, SameAsTheSqlEngineOverEveryRealSampleTable) {
     EXPECT_GT(withUnreadable, 0);
     std::printf("%d readings, %d direct, %d with unreadable values, %d direct ones failing\n", tables, direct,
                 withUnreadable, failed);
+}
+
+// Decimal numbers of every shape read the same both ways: those already in
+// their shortest form are handed on as they stand, the others printed from
+// their double.
+TEST(CRDirectSelect, DecimalNumbersOfEveryShapeAsTheSqlEngineHasThem) {
+    bmtest::TempDir dir;
+    dbftest::TRawTable t;
+    t.Fields = {{"N", 'N', 20, 6}, {"F", 'F', 20, 4}};
+    const std::vector<std::string> shapes = {"1.5",
+                                             "12.50",
+                                             "0.5",
+                                             "-0.5",
+                                             "-.5",
+                                             "007.25",
+                                             "0.000001",
+                                             "123456789.123456",
+                                             "1.0",
+                                             "-0.000",
+                                             "0.0",
+                                             "100.25",
+                                             "-12.05",
+                                             "1234567890.12345",
+                                             "12345678901.2345",
+                                             "99999999999999.9",
+                                             "3",
+                                             "-3",
+                                             "+4.5",
+                                             "",
+                                             "1e5",
+                                             "1.5e-3",
+                                             "0.1",
+                                             "-100000.000001",
+                                             "10.01",
+                                             "00.0001",
+                                             "5.",
+                                             "123.4560",
+                                             "-0.25",
+                                             "1234567.1234567",
+                                             "2.675",
+                                             "0.30000000000000004"};
+    for (const std::string& s : shapes) {
+        std::string rec = " ";
+        for (int k = 0; k < 2; ++k) rec += std::string(20 - std::min<size_t>(20, s.size()), ' ') + s.substr(0, 20);
+        t.Records.push_back(rec);
+    }
+    bmtest::WriteFile(dir.file("nums.dbf"), t.Bytes());
+    auto connect = [&] {
+        TDBFConnectOptions o;
+        o.Database = dir.path().string();
+        o.ConnectMode = cmReadOnly;
+        auto c = std::make_unique<TDBFDirectConnector>(o);
+        c->Connect();
+        return c;
+    };
+    for (const std::string sql : {"select * from nums", "select F, N from nums"}) {
+        bool used = false, unused = false;
+        auto a = connect();
+        const std::string viaEngine = Transcript(*a, sql, false, unused);
+        auto b = connect();
+        const std::string viaDirect = Transcript(*b, sql, true, used);
+        EXPECT_TRUE(used);
+        EXPECT_EQ(viaDirect, viaEngine) << sql;
+        EXPECT_NE(viaDirect.find("[-0.5][-0.5]"), std::string::npos) << viaDirect;
+        EXPECT_NE(viaDirect.find("[12.5][12.5]"), std::string::npos) << viaDirect;
+    }
 }
 
 }  // namespace

@@ -268,6 +268,45 @@ TEST(DBFMemoFile, DBaseIIIValueEndsAtItsFirst1A) {
                   std::string::npos);
 }
 
+TEST(DBFMemoFile, DBaseIIIEveryByteAtEveryPlaceIsTextOrRefused) {
+    bmtest::TempDir dir;
+    // One value per byte and place: 40 bytes of text with the byte at the
+    // start, in the middle of or at the edge of a sixteen-byte stretch, in a
+    // stretch after the first kilobyte, or in the tail after the last whole
+    // stretch. 0x01-0x08 and 0x0E-0x1F other than escape mark binary data;
+    // NUL, tab, line ends, form feed, escape and every byte from 0x20 are text.
+    const std::vector<size_t> places = {0, 7, 15, 16, 31, 1030, 1055, 1058};
+    std::string file(512, '\0');
+    file[0] = 6;
+    std::vector<std::pair<int, size_t>> values;  // byte, place
+    for (int c = 0; c < 256; ++c) {
+        if (c == 0x1A) continue;
+        for (size_t at : places) {
+            std::string v(1059, 'x');
+            v[at] = static_cast<char>(c);
+            file += v + "\x1A\x1A";
+            file.resize((file.size() + 511) / 512 * 512, '\0');
+            values.push_back({c, at});
+        }
+    }
+    bmtest::WriteFile(dir.file("b.dbt"), file);
+    auto m = OpenMemo<TDBFMemoFile>(dir.file("b.dbt"));
+    std::string b;
+    int block = 1;
+    for (const auto& [c, at] : values) {
+        const bool binary = (c >= 0x01 && c <= 0x08) || (c >= 0x0E && c <= 0x1F && c != 0x1B);
+        const std::string error = ErrorOf([&] { m->Read(b, block, 0); });
+        if (binary) {
+            EXPECT_NE(error.find("holds binary data"), std::string::npos) << "byte " << c << " at " << at;
+        } else {
+            EXPECT_EQ(error, "<no error>") << "byte " << c << " at " << at;
+            EXPECT_EQ(b.size(), 1059u);
+            EXPECT_EQ(static_cast<unsigned char>(b[at]), c) << "byte " << c << " at " << at;
+        }
+        block += 3;
+    }
+}
+
 TEST(DBFMemoFile, ZapCutsTheFileBackToItsHeader) {
     bmtest::TempDir dir;
     struct TCase {

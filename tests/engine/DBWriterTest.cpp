@@ -96,6 +96,25 @@ TEST(OracleWriter, AppendTurnsTextsIntoExactTypedValues) {
                   "1234567890|<null>|0.5|<null>|1900-01-01 00:00:00|<null>|0"}));
 }
 
+// Logical values, as readers write them, into number columns: the first
+// makes the column's numbers yes/no words, and every later word, in the
+// readers' spelling or another, arrives as its digit.
+TEST(OracleWriter, LogicalTextsIntoNumberColumns) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    OracleDest o;
+    o.Exec("CREATE TABLE T (ID NUMBER(10), OK NUMBER(1), F NUMBER(5,2))");
+    o.Table("T", {{"ID", ftInteger}, {"OK", ftInteger}, {"F", ftFloat}}, "Append");
+    o.Writer.BeforeWork();
+    const std::vector<std::pair<std::string, std::string>> words = {
+        {"False", "0"}, {"True", "1"}, {"False", "0"}, {"yes", "1"}, {"n", "0"}, {" True ", "1"}, {"true", "1"}};
+    for (size_t i = 0; i < words.size(); ++i) o.Row({std::to_string(i + 1), words[i].first, i % 2 ? "True" : "False"});
+    o.Writer.AfterWork();
+    std::vector<std::string> want;
+    for (size_t i = 0; i < words.size(); ++i)
+        want.push_back(std::to_string(i + 1) + "|" + words[i].second + "|" + (i % 2 ? "1" : "0"));
+    EXPECT_EQ(o.Rows("SELECT ID, OK, F FROM T ORDER BY ID"), want);
+}
+
 TEST(OracleWriter, ReplaceDeletesOnceAndKeepsTheDeleteWhenEveryRowFails) {
     BM_REQUIRE_ORACLE_TEST_SERVER();
     OracleDest o;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
@@ -277,6 +279,102 @@ TEST(SqlCreator, LiteralsByColumnKind) {
     EXPECT_THROW(f.Creator.BindLiteral(tpl, 1, "1); drop table t; --"), std::runtime_error);
 }
 
+// Plain decimals of a column whose numbers are plain are written in the
+// shortest form of their double, fixed or with an exponent, whichever
+// std::to_chars gives: compared over every shape of up to 15 digits.
+TEST(SqlCreator, PlainDecimalsAreWrittenAsTheirShortestDouble) {
+    Fixture f("Oracle", "", "T", {{"AMOUNT", TFieldType::ftFloat, ""}});
+    f.Creator.NumberParser = std::make_unique<TNumberFormatParser>(".");
+    ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
+    f.Creator.NumberFormats.assign(1, nfNormal);
+    auto shortest = [](const std::string& text) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::strtod(text.c_str(), nullptr));
+        return std::string(buf, r.ptr);
+    };
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "00",
+                                      "007",
+                                      "1",
+                                      "10",
+                                      "100",
+                                      "1000",
+                                      "10000",
+                                      "100000",
+                                      "1200000",
+                                      "-100000",
+                                      "0.1",
+                                      "0.001",
+                                      "0.0001",
+                                      "0.00012",
+                                      "-0.00012",
+                                      "1.50",
+                                      "1.5",
+                                      "12345.6789",
+                                      "9.0",
+                                      "-9",
+                                      "999999999999999",
+                                      "100000000000000",
+                                      "0.000000000000001",
+                                      "123456789012.345",
+                                      "386922902.32",
+                                      "-386922902.32"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s = rng() % 4 == 0 ? "-" : "";
+        const size_t whole = rng() % 9, fraction = rng() % 9;
+        for (size_t i = 0; i < whole; ++i) s += static_cast<char>('0' + (rng() % 3 == 0 ? 0 : rng() % 10));
+        if (whole == 0) s += '0';
+        if (fraction) s += '.';
+        for (size_t i = 0; i < fraction; ++i) s += static_cast<char>('0' + (rng() % 3 == 0 ? 0 : rng() % 10));
+        texts.push_back(s);
+    }
+    for (const std::string& text : texts) {
+        std::string got;
+        bool whole = false;
+        f.Creator.AppendLiteral(0, text, got, whole);
+        ASSERT_EQ(got, shortest(text)) << text;
+    }
+}
+
+// Logical values read into a number column whose numbers are yes/no words
+// skip the number parser only where it would give the same digit.
+TEST(SqlCreator, YesNoWordsInNumberColumns) {
+    for (const std::string separator : {".", ","}) {
+        Fixture f("Oracle", "", "T", {{"ACTIVE", TFieldType::ftInteger, ""}});
+        f.Creator.NumberParser = std::make_unique<TNumberFormatParser>(separator);
+        ASSERT_TRUE(f.Creator.SplitStatement(f.Creator.BuildWriteSQL() + ";\r\n").Valid);
+        // The first value makes the column's format.
+        EXPECT_EQ(f.Creator.BooleanNumberAt(0, "True"), nullptr);
+        EXPECT_EQ(f.Creator.ParseNumber(0, "False", "DB"), "0");
+        ASSERT_EQ(f.Creator.NumberFormats.at(0), nfBoolean);
+        const char* const shortcut[][2] = {{"True", "1"},    {"False", "0"}, {"true", nullptr}, {" True", nullptr},
+                                           {"yes", nullptr}, {"N", nullptr}, {"", nullptr},     {"1", nullptr}};
+        for (const auto& [value, digit] : shortcut) {
+            SCOPED_TRACE(separator + " [" + value + "]");
+            const char* got = f.Creator.BooleanNumberAt(0, value);
+            EXPECT_EQ(got == nullptr, digit == nullptr);
+            if (!got) continue;
+            EXPECT_STREQ(got, digit);
+            EXPECT_EQ(f.Creator.ParseNumber(0, value, "DB"), digit);
+            EXPECT_EQ(f.Creator.ParseNumber(0, value, "SQL"), digit);
+            std::string literal;
+            bool whole = false;
+            f.Creator.AppendLiteral(0, value, literal, whole);
+            EXPECT_EQ(literal, digit);
+        }
+        // Words that go the long way give the same digits.
+        for (const auto& [value, digit] : {std::pair{"true", "1"}, {" True ", "1"}, {"yes", "1"}, {"n", "0"}}) {
+            std::string literal;
+            bool whole = false;
+            f.Creator.AppendLiteral(0, value, literal, whole);
+            EXPECT_EQ(literal, digit) << value;
+        }
+    }
+}
+
 TEST(SqlCreator, PlaceholderReplacementKeepsNameBoundariesAndQuotedText) {
     Fixture f("Oracle", "", "T",
               {{"A", TFieldType::ftString, ""}, {"a", TFieldType::ftString, ""}, {":p_A_0", TFieldType::ftString, ""}});
@@ -533,4 +631,18 @@ TEST(SqlCreator, TextLiteralsByteByByte) {
     got.clear();
     d.Creator.AppendLiteral(0, big, got, whole);
     EXPECT_EQ(got, reference(big, "char"));
+    // Runs of character functions longer than the writer's buffer, starting
+    // at every place of a block near its end.
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\t') controls += static_cast<char>(c);
+    controls += '\x7F';
+    for (size_t lead = 4070; lead < 4100; ++lead) {
+        std::string run = std::string(lead, 'z');
+        for (int r = 0; r < 150; ++r) run += controls;
+        run += "\r\nend'";
+        got.clear();
+        d.Creator.AppendLiteral(0, run, got, whole);
+        ASSERT_EQ(got, reference(run, "char")) << lead;
+    }
 }

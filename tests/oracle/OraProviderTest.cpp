@@ -468,3 +468,74 @@ TEST(OraProvider, LargeValuesInMergeGoThroughTemporaryLobs) {
     EXPECT_EQ(rows[0][0].Data, text);
     EXPECT_EQ(rows[0][1].Data, bin);
 }
+
+// Array binds may look at the rows' texts instead of copying them: every
+// column then has the same type, size, long flag and value per row as the
+// copied one, and its texts are the rows' own.
+TEST(OraProvider, BindColumnsReferringToTheRowsEqualTheCopiedOnes) {
+    using enum TFieldType;
+    const std::vector<TFieldType> types = {ftString, ftMemo,    ftOraClob, ftWideString,
+                                           ftBytes,  ftOraBlob, ftInteger, ftDateTime};
+    std::vector<TDAParam> params;
+    std::string columns, values;
+    for (size_t j = 0; j < types.size(); ++j) {
+        params.push_back({"P" + std::to_string(j), types[j], {}});
+        columns += (j ? ",C" : "C") + std::to_string(j);
+        values += (j ? ",:P" : ":P") + std::to_string(j);
+    }
+    const std::string longText(5000, 'x'), shortText = "k\xC3\xA9y";
+    std::vector<std::vector<TDAValue>> rows;
+    // Per row: null, empty, short, long texts across the columns.
+    for (int r = 0; r < 6; ++r) {
+        std::vector<TDAValue> row;
+        for (size_t j = 0; j < types.size(); ++j) {
+            const int k = (r + static_cast<int>(j)) % 4;
+            if (types[j] == ftInteger) row.push_back(k == 0 ? TDAValue::Null() : TDAValue::Of(std::to_string(r * 7)));
+            else if (types[j] == ftDateTime)
+                row.push_back(k == 0 ? TDAValue::Null() : TDAValue::Of("2024-02-29 10:11:12"));
+            else
+                row.push_back(k == 0   ? TDAValue::Null()
+                              : k == 1 ? TDAValue::Of("")
+                              : k == 2 ? TDAValue::Of(shortText + std::to_string(r))
+                                       : TDAValue::Of(longText + std::to_string(r)));
+        }
+        rows.push_back(std::move(row));
+    }
+    for (const std::string sql : {"insert into T (" + columns + ") values (" + values + ")",
+                                  "merge into T using dual on (1 = 0) when not matched then insert (" + columns +
+                                      ") values (" + values + ")"}) {
+        for (bool unicode : {false, true}) {
+            SCOPED_TRACE(sql.substr(0, 6) + (unicode ? " unicode" : ""));
+            const auto kind = ora::ClassifySql(sql);
+            const auto copied = ora::BuildBindColumns(sql, kind, params, rows, unicode, 4000);
+            const auto referring = ora::BuildBindColumns(sql, kind, params, rows, unicode, 4000, true);
+            ASSERT_EQ(copied.size(), types.size());
+            ASSERT_EQ(referring.size(), types.size());
+            for (size_t j = 0; j < types.size(); ++j) {
+                SCOPED_TRACE("column " + std::to_string(j));
+                const ora::TBindColumn &a = copied[j], &b = referring[j];
+                EXPECT_TRUE(a.Refs.empty());
+                EXPECT_EQ(a.OraType, b.OraType);
+                EXPECT_EQ(a.CsForm, b.CsForm);
+                EXPECT_EQ(a.BufferSize, b.BufferSize);
+                EXPECT_EQ(a.IsLong, b.IsLong);
+                ASSERT_EQ(a.RowCount(), rows.size());
+                ASSERT_EQ(b.RowCount(), rows.size());
+                for (size_t r = 0; r < rows.size(); ++r) {
+                    const std::string *x = a.ValueAt(r), *y = b.ValueAt(r);
+                    ASSERT_EQ(x == nullptr, y == nullptr) << "row " << r;
+                    if (!x) continue;
+                    EXPECT_EQ(*x, *y) << "row " << r;
+                    if (!b.Refs.empty()) EXPECT_EQ(y, &rows[r][j].Data) << "row " << r;
+                }
+            }
+            // Plain texts and bytes are referred to; numbers, dates and
+            // national texts are encoded.
+            EXPECT_FALSE(referring[0].Refs.empty());
+            EXPECT_FALSE(referring[4].Refs.empty());
+            EXPECT_TRUE(referring[6].Refs.empty());
+            EXPECT_TRUE(referring[7].Refs.empty());
+            EXPECT_EQ(referring[3].Refs.empty(), unicode);
+        }
+    }
+}
