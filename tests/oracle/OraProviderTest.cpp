@@ -501,9 +501,9 @@ TEST(OraProvider, BindColumnsReferringToTheRowsEqualTheCopiedOnes) {
         }
         rows.push_back(std::move(row));
     }
-    for (const std::string sql : {"insert into T (" + columns + ") values (" + values + ")",
-                                  "merge into T using dual on (1 = 0) when not matched then insert (" + columns +
-                                      ") values (" + values + ")"}) {
+    for (const std::string& sql : {"insert into T (" + columns + ") values (" + values + ")",
+                                   "merge into T using dual on (1 = 0) when not matched then insert (" + columns +
+                                       ") values (" + values + ")"}) {
         for (bool unicode : {false, true}) {
             SCOPED_TRACE(sql.substr(0, 6) + (unicode ? " unicode" : ""));
             const auto kind = ora::ClassifySql(sql);
@@ -526,7 +526,9 @@ TEST(OraProvider, BindColumnsReferringToTheRowsEqualTheCopiedOnes) {
                     ASSERT_EQ(x == nullptr, y == nullptr) << "row " << r;
                     if (!x) continue;
                     EXPECT_EQ(*x, *y) << "row " << r;
-                    if (!b.Refs.empty()) EXPECT_EQ(y, &rows[r][j].Data) << "row " << r;
+                    if (!b.Refs.empty()) {
+                        EXPECT_EQ(y, &rows[r][j].Data) << "row " << r;
+                    }
                 }
             }
             // Plain texts and bytes are referred to; numbers, dates and
