@@ -22,7 +22,9 @@
 #include "support/TestSupport.h"
 #include "db/UUniSqlExecutor.h"
 #include "ui/UConvertDlg.h"
+#include "ui/UCreateTableCommand.h"
 #include "ui/UCreateTableDlg.h"
+#include "ui/UTableCreateHelper.h"
 #include "ui/USummaryDlg.h"
 #include "ui/UDBObjectView.h"
 #include "ui/UMainForm.h"
@@ -1113,8 +1115,8 @@ TEST_F(DestNewTable, TableToTableCreatesChoosesAndFillsTheNewTable) {
 }
 
 // A query source: the dialog shows the result columns with the types of
-// their fields; the name typed over the proposed one is the table the run
-// fills.
+// their fields; the name typed over the proposed one is the table the page
+// chooses and the run fills.
 TEST_F(DestNewTable, QueryToTableCreatesFromTheResultColumns) {
     auto w = NewConvertWizard("QueryToTable", Sides->WizardSides());
     w->Start();
@@ -1136,7 +1138,7 @@ TEST_F(DestNewTable, QueryToTableCreatesFromTheResultColumns) {
         auto* name = Find<QLineEdit>(dlg, "edtTableName");
         name->setFocus();
         name->selectAll();
-        QTest::keyClicks(name, "KONTAKTY_Q");
+        QTest::keyClicks(name, "kontakty_q");
     });
     QTest::mouseClick(w->DestPage()->findChild<QToolButton*>("btnNewTable"), Qt::LeftButton);
     ASSERT_TRUE(seen.DialogSeen);
@@ -1146,7 +1148,124 @@ TEST_F(DestNewTable, QueryToTableCreatesFromTheResultColumns) {
     ASSERT_EQ(types.size(), 5);
     EXPECT_EQ(types[4], "date");
     EXPECT_EQ(seen.Message, "Table created.");
-    EXPECT_EQ(w->DestPage()->findChild<QComboBox*>("cbbDestTable")->currentText(), "KONTAKTY_Q");
+    // The page chooses the table under the name the catalogue lists.
+    const QString chosen = w->DestPage()->findChild<QComboBox*>("cbbDestTable")->currentText();
+    EXPECT_EQ(chosen.toUpper(), "KONTAKTY_Q");
+    EXPECT_EQ(Sides->Rows("select count(*) from user_tables where table_name = '" + Str(chosen) + "'"),
+              std::vector<std::string>{"1"});
     RunToEnd(*w);
-    EXPECT_EQ(TargetRows("KONTAKTY_Q"), SourceRows());
+    EXPECT_EQ(TargetRows("\"" + Str(chosen) + "\""), SourceRows());
+}
+
+// A creation the server refuses shows its message; the dialog stays open
+// with what was typed, and Cancel then leaves nothing created.
+TEST_F(CreateTable, ARefusedCreationKeepsTheDialogOpen) {
+    Exec("create table TAKEN (ID number)");
+    OpenForm();
+    bool seen = false, stillOpen = false;
+    int rowsAfter = -1;
+    TModalWatcher watcher;
+    watcher.Handler = [&](QWidget* w) {
+        if (w->objectName() != "frmCreateTable") return false;
+        seen = true;
+        FillDialog(w, "TAKEN", {{"ID", "number", "", true}, {"NAME", "varchar2(10)", "", false}}, {});
+        QTimer::singleShot(0, w, [&, w] {
+            ClickButton(w, "btnOK");
+            stillOpen = w->isVisible();
+            rowsAfter = static_cast<TCreateTableDlg*>(w)->ColumnsModel()->rowCount();
+            EXPECT_FALSE(static_cast<TCreateTableDlg*>(w)->Created());
+            ClickButton(w, "btnCancel");
+        });
+        return true;
+    };
+    Form->TargetTree()->actCreateTable->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(rowsAfter, 2);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("ORA-00955"), std::string::npos) << Errors[0];
+    // No message window: nothing was created.
+    EXPECT_EQ(std::count(watcher.Names.begin(), watcher.Names.end(), "frmSqlMessage"), 0);
+    auto back = Sides->Dest.Dictionary->GetTableInfo("SCOTT", "TAKEN");
+    EXPECT_EQ(back->FieldNames, std::vector<std::string>{"ID"});
+}
+
+// The message window: its title, the message in red for an error and black
+// otherwise, the statements, and Close.
+TEST_F(CreateTable, SqlMessageWindow) {
+    TSqlMessageForm form;
+    EXPECT_EQ(form.windowTitle(), "Sql Message");
+    auto* text = Find<QLabel>(&form, "txtMessage");
+    for (bool error : {true, false}) {
+        form.SetMessage(error ? "Table create failed." : "Table created.", error);
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), error ? QColor(Qt::red) : QColor(Qt::black));
+        EXPECT_EQ(text->text(), error ? "Table create failed." : "Table created.");
+    }
+    form.SetSql("create table T (\r\n\"A\" number\r\n)");
+    EXPECT_EQ(EditorText(Find<QPlainTextEdit>(&form, "edtSql")), "create table T (\r\n\"A\" number\r\n)");
+    EXPECT_TRUE(Find<QPlainTextEdit>(&form, "edtSql")->isReadOnly());
+    form.show();
+    ClickButton(&form, "btnClose");
+    EXPECT_FALSE(form.isVisible());
+}
+
+// A command for plain column names: the default type, "Field_" and the
+// position for an empty name, "_2", "_3" for repeats; the proposed schema
+// and table; and a name=type list mapped from result field types.
+TEST_F(CreateTable, CommandFieldsFromNamesAndFromMappedTypes) {
+    auto creator = TDBObjectFactory::NewTableCreator("Oracle");
+    TTableCreateHelper helper;
+    helper.SchemaName = "SCOTT";
+    helper.TableName = "new list";
+    helper.FieldNames = {"A", "", "a", "A", "B"};
+    TCreateTableCommand command;
+    command.SetDictionary(Sides->Dest.Dictionary);
+    command.SetCreator(creator.get());
+    command.SetHelper(&helper);
+    QStringList rows;
+    std::string table, schema;
+    // Shows the command's dialog, reads it and cancels it.
+    auto show = [&] {
+        TModalWatcher watcher;
+        watcher.Handler = [&](QWidget* w) {
+            if (w->objectName() != "frmCreateTable") return false;
+            auto* d = static_cast<TCreateTableDlg*>(w);
+            table = d->GetTableName();
+            schema = Str(Find<QComboBox>(w, "cbbSchema")->currentText());
+            for (int r = 0; r < d->ColumnsModel()->rowCount(); ++r)
+                rows << d->ColumnsModel()->Text(r, 0) + "=" + d->ColumnsModel()->Text(r, 1);
+            ClickButton(w, "btnCancel");
+            return true;
+        };
+        return command.ShowForFields();
+    };
+    EXPECT_FALSE(show());
+    EXPECT_EQ(table, "NEW_LIST");
+    EXPECT_EQ(schema, "SCOTT");
+    EXPECT_EQ(rows, (QStringList{"A=nvarchar2(255)", "FIELD_1=nvarchar2(255)", "A_2=nvarchar2(255)",
+                                 "A_3=nvarchar2(255)", "B=nvarchar2(255)"}));
+
+    struct TCase {
+        const char* Kind;
+        std::vector<std::string> Fields;
+        std::vector<std::string> Mapped;
+    } const cases[] = {
+        {"Oracle",
+         {"S=ftString", "W=ftWideString", "I=ftInteger", "L=ftLargeint", "F=ftFloat", "B=ftBoolean", "D=ftDate",
+          "T=ftDateTime", "M=ftMemo", "X=ftBlob", "Y=ftBytes", "Z=ftTimeStamp", "Q=ftGuid"},
+         {"S=varchar2(255)", "W=nvarchar2(255)", "I=number", "L=number", "F=number", "B=number(1)", "D=date", "T=date",
+          "M=clob", "X=blob", "Y=blob", "Z=timestamp", "Q=varchar2(255)"}},
+        {"DBF", {"S=ftString", "I=ftInteger"}, {"S=", "I="}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TTableCreateHelper h;
+        h.MapFieldList(c.Fields, c.Kind);
+        EXPECT_EQ(h.MappedFields, c.Mapped);
+    }
+    // Mapped fields come before plain names.
+    helper.MapFieldList({"ID=ftInteger", "NAME=ftWideString"}, "Oracle");
+    rows.clear();
+    EXPECT_FALSE(show());
+    EXPECT_EQ(rows, (QStringList{"ID=number", "NAME=nvarchar2(255)"}));
 }
