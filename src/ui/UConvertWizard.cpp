@@ -237,7 +237,7 @@ TConvertSessionViewConfiguration::TControllers T1To1Wizard::CreateControllers() 
     auto* dest = static_cast<TSetTableDlg*>(FDestPage);
     auto destSet =
         std::make_unique<T1ItemDestSetController>(dest, FSession->DestSetOptions, sourceSet, FSides.Dest.Dictionary);
-    destSet->SetTableCreator(std::make_unique<TDestTableCreator>(FSides.Source, FSides.Dest, dest));
+    destSet->SetTableCreator(std::make_unique<TDestTableCreator>(FSides.Source, FSides.Dest));
     c.DestSet = std::move(destSet);
     auto* destOptions = dynamic_cast<TTableDestOptions*>(FSession->DestSetOptions->DestOptions.get());
     c.FieldMap = std::make_unique<TTableFieldMapController>(dest, dest->FieldModel(), sourceSet->SourceOptions.get(),

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <random>
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -177,7 +179,7 @@ void TStructGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
 
 // ---- TCreateTableDlg
 
-TCreateTableDlg::TCreateTableDlg(QWidget* parent) : QDialog(parent) {
+TCreateTableDlg::TCreateTableDlg(QWidget* parent) : QDialog(parent), FIndexSeed(std::random_device{}()) {
     setObjectName("frmCreateTable");
     setWindowTitle("Create Table");
     FMessageForm = new TSqlMessageForm(this);
@@ -380,6 +382,7 @@ QString TCreateTableDlg::UniqueFieldName(const std::string& name, const QStringL
 }
 
 void TCreateTableDlg::ShowFieldList() {
+    ViewForm();
     FColumns->Clear();
     FIndexes->Clear();
     if (FFieldList.empty()) return;
@@ -396,6 +399,8 @@ void TCreateTableDlg::ShowFieldList() {
 }
 
 void TCreateTableDlg::ShowDescription(const TTableInfo& description) {
+    // The statements shown last belong to the previous table.
+    ViewForm();
     SelectSchema(description.SchemaName);
     SetTableName(description.TableName);
     FColumns->Clear();
@@ -507,14 +512,41 @@ void TCreateTableDlg::ViewSql() {
     FSqlText.clear();
     FSql->clear();
     try {
-        FCreator->SetTableInfo(&description);
-        FCreator->BuildSql();
-        FCreator->SetTableInfo(nullptr);
+        BuildSql(description);
         FSqlText = FCreator->GetSqlText();
         FSql->setPlainText(Q(FSqlText));
     } catch (const std::exception& e) {
-        FCreator->SetTableInfo(nullptr);
         FSql->setPlainText(Q(std::string("-- ") + e.what()));
+    }
+}
+
+void TCreateTableDlg::RestartIndexSuffixes() {
+    auto numbers = std::make_shared<std::minstd_rand>(FIndexSeed);
+    FCreator->RandomIndexSuffix = [numbers] { return static_cast<int>((*numbers)() % 100); };
+}
+
+void TCreateTableDlg::BuildSql(TTableInfo& description) {
+    RestartIndexSuffixes();
+    FCreator->SetTableInfo(&description);
+    try {
+        FCreator->BuildSql();
+    } catch (...) {
+        FCreator->SetTableInfo(nullptr);
+        throw;
+    }
+    FCreator->SetTableInfo(nullptr);
+}
+
+bool TCreateTableDlg::CreateTable(TTableInfo& description) {
+    RestartIndexSuffixes();
+    FCreator->SetTableInfo(&description);
+    try {
+        const bool created = FCreator->CreateTable();
+        FCreator->SetTableInfo(nullptr);
+        return created;
+    } catch (...) {
+        FCreator->SetTableInfo(nullptr);
+        throw;
     }
 }
 
@@ -558,11 +590,8 @@ void TCreateTableDlg::Ok() {
     FillTableInfo(description);
     bool created = false;
     try {
-        FCreator->SetTableInfo(&description);
-        created = FCreator->CreateTable();
-        FCreator->SetTableInfo(nullptr);
+        created = CreateTable(description);
     } catch (const std::exception& e) {
-        FCreator->SetTableInfo(nullptr);
         TLog::Global().Error(e.what());
         ShowErrorReport(e.what());
         return;

@@ -6,7 +6,8 @@
 // Invariants: the grids are models whose rows always have every cell; a
 // cleared "Not Null" check leaves "Primary Key" and "Auto Increament" of
 // its row cleared; the statements of "View SQL" and of OK come from the same
-// FillTableInfo, so the created table is the one the SQL view showed.
+// FillTableInfo and the same sequence of index-name suffixes, so the created
+// table is the one the SQL view showed, byte for byte.
 #pragma once
 
 #include "db/UTableInfo.h"
@@ -93,6 +94,7 @@ public:
     enum { clmFieldName, clmDataType, clmDefault, clmNotNull, clmPrimaryKey, clmAutoIncrement };
     enum { clmIndexName, clmIndexColumns, clmIndexType };
 
+    // Without a parent the dialog is centred on the screen.
     explicit TCreateTableDlg(QWidget* parent = nullptr);
     ~TCreateTableDlg() override;
 
@@ -136,12 +138,19 @@ private:
     void ApplyCapabilities();
     bool Fail(const std::string& message, QWidget* page, QWidget* focus, int row = -1, int column = -1);
     QString UniqueFieldName(const std::string& name, const QStringList& taken) const;
+    // Builds the statements of a description, or creates it.
+    void BuildSql(TTableInfo& description);
+    bool CreateTable(TTableInfo& description);
+    // Restarts the creator's suffixes of repeated index names at this
+    // dialog's seed.
+    void RestartIndexSuffixes();
 
     TTableCreator* FCreator = nullptr;
     std::vector<std::string> FFieldList;
     TSqlMessageForm* FMessageForm;
     bool FViewOnly = false;
     bool FCreated = false;
+    unsigned FIndexSeed;
     std::string FCreatedName;
     std::string FSqlText;
 

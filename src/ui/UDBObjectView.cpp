@@ -232,7 +232,7 @@ void TDBObjectView::SelectionChanged() {
 void TDBObjectView::CreateTable() {
     if (!FSide) return;
     try {
-        TNewTableCreator creator(*FSide, FTree->window());
+        TNewTableCreator creator(*FSide);
         creator.Execute();
     } catch (const std::exception& e) {
         Report(e);

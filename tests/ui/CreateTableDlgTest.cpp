@@ -843,13 +843,34 @@ TEST_F(CreateTable, ViewOnlyStructureOfAnExistingTableAndItsSql) {
         EXPECT_TRUE(Find<QPlainTextEdit>(w, "synSql")->isVisibleTo(w));
         EXPECT_FALSE(Find<QWidget>(w, "pnlDesign")->isVisibleTo(w));
         sql = EditorText(Find<QPlainTextEdit>(w, "synSql"));
-        Find<QAction>(w, "actViewForm")->trigger();
-        EXPECT_TRUE(Find<QWidget>(w, "pnlDesign")->isVisibleTo(w));
+        // OK in the SQL view.
         ClickButton(w, "btnOK");
         return true;
     };
     Form->TargetTree()->actViewTableStruct->trigger();
     ASSERT_TRUE(seenDialog);
+    // The dialog is reused: the next table is shown on the form, not under
+    // the statements of the last one.
+    {
+        Exec("create table OTHER (X number)");
+        Form->TargetTree()->actRefresh->trigger();
+        SelectTable(false, "OTHER");
+        bool again = false;
+        TModalWatcher second;
+        second.Handler = [&](QWidget* w) {
+            if (w->objectName() != "frmCreateTable") return false;
+            again = true;
+            EXPECT_TRUE(Find<QWidget>(w, "pnlDesign")->isVisibleTo(w));
+            EXPECT_FALSE(static_cast<TCreateTableDlg*>(w)->IsSqlShown());
+            EXPECT_EQ(Str(Find<QToolButton>(w, "btnChangeView")->text()), "View Form");
+            EXPECT_EQ(static_cast<TCreateTableDlg*>(w)->GetTableName(), "OTHER");
+            ClickButton(w, "btnOK");
+            return true;
+        };
+        Form->TargetTree()->actViewTableStruct->trigger();
+        EXPECT_TRUE(again);
+        Exec("drop table OTHER");
+    }
     EXPECT_TRUE(Errors.empty()) << Errors.front();
     EXPECT_EQ(rows, (QStringList{"ID|number(10,0)||1|1|0", "NAME|varchar2(20)||1|0|0", "AMOUNT|number(12,2)||0|0|0",
                                  "NOTE|clob||0|0|0"}));
@@ -1268,4 +1289,29 @@ TEST_F(CreateTable, CommandFieldsFromNamesAndFromMappedTypes) {
     rows.clear();
     EXPECT_FALSE(show());
     EXPECT_EQ(rows, (QStringList{"ID=number", "NAME=nvarchar2(255)"}));
+}
+
+// Two index names that meet once the table name is added ("IX_T" keeps its
+// name, "IX" becomes IX_T too) take a numbered name; OK creates exactly the
+// name the SQL view showed.
+TEST_F(CreateTable, CollidingIndexNamesAreCreatedAsShown) {
+    OpenForm();
+    TCreation seen;
+    auto watcher = CreationWatcher(seen, [](QWidget* dlg) {
+        FillDialog(dlg, "T", {{"A", "number", "", false}, {"B", "number", "", false}},
+                   {{"IX_T", "A", "NON_UNIQUE"}, {"IX", "B", "NON_UNIQUE"}});
+    });
+    Form->TargetTree()->actCreateTable->trigger();
+    watcher.reset();
+    ASSERT_TRUE(seen.DialogSeen);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_NE(seen.SqlView.find("create index IX_T on \"SCOTT\".\"T\" (\"A\")"), std::string::npos) << seen.SqlView;
+    EXPECT_NE(seen.SqlView.find("create index I_"), std::string::npos) << seen.SqlView;
+    EXPECT_EQ(seen.MessageSql, seen.SqlView);
+    auto back = Sides->Dest.Dictionary->GetTableInfo("SCOTT", "T");
+    ASSERT_EQ(back->IndexColumns.Count(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string name = back->IndexColumns.Name(i);
+        EXPECT_NE(seen.SqlView.find("create index " + name + " on"), std::string::npos) << name;
+    }
 }
