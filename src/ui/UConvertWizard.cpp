@@ -15,6 +15,7 @@
 #include "ui/UConvertSessionExecuteController.h"
 #include "ui/UDBLogonForm.h"
 #include "ui/UDestSetController.h"
+#include "ui/UDestTableCreator.h"
 #include "ui/ULogonBatchFileCreator.h"
 #include "ui/UGridPreviewController.h"
 #include "ui/UItemMapController.h"
@@ -246,8 +247,10 @@ TConvertSessionViewConfiguration::TControllers T1To1Wizard::CreateControllers() 
     else if (auto* t = dynamic_cast<TOpenTableDlg*>(source))
         c.SourceSet = std::make_unique<TTableSourceController>(t, t->DataModel(), sourceSet, FSides.Source.Dictionary);
     auto* dest = static_cast<TSetTableDlg*>(FDestPage);
-    c.DestSet =
+    auto destSet =
         std::make_unique<T1ItemDestSetController>(dest, FSession->DestSetOptions, sourceSet, FSides.Dest.Dictionary);
+    destSet->SetTableCreator(std::make_unique<TDestTableCreator>(FSides.Source, FSides.Dest));
+    c.DestSet = std::move(destSet);
     auto* destOptions = dynamic_cast<TTableDestOptions*>(FSession->DestSetOptions->DestOptions.get());
     c.FieldMap = std::make_unique<TTableFieldMapController>(dest, dest->FieldModel(), sourceSet->SourceOptions.get(),
                                                             destOptions, FSides.Dest.Dictionary);

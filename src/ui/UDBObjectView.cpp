@@ -3,9 +3,13 @@
 #include "core/UDebugLog.h"
 #include "core/ULogger.h"
 #include "db/UDBDictionary.h"
+#include "db/UDBObjectFactory.h"
+#include "db/UTableCreator.h"
 #include "db/UUniSqlExecutor.h"
+#include "ui/UCreateTableDlg.h"
 #include "ui/UDBFacade.h"
 #include "ui/UDBLogonForm.h"
+#include "ui/UNewTableCreator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,7 +42,14 @@ std::string Lower(std::string s) {
 
 TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* schemaBox, QMenu* popupMenu,
                              QObject* parent)
-    : QObject(parent), FTree(tree), FSchemaLabel(schemaLabel), FSchemaBox(schemaBox), FPopupMenu(popupMenu) {
+    : QObject(parent),
+      FTree(tree),
+      FSchemaLabel(schemaLabel),
+      FSchemaBox(schemaBox),
+      FPopupMenu(popupMenu),
+      FExecutor(std::make_unique<TUniSqlExecutor>()),
+      FStructDialog(std::make_unique<TCreateTableDlg>()) {
+    FStructDialog->SetViewOnly();
     FSchemaBox->setEnabled(false);
     FTree->setHeaderHidden(true);
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -63,9 +74,7 @@ TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* 
     FTree->addAction(actRefresh);
 
     connect(actRefresh, &QAction::triggered, this, [this] { RefreshTree(); });
-    connect(actCreateTable, &QAction::triggered, this, [this] {
-        if (OnNotAvailable) OnNotAvailable("Create Table");
-    });
+    connect(actCreateTable, &QAction::triggered, this, [this] { CreateTable(); });
     connect(actDropTable, &QAction::triggered, this, [this] { DropTable(); });
     connect(actViewTableStruct, &QAction::triggered, this, [this] { ViewTableStruct(); });
     connect(actViewTableData, &QAction::triggered, this, [this] {
@@ -82,6 +91,8 @@ TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* 
     connect(FTree, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
     connect(FSchemaBox, qOverload<int>(&QComboBox::activated), this, [this](int) { SchemaChanged(); });
 }
+
+TDBObjectView::~TDBObjectView() = default;
 
 void TDBObjectView::Report(const std::exception& e) {
     TLog::Global().Error(e.what());
@@ -100,6 +111,7 @@ QTreeWidgetItem* TDBObjectView::Folder(const QString& text) const {
 
 void TDBObjectView::LoadTree(TDBFacade& side) {
     FSide = &side;
+    FExecutor->SetConnection(side.GetConnection());
     TDBDictionary* dict = side.Dictionary;
     FSchemaBox->clear();
     const bool schemas = dict->SupportsSchemas();
@@ -139,6 +151,7 @@ void TDBObjectView::ClearTree() {
     for (QAction* a : {actRefresh, actCreateTable, actDropTable, actViewTableStruct, actViewTableData})
         a->setEnabled(false);
     FSide = nullptr;
+    FExecutor->SetConnection(nullptr);
 }
 
 void TDBObjectView::FillFolder(QTreeWidgetItem* folder) {
@@ -216,25 +229,48 @@ void TDBObjectView::SelectionChanged() {
     actViewTableStruct->setEnabled(table);
 }
 
-void TDBObjectView::DropTable() {
-    const std::string table = GetSelectedTable();
-    if (table.empty()) {
-        ShowMessageBox(FTree, "Drop Table", "Please select a table.");
-        return;
-    }
-    if (!ConfirmBox(FTree, "Drop Table", "Drop table " + QString::fromStdString(table) + "?")) return;
+void TDBObjectView::CreateTable() {
+    if (!FSide) return;
     try {
-        FSide->Executor->Execute(FSide->Dictionary->GetDropTableSql(GetSchema(), table));
+        TNewTableCreator creator(*FSide);
+        creator.Execute();
     } catch (const std::exception& e) {
         Report(e);
     }
     RefreshTree();
 }
 
+void TDBObjectView::DropTable() {
+    const std::string table = GetSelectedTable();
+    if (table.empty() || !FSide) {
+        ShowMessageBox(FTree, "Drop Table", "Please select a table.");
+        return;
+    }
+    if (!ConfirmBox(FTree, "Drop Table", "Drop table " + QString::fromStdString(table) + "?")) return;
+    try {
+        FExecutor->Execute(FSide->Dictionary->GetDropTableSql(GetSchema(), table));
+    } catch (const std::exception& e) {
+        Report(e);
+        return;
+    }
+    RefreshTree();
+}
+
 void TDBObjectView::ViewTableStruct() {
-    if (GetSelectedTable().empty()) {
+    const std::string table = GetSelectedTable();
+    if (table.empty() || !FSide) {
         ShowMessageBox(FTree, "View Table Struct", "Please select a table.");
         return;
     }
-    if (OnNotAvailable) OnNotAvailable("View Table Struct");
+    try {
+        std::unique_ptr<TTableInfo> description = FSide->Dictionary->GetTableInfo(GetSchema(), table);
+        FStructCreator = TDBObjectFactory::NewTableCreator(FSide->Kind);
+        FStructDialog->SetCreator(FStructCreator.get());
+        FStructDialog->FillSchemas(FSide->Dictionary);
+        FStructDialog->ShowDescription(*description);
+    } catch (const std::exception& e) {
+        Report(e);
+        return;
+    }
+    FStructDialog->exec();
 }

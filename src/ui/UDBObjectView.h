@@ -3,11 +3,15 @@
 // box above it and the tree's context menu. The controls belong to the main
 // window. Folders are filled when first expanded, each with one catalogue
 // request for the whole schema, and again on Refresh or a schema change.
+// Creating, dropping and showing a table's structure go through the view's
+// own statement executor and its view-only create-table dialog; a failed
+// drop leaves the tree as it was.
 #pragma once
 
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -16,17 +20,19 @@ class QLabel;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCreateTableDlg;
 class TDBFacade;
+class TTableCreator;
+class TUniSqlExecutor;
 
 class TDBObjectView : public QObject {
 public:
     TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* schemaBox, QMenu* popupMenu,
                   QObject* parent = nullptr);
+    ~TDBObjectView() override;
 
     // Shows the data of the selected table or view (the main window's).
     std::function<void()> OnViewTableData;
-    // Says that a feature is not there yet (the main window's message).
-    std::function<void(const QString& what)> OnNotAvailable;
 
     void LoadTree(TDBFacade& side);
     void ClearTree();
@@ -46,9 +52,13 @@ public:
     QAction* actViewTableStruct = nullptr;
     QAction* actViewTableData = nullptr;
 
+    // The view-only dialog of "View Table Struct", reused for every table.
+    TCreateTableDlg* StructDialog() const { return FStructDialog.get(); }
+
 private:
     void SchemaChanged();
     void SelectionChanged();
+    void CreateTable();
     void DropTable();
     void ViewTableStruct();
     void Report(const std::exception& e);
@@ -58,5 +68,8 @@ private:
     QComboBox* FSchemaBox;
     QMenu* FPopupMenu;
     TDBFacade* FSide = nullptr;
+    std::unique_ptr<TUniSqlExecutor> FExecutor;
+    std::unique_ptr<TCreateTableDlg> FStructDialog;
+    std::unique_ptr<TTableCreator> FStructCreator;
     bool FFilling = false;
 };

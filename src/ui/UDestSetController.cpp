@@ -1,11 +1,14 @@
 #include "ui/UDestSetController.h"
 
+#include "core/UDebugLog.h"
+#include "core/ULogger.h"
 #include "db/UDBDictionary.h"
 #include "session/UDestOptions.h"
 #include "session/UDestSetContainOptions.h"
 #include "session/UDestSetOptions.h"
 #include "session/USourceOptions.h"
 #include "session/USourceSetOptions.h"
+#include "ui/UDestTableCreator.h"
 #include "ui/UGridModel.h"
 #include "ui/USourceSetController.h"
 #include "ui/UWizardDlg.h"
@@ -35,9 +38,11 @@ T1ItemDestSetController::T1ItemDestSetController(TWizardDlg* page, TDestSetOptio
       FTableBox(page->Control<QComboBox>("cbbDestTable")),
       FLoadType(page->Control<QComboBox>("cbbLoadType")),
       FKeyLabel(page->Control<QLabel>("lblUpdateKey")),
-      FKeyBox(page->Control<QComboBox>("cbbUpdateKey")) {
+      FKeyBox(page->Control<QComboBox>("cbbUpdateKey")),
+      FNewTable(page->Control<QToolButton>("btnNewTable")) {
     if (!FDest) throw std::runtime_error("Cast Error: TDestOptions to TTableDestOptions");
-    page->Control<QToolButton>("btnNewTable");
+    FNewTable->setEnabled(false);
+    QObject::connect(FNewTable, &QToolButton::clicked, page, [this] { NewTable(); });
     FillSchemaBox(FReader, FSchemaBox, page->Control<QLabel>("lblDestSchema"));
     FillTables();
     QObject::connect(FSchemaBox, &QComboBox::currentIndexChanged, page, [this] {
@@ -65,6 +70,31 @@ T1ItemDestSetController::T1ItemDestSetController(TWizardDlg* page, TDestSetOptio
         if (!FLoading) SaveToOptions();
     });
     ApplyKeyVisibility();
+}
+
+T1ItemDestSetController::~T1ItemDestSetController() = default;
+
+void T1ItemDestSetController::SetTableCreator(std::unique_ptr<TDestTableCreator> creator) {
+    FCreator = std::move(creator);
+    FNewTable->setEnabled(FCreator != nullptr);
+}
+
+void T1ItemDestSetController::NewTable() {
+    if (!FCreator) return;
+    bool created = false;
+    try {
+        FCreator->DestSchemaName = Schema();
+        FCreator->SetSourceOptions(FSourceSet->SourceOptions.get());
+        created = FCreator->Execute();
+    } catch (const std::exception& e) {
+        TLog::Global().Error(e.what());
+        ShowErrorReport(e.what());
+        return;
+    }
+    if (!created) return;
+    FillTables();
+    SelectTable(FCreator->GetTableName());
+    TableChanged();
 }
 
 std::string T1ItemDestSetController::Schema() const {

@@ -389,7 +389,6 @@ void TMainForm::CreateLeftPanel() {
             menu->addAction(Action(a));
         auto* view = new TDBObjectView(tree, label, box, menu, this);
         view->OnViewTableData = [this, source] { ViewTableData(source); };
-        view->OnNotAvailable = [this](const QString& what) { NotAvailable(what); };
         (source ? FSourceTree : FTargetTree) = view;
     };
     side(true);

@@ -28,9 +28,7 @@ TSetTableDlg::TSetTableDlg(QWidget* parent) : TWizardDlg("SetTableDlg", parent) 
     auto* newTable = new QToolButton(this);
     newTable->setObjectName("btnNewTable");
     newTable->setText("New");
-    // The button stays visible so that its hint can tell why it is off.
-    newTable->setToolTip("Create New Table: the create-table dialog is not available yet.");
-    newTable->setEnabled(false);
+    newTable->setToolTip("Create New Table");
     auto* refresh = new QToolButton(this);
     refresh->setObjectName("btnRefreshTables");
     refresh->setText("Refresh");

@@ -273,21 +273,20 @@ TEST_F(MainForm, CancellingTheLogonLeavesTheWindowLoggedOff) {
     ExpectLoggedOffState(form);
 }
 
-TEST_F(MainForm, LaterFeaturesSayTheyAreNotAvailableYet) {
+TEST_F(MainForm, TreeCreateTableOpensTheCreateTableDialog) {
     TSides sides;
     ConnectDbf(sides);
     sides.Dest.Logon->GetConnection()->Close();
     TMainForm form(ContextOf(sides));
-    // The tree's Create Table is the one feature of this window still to come.
-    for (QAction* a : {form.SourceTree()->actCreateTable}) {
-        TModalWatcher watcher;
-        const std::string n = a->objectName().toStdString();
-        a->setEnabled(true);
-        a->trigger();
-        const std::string text = watcher.Last();
-        EXPECT_NE(text.find("is not available yet."), std::string::npos) << n << ": " << text;
-        EXPECT_EQ(text.find('&'), std::string::npos) << text;
-    }
+    form.SourceTree()->LoadTree(form.Context().Source);
+    form.SourceTree()->Folder("Tables")->setExpanded(true);
+    const QStringList before = Children(form.SourceTree()->Folder("Tables"));
+    ASSERT_FALSE(before.isEmpty());
+    TModalWatcher watcher;  // rejects the dialog: nothing is created
+    form.SourceTree()->actCreateTable->trigger();
+    EXPECT_EQ(watcher.Names, std::vector<std::string>{"frmCreateTable"});
+    EXPECT_TRUE(watcher.Texts.empty()) << watcher.Last();
+    EXPECT_EQ(Children(form.SourceTree()->Folder("Tables")), before);
 }
 
 TEST_F(MainForm, ViewTableDataWantsASelection) {

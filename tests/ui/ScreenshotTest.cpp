@@ -34,10 +34,14 @@
 #include "ui/UMapFieldsDlg.h"
 #include "ui/USqlForm.h"
 #include "ui/USummaryDlg.h"
+#include "db/UTableCreator.h"
+#include "ui/UCreateTableDlg.h"
+#include "ui/USqlMessageForm.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -197,6 +201,76 @@ TEST(Screenshots, EveryWindow) {
     EXPECT_TRUE(hostKeyShot) << keys.Last();
     dlg.findChild<QTabWidget*>("pgcDB")->setCurrentIndex(1);
     EXPECT_TRUE(Shot(&dlg, "logon-failed"));
+    unsetenv("BRINDLEMOOR_REGISTRY");
+}
+
+// The object tree's context menu on a table, the create-table dialog on its
+// two pages and in its SQL view, and the SQL message window after a creation.
+TEST(Screenshots, CreateTableWindows) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    bmtest::TempDir settings;
+    setenv("BRINDLEMOOR_REGISTRY", settings.file("registry.ini").c_str(), 1);
+    bmtest::OracleTestServer server;
+    TSides sides;
+    ASSERT_TRUE(sides.Source.Logon->LogonFromParams({"dbf_database=" + bmtest::SourceDir() + "/samples/dbf"}));
+    ASSERT_TRUE(sides.Dest.Logon->LogonFromParams(
+        {"oracle_username=scott", "oracle_password=tiger", "oracle_database=" + server.connectString()}));
+    bmtest::ExecSql(*sides.Dest.GetConnection(), "create table ORDERS (ID number(10) primary key, NAME varchar2(20))");
+    TMainFormContext context;
+    context.Source = sides.Source;
+    context.Dest = sides.Dest;
+    context.LogonOnFirstShow = false;
+    context.GetSourceDBInfo = [] { return std::string("DB Type: DBF"); };
+    context.GetDestDBInfo = [] { return std::string("DB Type: Oracle"); };
+    context.GetSystemInfo = [] { return std::string("System: Linux"); };
+    TMainForm form(context);
+    form.resize(1100, 700);
+    form.show();
+    form.TargetTree()->LoadTree(form.Context().Dest);
+    form.findChild<QTabWidget*>("pgDBs")->setCurrentIndex(1);
+    QTreeWidgetItem* tables = form.TargetTree()->Folder("Tables");
+    tables->setExpanded(true);
+    ASSERT_EQ(tables->childCount(), 1);
+    auto* tree = form.findChild<QTreeWidget*>("tvTargetDB");
+    tree->setCurrentItem(tables->child(0));
+    auto* menu = form.findChild<QMenu*>("mnuTargetTree");
+    menu->popup(tree->viewport()->mapToGlobal(tree->visualItemRect(tables->child(0)).center()));
+    ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 5000));
+    EXPECT_TRUE(Shot(menu, "tree-context-menu"));
+    menu->hide();
+
+    auto creator = TDBObjectFactory::NewTableCreator("Oracle");
+    TCreateTableDlg dlg(&form);
+    dlg.SetCreator(creator.get());
+    dlg.FillSchemas(sides.Dest.Dictionary);
+    TTableInfo d("SCOTT", "INVOICES");
+    d.FieldNames = {"ID", "CODE", "NAME", "AMOUNT", "ISSUED", "NOTES"};
+    for (auto [n, t] : {std::pair{"ID", "number(10)"},
+                        {"CODE", "varchar2(12)"},
+                        {"NAME", "nvarchar2(255)"},
+                        {"AMOUNT", "number(12,2)"},
+                        {"ISSUED", "date"},
+                        {"NOTES", "clob"}})
+        d.FieldTypes.Add(n, t);
+    d.PrimaryKeys.Add("ID", "-1");
+    d.NotNulls.Add("ID", "-1");
+    d.DefaultValues.Add("NAME", "none");
+    d.IndexColumns.Add("UQ_CODE", "CODE");
+    d.IndexTypes.Add("UQ_CODE", "UNIQUE");
+    d.IndexColumns.Add("IX_NAME", "NAME,AMOUNT");
+    d.IndexTypes.Add("IX_NAME", "NON_UNIQUE");
+    dlg.ShowDescription(d);
+    dlg.show();
+    EXPECT_TRUE(Shot(&dlg, "create-table-columns"));
+    dlg.findChild<QTabWidget*>("pcTable")->setCurrentIndex(1);
+    EXPECT_TRUE(Shot(&dlg, "create-table-indexes"));
+    dlg.ViewSql();
+    EXPECT_TRUE(Shot(&dlg, "create-table-sql"));
+    TSqlMessageForm message(&form);
+    message.SetMessage("Table created.", false);
+    message.SetSql(QString::fromStdString(dlg.SqlText()));
+    message.show();
+    EXPECT_TRUE(Shot(&message, "sql-message"));
     unsetenv("BRINDLEMOOR_REGISTRY");
 }
 

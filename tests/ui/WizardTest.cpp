@@ -401,8 +401,8 @@ TEST_F(Wizard, DestinationPageChecks) {
     PressEnter(w->SourcePage());
     TWizardDlg* dest = w->DestPage();
     auto* newTable = dest->findChild<QToolButton*>("btnNewTable");
-    EXPECT_FALSE(newTable->isEnabled());
-    EXPECT_NE(newTable->toolTip().indexOf("not available yet"), -1);
+    EXPECT_TRUE(newTable->isEnabled());
+    EXPECT_EQ(newTable->toolTip(), "Create New Table");
     Choose(dest->findChild<QComboBox*>("cbbLoadType"), "Update");
     EXPECT_TRUE(dest->findChild<QLabel*>("lblUpdateKey")->isVisible());
     PressEnter(dest);
