@@ -324,6 +324,7 @@ TDBFStatement ParseDBFStatement(const std::string& sql, const TFieldLookup& look
 
     if (p.Peek().Is("CREATE") || p.Peek().Is("DROP")) {
         const bool create = p.Take().Is("CREATE");
+        const bool unique = create && p.Peek().Is("UNIQUE") && p.Peek(1).Is("INDEX") && p.Accept("UNIQUE");
         if (p.Accept("TABLE")) {
             if (!p.QualifiedName(st.SchemaName, st.TableName)) return TDBFStatement{};
             st.TableAction = create ? taCreate : taDrop;
@@ -336,12 +337,18 @@ TDBFStatement ParseDBFStatement(const std::string& sql, const TFieldLookup& look
             p.Take();  // normally ON; not checked
             requireName(st.SchemaName, st.TableName, "TableName expected");
             if (create) {
-                p.AcceptSym('(');
+                const bool listed = p.AcceptSym('(');
                 std::string fs;
                 requireName(fs, st.FieldName, "FieldName expected");
+                // A tag's key is one field here; a key over several fields
+                // would need an expression that joins their texts.
+                if (listed && p.Peek().IsSym(','))
+                    throw std::runtime_error("Index " + st.IndexName + " of table " + st.TableName +
+                                             " names several fields; an index of a DBF table is created over one "
+                                             "field");
                 st.TableAction = taCreateIndex;
                 TConstraintInfo c;
-                c.ConstraintType = 0;
+                c.ConstraintType = unique ? 1 : 0;
                 c.Name = st.IndexName;
                 const int fieldNo = lookup ? lookup(st.TableName, st.FieldName) : -1;
                 c.Columns.push_back({fieldNo, false});

@@ -6,6 +6,7 @@
 #include "dbf/UDBFTableFactory.h"
 #include "dbf/UDBFVisualFoxPro.h"
 #include "platform/UCodePages.h"
+#include "platform/UText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1038,7 +1039,24 @@ void TDBFTableMaintenance::AlterTableCreateIndex(const TTableMembers& members) {
     RefuseStructuralIndex(t, "CREATE INDEX");
     std::vector<std::string> names;
     for (int i = 0; i < t.FieldCount(); ++i) names.push_back(t.GetFieldName(i));
-    const std::vector<TIndexFieldValue> tags = ConstraintTags(members, names);
+    std::vector<TIndexFieldValue> tags = ConstraintTags(members, names);
+    // A unique index refuses a repeated key: a candidate tag, which only
+    // compound index files (.cdx) have. An xBase "unique" tag would instead
+    // leave the repeated records out of the index and accept them.
+    for (const TConstraintInfo& c : members.Constraints) {
+        if (c.ConstraintType != 1) continue;
+        if (UpperText(t.GetIndexExt()) != ".CDX")
+            throw std::runtime_error("The unique index " + c.Name + " cannot be created in " + t.FileName() +
+                                     ": its index file (" + t.GetIndexExt() +
+                                     ") has no tags that refuse a repeated key; create it as a plain index");
+        for (const TIndexColumnInfo& col : c.Columns) {
+            TIndexFieldValue v;
+            v.IndexName = c.Name.empty() ? names[size_t(col.FieldNo)] : c.Name;
+            v.Expression = names[size_t(col.FieldNo)];
+            v.Candidate = true;
+            tags.push_back(v);
+        }
+    }
     if (tags.empty()) return;
     const std::string path = t.FileName();
     const bool had = HasStructuralIndex(t);

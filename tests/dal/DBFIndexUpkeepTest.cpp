@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -114,4 +115,50 @@ TEST(DBFIndexUpkeep, SqlWritesKeepTagsAndTagAnswersEqualTheScan) {
             }
         }
     }
+}
+
+// A unique index refuses a repeated key: in a compound index file it is a
+// candidate tag, built from the records present and kept on every write; an
+// index file without such tags refuses to make one, and a key of several
+// fields is refused by name.
+TEST(DBFIndexUpkeep, UniqueIndexesRefuseRepeatedKeys) {
+    auto errorOf = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    bmtest::TempDir dir;
+    {
+        TConn c(dir.path().string(), "VisualFoxPro");
+        c.Exec("CREATE TABLE people (id NUMERIC(6,0), name CHAR(10))");
+        c.Exec("insert into people (id, name) values (1, 'Ann')");
+        c.Exec("insert into people (id, name) values (2, 'Ann')");
+        const std::string repeated = errorOf([&] { c.Exec("create unique index UQ_NAME on people (\"NAME\")"); });
+        EXPECT_NE(repeated.find("records 1 and 2 have the same key"), std::string::npos) << repeated;
+        c.Exec("create unique index UQ_ID on people (\"ID\")");
+        const std::string insert = errorOf([&] { c.Exec("insert into people (id, name) values (2, 'Bob')"); });
+        EXPECT_FALSE(insert.empty());
+        c.Exec("insert into people (id, name) values (3, 'Bob')");
+        EXPECT_EQ(c.Rows("select id from people order by id"), (std::vector<std::string>{"1", "2", "3"}));
+        EXPECT_EQ(errorOf([&] { c.Exec("create index IX_BOTH on people (\"ID\", \"NAME\")"); }),
+                  "Index IX_BOTH of table people names several fields; an index of a DBF table is created over one "
+                  "field");
+        c.Conn.Close();
+        auto t = OpenDBFTable(dir.path().string(), "people", dfVisualFoxPro, dpDefault, cmReadOnly);
+        t->Open();
+        auto index = OpenStructuralIndex(*t);
+        ASSERT_TRUE(index);
+        ASSERT_EQ(index->GetIndexCount(), 1);
+        EXPECT_EQ(index->GetIndexName(0), "UQ_ID");
+        EXPECT_TRUE(index->Tag(0).Candidate);
+        EXPECT_EQ(index->AllEntries(0).size(), 3u);
+    }
+    bmtest::TempDir dir4;
+    TConn c(dir4.path().string(), "dBaseIV");
+    c.Exec("CREATE TABLE people (id NUMERIC(6,0), name CHAR(10))");
+    const std::string mdx = errorOf([&] { c.Exec("create unique index UQ_ID on people (\"ID\")"); });
+    EXPECT_NE(mdx.find("has no tags that refuse a repeated key"), std::string::npos) << mdx;
 }

@@ -65,6 +65,13 @@ TEST(DBFStatementParser, CreateIndexBecomesAConstraintOnTheField) {
     EXPECT_EQ(st.Members.Constraints[0].ConstraintType, 0);
     EXPECT_EQ(st.Members.Constraints[0].Columns[0].FieldNo, 3);
     EXPECT_EQ(st.IndexName, "I1");
+
+    const TDBFStatement unique = ParseDBFStatement("create unique index UQ on T (\"F1\")",
+                                                   [](const std::string&, const std::string&) { return 2; });
+    EXPECT_EQ(unique.TableAction, taCreateIndex);
+    ASSERT_EQ(unique.Members.Constraints.size(), 1u);
+    EXPECT_EQ(unique.Members.Constraints[0].ConstraintType, 1);
+    EXPECT_EQ(unique.Members.Constraints[0].Columns[0].FieldNo, 2);
 }
 
 TEST(DBFStatementParser, AlterTable) {

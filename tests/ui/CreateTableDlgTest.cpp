@@ -414,13 +414,14 @@ TEST_F(CreateTable, CreatesADbfTableWithKeysAndIndexes) {
         // A folder has no schemas.
         EXPECT_FALSE(Find<QComboBox>(dlg, "cbbSchema")->isVisibleTo(dlg));
         EXPECT_FALSE(Find<QLabel>(dlg, "lblSchema")->isVisibleTo(dlg));
-        FillDialog(dlg, "parts",
-                   {{"PART_ID", "Integer", "", true},
-                    {"NAME", "Varchar(30)", "", false},
-                    {"PRICE", "Double", "", false},
-                    {"ADDED", "Date", "", false},
-                    {"NOTE", "Memo", "", false}},
-                   {{"IX_NAME", "NAME", "NON_UNIQUE"}, {"IX_PRICE", "PRICE", "NON_UNIQUE"}});
+        FillDialog(
+            dlg, "parts",
+            {{"PART_ID", "Integer", "", true},
+             {"NAME", "Varchar(30)", "", false},
+             {"PRICE", "Double", "", false},
+             {"ADDED", "Date", "", false},
+             {"NOTE", "Memo", "", false}},
+            {{"IX_NAME", "NAME", "NON_UNIQUE"}, {"IX_PRICE", "PRICE", "NON_UNIQUE"}, {"UQ_ADDED", "ADDED", "UNIQUE"}});
     });
     Form->SourceTree()->actCreateTable->trigger();
     watcher.reset();
@@ -430,12 +431,13 @@ TEST_F(CreateTable, CreatesADbfTableWithKeysAndIndexes) {
                                  "\"PART_ID\" Integer not null ,\r\n"
                                  "\"NAME\" Varchar(30),\r\n"
                                  "\"PRICE\" Double,\r\n"
-                                 "\"ADDED\" Date,\r\n"
+                                 "\"ADDED\" Date not null ,\r\n"
                                  "\"NOTE\" Memo,\r\n"
                                  "CONSTRAINT pk_parts PRIMARY KEY(\"PART_ID\")\r\n"
                                  ")\r\n"
                                  "create index IX_NAME on parts (\"NAME\")\r\n"
-                                 "create index IX_PRICE on parts (\"PRICE\")";
+                                 "create index IX_PRICE on parts (\"PRICE\")\r\n"
+                                 "create unique index UQ_ADDED on parts (\"ADDED\")";
     EXPECT_EQ(seen.SqlView, expected);
     EXPECT_EQ(seen.Message, "Table created.");
     EXPECT_EQ(seen.MessageSql, expected);
@@ -449,6 +451,8 @@ TEST_F(CreateTable, CreatesADbfTableWithKeysAndIndexes) {
     EXPECT_EQ(back->IndexTypes.Value("NAME"), "NON_UNIQUE");
     EXPECT_EQ(back->IndexColumns.Value("PRICE"), "PRICE");
     EXPECT_EQ(back->IndexTypes.Value("PRICE"), "NON_UNIQUE");
+    EXPECT_EQ(back->IndexColumns.Value("ADDED"), "ADDED");
+    EXPECT_EQ(back->IndexTypes.Value("ADDED"), "UNIQUE");
     EXPECT_TRUE(Children(Form->SourceTree()->Folder("Tables")).contains("parts"));
 
     // The file as python3-dbfread reads its header: Visual FoxPro, as the
@@ -476,16 +480,21 @@ TEST_F(CreateTable, CreatesADbfTableWithKeysAndIndexes) {
     std::map<std::string, std::pair<std::string, bool>> tags;
     std::string all;
     for (int t = 0; t < index->GetIndexCount(); ++t) {
-        tags[index->GetIndexName(t)] = {LowerText(index->Tag(t).Expression), index->GetIndexIsUnique(t)};
+        // A unique index refuses repeated keys: a candidate tag.
+        tags[index->GetIndexName(t)] = {LowerText(index->Tag(t).Expression),
+                                        index->GetIndexIsUnique(t) || index->Tag(t).Candidate};
         all += index->GetIndexName(t) + "(" + index->Tag(t).Expression + ") ";
     }
-    EXPECT_EQ(tags.size(), 3u) << all;
+    EXPECT_EQ(tags.size(), 4u) << all;
     ASSERT_TRUE(tags.count("IX_NAME")) << all;
     EXPECT_EQ(tags["IX_NAME"].first, "name");
     EXPECT_FALSE(tags["IX_NAME"].second);
     ASSERT_TRUE(tags.count("IX_PRICE"));
     EXPECT_EQ(tags["IX_PRICE"].first, "price");
     EXPECT_FALSE(tags["IX_PRICE"].second);
+    ASSERT_TRUE(tags.count("UQ_ADDED"));
+    EXPECT_EQ(tags["UQ_ADDED"].first, "added");
+    EXPECT_TRUE(tags["UQ_ADDED"].second);
 }
 
 // Every refusal of OK, in the order of the checks: its message, the page
