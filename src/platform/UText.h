@@ -1,4 +1,5 @@
-// Small text helpers shared by every layer: ASCII letter case, and trimming
+// Small text helpers shared by every layer: letter case (ASCII, or every
+// Unicode letter for UnicodeUpperText), and trimming
 // of blanks and control characters (every byte up to the space) at both ends.
 // Multi-byte UTF-8 sequences pass through unchanged.
 #pragma once

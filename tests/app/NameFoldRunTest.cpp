@@ -10,6 +10,7 @@
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestDb.h"
 #include "support/OracleTestServer.h"
+#include "support/TableSetSession.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Crlf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
-}
 
 // python3-dbf writes the table with placeholder field names; the names are
 // then written into the field descriptors as a DBF file may hold them.
@@ -75,37 +70,8 @@ protected:
     std::string DbfDir() const { return Dir.file("dbf"); }
 
     std::string Session(const std::string& maps, const std::string& fieldsMaps) {
-        const std::vector<std::string> lines{"[Load]",
-                                             "ConvertType=TableSetToTableSet",
-                                             "SourceType=TableSet",
-                                             "DestType=TableSet",
-                                             "SourceStoreType=",
-                                             "SourceSchema=",
-                                             "ShowViews=0",
-                                             "SelectedItems=kontakty",
-                                             "Columns=",
-                                             "MapColumns=0",
-                                             "SourceTable=",
-                                             "SelectedFields=",
-                                             "DestSchema=SCOTT",
-                                             "LoadType=Append",
-                                             "TableMaps=" + maps,
-                                             "FieldsMaps=" + fieldsMaps,
-                                             "LoadRowsType=",
-                                             "LoadRows=0",
-                                             "SkipRows=0",
-                                             "ErrorsToAllow=0",
-                                             "[SourceDB]",
-                                             "Database=" + DbfDir(),
-                                             "DBFFormat=dfAuto",
-                                             "[TargetDB]",
-                                             "Username=scott",
-                                             "Password=tiger",
-                                             "Server=" + Server->host(),
-                                             "Port=" + std::to_string(Server->port()),
-                                             "Database=" + Server->service()};
         const std::string file = Dir.file("names.ula");
-        bmtest::WriteFile(file, Crlf(lines));
+        bmtest::WriteFile(file, bmtest::TableSetSessionText(DbfDir(), *Server, "kontakty", maps, fieldsMaps, 0));
         return file;
     }
 

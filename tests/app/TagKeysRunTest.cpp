@@ -10,6 +10,7 @@
 #include "oracle/UOraProvider.h"
 #include "support/OracleTestDb.h"
 #include "support/OracleTestServer.h"
+#include "support/TableSetSession.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Crlf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
-}
 
 std::string Samples(const std::string& rel) { return bmtest::SharedDir() + "/dbf-samples/files/" + rel; }
 
@@ -74,37 +69,8 @@ protected:
     std::string DbfDir() const { return Dir.file("dbf"); }
 
     std::string Session(const std::string& items, const std::string& maps) {
-        const std::vector<std::string> lines{"[Load]",
-                                             "ConvertType=TableSetToTableSet",
-                                             "SourceType=TableSet",
-                                             "DestType=TableSet",
-                                             "SourceStoreType=",
-                                             "SourceSchema=",
-                                             "ShowViews=0",
-                                             "SelectedItems=" + items,
-                                             "Columns=",
-                                             "MapColumns=0",
-                                             "SourceTable=",
-                                             "SelectedFields=",
-                                             "DestSchema=SCOTT",
-                                             "LoadType=Append",
-                                             "TableMaps=" + maps,
-                                             "FieldsMaps=",
-                                             "LoadRowsType=",
-                                             "LoadRows=0",
-                                             "SkipRows=0",
-                                             "ErrorsToAllow=50",
-                                             "[SourceDB]",
-                                             "Database=" + DbfDir(),
-                                             "DBFFormat=dfAuto",
-                                             "[TargetDB]",
-                                             "Username=scott",
-                                             "Password=tiger",
-                                             "Server=" + Server->host(),
-                                             "Port=" + std::to_string(Server->port()),
-                                             "Database=" + Server->service()};
         const std::string file = Dir.file("tags.ula");
-        bmtest::WriteFile(file, Crlf(lines));
+        bmtest::WriteFile(file, bmtest::TableSetSessionText(DbfDir(), *Server, items, maps, "", 50));
         return file;
     }
 
