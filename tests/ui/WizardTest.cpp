@@ -723,14 +723,10 @@ TEST_F(Wizard, SummaryPageRowsAndLogFile) {
     EXPECT_EQ(w->Session().RowsSelectOptions->SkipRows, 5);
 }
 
-TEST_F(Wizard, MainWindowOpensTheWizards) {
-    TMainFormContext c;
-    c.Source = Sides->Sides.Source;
-    c.Dest = Sides->Sides.Dest;
-    c.LogonOnFirstShow = false;
-    TMainForm form(c);
-    std::vector<std::string> first;
-    form.OnWizardCreated = [&](TConvertWizard& w) {
+// Every wizard the window opens: the name of its first visible page goes
+// into first ("(none)" without one) and Escape closes it.
+void RecordFirstPages(TMainForm& form, std::vector<std::string>& first) {
+    form.OnWizardCreated = [&first](TConvertWizard& w) {
         // The pages may be gone when the timer fires (a wizard that failed).
         std::vector<QPointer<TWizardDlg>> pages(w.Pages().begin(), w.Pages().end());
         QTimer::singleShot(0, [pages, &first] {
@@ -743,6 +739,16 @@ TEST_F(Wizard, MainWindowOpensTheWizards) {
             first.push_back("(none)");
         });
     };
+}
+
+TEST_F(Wizard, MainWindowOpensTheWizards) {
+    TMainFormContext c;
+    c.Source = Sides->Sides.Source;
+    c.Dest = Sides->Sides.Dest;
+    c.LogonOnFirstShow = false;
+    TMainForm form(c);
+    std::vector<std::string> first;
+    RecordFirstPages(form, first);
     for (const char* a : {"actTableToTable", "actQueryToTable", "actTablesToTable", "actTablesToTables"}) {
         form.Action(a)->setEnabled(true);
         form.Action(a)->trigger();
@@ -883,18 +889,7 @@ TEST_F(Wizard, StartTaskOpensWizardsAndRecentSessions) {
                           "actTableToTableSession", "actTablesToTablesSession", "actSelectTask"})
         form.Action(a)->setEnabled(true);
     std::vector<std::string> first;
-    form.OnWizardCreated = [&](TConvertWizard& w) {
-        std::vector<QPointer<TWizardDlg>> pages(w.Pages().begin(), w.Pages().end());
-        QTimer::singleShot(0, [pages, &first] {
-            for (const QPointer<TWizardDlg>& p : pages)
-                if (p && p->isVisible()) {
-                    first.push_back(p->objectName().toStdString());
-                    QTest::keyClick(p, Qt::Key_Escape);
-                    return;
-                }
-            first.push_back("(none)");
-        });
-    };
+    RecordFirstPages(form, first);
     const std::string catalog = Prepare("catalog.ula");
     TMruList(std::string(TTaskSession::MruRootKey) + "AllSessions").Add(catalog);
     std::function<void(TStartTaskDlg&)> step;
