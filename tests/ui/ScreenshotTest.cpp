@@ -414,18 +414,10 @@ TEST(Screenshots, EveryWizardPage) {
         shoot(*w, "tables-1-source");
         PressEnter(w->SourcePage());
         shoot(*w, "tables-2-target");
-        QTest::mouseClick(w->DestPage()->findChild<QPushButton*>("btnBack"), Qt::LeftButton);
-        // The summary and convert pages, as a saved session opens them.
-        std::string text = TWizardSidesFixture::ReadText(bmtest::SourceDir() + "/samples/sessions/catalog.ula");
-        for (auto [k, v] : {std::pair<std::string, std::string>{"@DBF_FOLDER@", sides.Folder.path().string()},
-                            {"@ORACLE_HOST@", sides.Server->host()},
-                            {"@ORACLE_PORT@", std::to_string(sides.Server->port())},
-                            {"@ORACLE_SID@", sides.Server->sid()}})
-            for (size_t p; (p = text.find(k)) != std::string::npos;) text.replace(p, k.size(), v);
-        const std::string file = sides.Dir.file("catalog.ula");
-        std::ofstream(file, std::ios::binary) << text;
-        w->SourcePage()->hide();
-        w->LoadSession(file);
+        // Through the item map page (every table paired or to be created)
+        // to the summary, and a run.
+        PressEnter(w->DestPage());
+        PressEnter(VisiblePage(*w));
         shoot(*w, "tables-3-summary");
         run(*w);
         shoot(*w, "tables-4-convert-finished");
