@@ -40,6 +40,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 using namespace uitest;
@@ -376,9 +377,20 @@ TEST_F(TaskDialogs, CreateAndScheduleTaskHandsTheScriptToTheScheduler) {
             return true;
         }
         if (name == "dlgScheduledTasks" && edited) {
+            // The list is shown again as soon as the editor hides, which can be
+            // before the editor's loop has ended and the list reloaded: close it
+            // once the new task is listed, or after a bounded wait.
             ++tasksShown;
-            EXPECT_EQ(w->findChild<QTableWidget*>("grdTasks")->rowCount(), 1);
-            ClickLater(w, "btnClose");
+            auto* grid = w->findChild<QTableWidget*>("grdTasks");
+            auto* poll = new QTimer(w);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            QObject::connect(poll, &QTimer::timeout, w, [w, grid, poll, until] {
+                if (grid->rowCount() == 0 && std::chrono::steady_clock::now() < until) return;
+                poll->stop();
+                EXPECT_EQ(grid->rowCount(), 1);
+                ClickLater(w, "btnClose");
+            });
+            poll->start(10);
             return true;
         }
         if (name == "dlgScheduleEdit") {
