@@ -29,6 +29,9 @@ public:
     virtual const std::vector<std::string>& GetFieldNames() = 0;
     virtual void BeforeWork() {}
     virtual void AfterWork() {}
+    // The work ends without AfterWork (an error ended the item): whatever the
+    // writer still runs for it ends here; nothing is made safe that was not.
+    virtual void StopWork() {}
     virtual void StartRecord() {}
     virtual void SetValue(int /*index*/, const std::string& /*value*/) {}
     virtual void Write() {}

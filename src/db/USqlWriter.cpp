@@ -117,7 +117,7 @@ void TSqlWriter::Write() {
         LeaveDirect();
     }
     if (!FByReplace) SqlCreator->Render(FSplit, FLiterals, FSet, FWhole, Line);
-    WriteText(Line);
+    WriteRow(Line);
 }
 
 void TSqlWriter::InitBySourceTableStruct(TTableStruct* source) {

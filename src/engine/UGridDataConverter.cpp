@@ -90,6 +90,7 @@ void TGridDataConverter::EndConvert() {
 
 void TGridDataConverter::Done() {
     if (DataWriter) DataWriter->OnRowFailed = nullptr;
+    if (DataWriter && Item && !Item->SkipsWriterEnd()) DataWriter->StopWork();
     FPending.clear();
     if (BadFileCreator) BadFileCreator->Finish();
     if (DataReader) DataReader->Close();

@@ -155,6 +155,45 @@ protected:
     }
     std::string Log(const std::string& name = "run.log") { return bmtest::ReadFile(Dir.file(name)); }
 
+    // Runs the program with files larger than `bytes` refused to it (a write
+    // past the size fails with "File too large").
+    int RunWithFileLimit(size_t bytes, const std::vector<std::string>& args) {
+        std::vector<std::string> all{
+            "-c", "ulimit -f " + std::to_string(bytes / 512) + "; trap '' XFSZ; exec \"$0\" \"$@\"", BM_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        return Run(all, nullptr, nullptr, "/bin/sh");
+    }
+
+    // An SQL-file run into a file system that refuses the file past `limit`
+    // bytes fails the item with the write's message; the rows it counts are
+    // in the file.
+    void ExpectSqlFileRefused(const std::string& table, size_t limit) {
+        for (const std::string encoding : {"UTF-8", "Unicode"}) {
+            SCOPED_TRACE(table + " " + encoding);
+            const std::string out = Dir.file("full.sql");
+            const std::string s = Session(
+                "f.uld", TableSession(table, "ORDERS_T", "0",
+                                      {OrdersFields(), "SaveToSqlFile=" + out, "SqlToSqlEncoding=" + encoding}));
+            const std::string logName = encoding + ".log";
+            EXPECT_EQ(RunWithFileLimit(limit, {"session=" + s, "logfile=" + logName}), 1) << Log(logName);
+            const std::string log = Log(logName);
+            EXPECT_NE(log.find("] Convert Failed\r\n"), std::string::npos) << log;
+            EXPECT_NE(log.find("Cannot write file \"" + out + "\". File too large"), std::string::npos) << log;
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(log, m, std::regex("\\] Total Convert Records: ([0-9]+)\r\n"))) << log;
+            const std::string bytes = bmtest::ReadFile(out);
+            EXPECT_LE(bytes.size(), limit);
+            std::string insert = "insert into";
+            if (encoding == "Unicode") {
+                std::string wide;
+                for (char c : insert) wide += {c, '\0'};
+                insert = wide;
+            }
+            EXPECT_LE(std::stoll(m[1].str()), CountOf(bytes, insert));
+            EXPECT_EQ(Count("ORDERS_T"), 0);
+        }
+    }
+
     bmtest::TempDir Dir;
     std::unique_ptr<bmtest::OracleTestServer> Server;
     std::unique_ptr<TUniConnection> Db;
@@ -609,6 +648,12 @@ TEST_F(CmdLineRun, DamageInTheSampledRowsIsAFailedConversionNotAUsageError) {
     EXPECT_EQ(err.find("check the arguments"), std::string::npos) << err;
 }
 
+TEST_F(CmdLineRun, SqlFileWhoseLastBufferCannotBeWrittenFailsTheItem) {
+    CreateOrders();
+    // The whole file is one buffer, written when the item ends.
+    ExpectSqlFileRefused("orders", 16384);
+}
+
 TEST_F(CmdLineRun, SqlFilesThatCannotReplayFail) {
     const std::string s = Session("t.uld", TableSession("orders2", "ORDERS_T", "0", {OrdersFields()}));
     Exec("create table K (A NUMBER)");
@@ -660,6 +705,11 @@ TEST_F(CmdLineLongRun, StopBySignalCommitsWhatWasWritten) {
     EXPECT_GE(written, 1000);
     EXPECT_LT(written, 20000);
     EXPECT_EQ(Count("ORDERS_T"), written);
+}
+
+TEST_F(CmdLineLongRun, SqlFileThatCannotBeWrittenMidRunFailsTheItem) {
+    // Many buffers: the failure comes from the output thread.
+    ExpectSqlFileRefused("orders", 1 << 20);
 }
 
 TEST_F(CmdLineLongRun, ServerGoneMidRunFailsWithTheCommittedCount) {
