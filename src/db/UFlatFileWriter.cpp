@@ -104,8 +104,10 @@ struct TFlatFileWriter::TOutput {
         }
         // Flushed at once: rows count as written only once the file took them.
         if ((!bytes->empty() && std::fwrite(bytes->data(), 1, bytes->size(), File) != bytes->size()) ||
-            std::fflush(File) != 0)
-            return "Cannot write file \"" + FileName + "\". " + ErrorText(errno);
+            std::fflush(File) != 0) {
+            const int error = errno;
+            return "Cannot write file \"" + FileName + "\". " + ErrorText(error);
+        }
         return "";
     }
 
