@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -188,6 +189,8 @@ struct TFlatFileWriter::TOutput {
     }
 };
 
+bool TFlatFileWriter::OutputThread = std::getenv("BM_OUTPUT_THREAD") != nullptr;
+
 TFlatFileWriter::TFlatFileWriter() = default;
 
 TFlatFileWriter::~TFlatFileWriter() {
@@ -343,8 +346,9 @@ void TFlatFileWriter::Flush(bool all) {
     FRows = 0;
     TOutput& out = *FOutput;
     if (!out.Thread.joinable()) {
-        if (all) {
-            // All there is fits one buffer: it is written here, with no thread.
+        if (all || !OutputThread) {
+            // All there is fits one buffer, or no thread is wanted: it is
+            // written here.
             out.WriteHere(b);
             FOut = std::move(b.Text);
             FOut.clear();

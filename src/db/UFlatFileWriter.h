@@ -82,6 +82,10 @@ public:
     static constexpr size_t BufferSize = 1 << 18;
     // Buffers handed over and not written yet, at most.
     static constexpr size_t QueueDepth = 4;
+    // Whether files of more than one buffer are written by an output thread
+    // (else each buffer is encoded and written by the caller as it is handed
+    // over).
+    static bool OutputThread;
 
 protected:
     // Creates the folders, moves an existing file to ".bak", creates the file

@@ -157,9 +157,12 @@ protected:
 
     // Runs the program with files larger than `bytes` refused to it (a write
     // past the size fails with "File too large").
-    int RunWithFileLimit(size_t bytes, const std::vector<std::string>& args) {
-        std::vector<std::string> all{
-            "-c", "ulimit -f " + std::to_string(bytes / 512) + "; trap '' XFSZ; exec \"$0\" \"$@\"", BM_PROGRAM};
+    // `thread`: with the output thread of the file writers.
+    int RunWithFileLimit(size_t bytes, bool thread, const std::vector<std::string>& args) {
+        std::vector<std::string> all{"-c",
+                                     "ulimit -f " + std::to_string(bytes / 512) + "; trap '' XFSZ; " +
+                                         (thread ? "BM_OUTPUT_THREAD=1 " : "") + "exec \"$0\" \"$@\"",
+                                     BM_PROGRAM};
         all.insert(all.end(), args.begin(), args.end());
         return Run(all, nullptr, nullptr, "/bin/sh");
     }
@@ -168,14 +171,15 @@ protected:
     // bytes fails the item with the write's message; the rows it counts are
     // in the file.
     void ExpectSqlFileRefused(const std::string& table, size_t limit) {
-        for (const std::string encoding : {"UTF-8", "Unicode"}) {
-            SCOPED_TRACE(table + " " + encoding);
+        for (const auto& [encoding, thread] : std::vector<std::pair<std::string, bool>>{
+                 {"UTF-8", false}, {"Unicode", false}, {"UTF-8", true}, {"Unicode", true}}) {
+            SCOPED_TRACE(table + " " + encoding + (thread ? " thread" : ""));
             const std::string out = Dir.file("full.sql");
             const std::string s = Session(
                 "f.uld", TableSession(table, "ORDERS_T", "0",
                                       {OrdersFields(), "SaveToSqlFile=" + out, "SqlToSqlEncoding=" + encoding}));
-            const std::string logName = encoding + ".log";
-            EXPECT_EQ(RunWithFileLimit(limit, {"session=" + s, "logfile=" + logName}), 1) << Log(logName);
+            const std::string logName = encoding + (thread ? "-thread" : "") + ".log";
+            EXPECT_EQ(RunWithFileLimit(limit, thread, {"session=" + s, "logfile=" + logName}), 1) << Log(logName);
             const std::string log = Log(logName);
             EXPECT_NE(log.find("] Convert Failed\r\n"), std::string::npos) << log;
             EXPECT_NE(log.find("Cannot write file \"" + out + "\". File too large"), std::string::npos) << log;
@@ -708,7 +712,7 @@ TEST_F(CmdLineLongRun, StopBySignalCommitsWhatWasWritten) {
 }
 
 TEST_F(CmdLineLongRun, SqlFileThatCannotBeWrittenMidRunFailsTheItem) {
-    // Many buffers: the failure comes from the output thread.
+    // Many buffers: the failure shows at a hand-over (or on the output thread).
     ExpectSqlFileRefused("orders", 1 << 20);
 }
 

@@ -113,7 +113,23 @@ private:
 
 }  // namespace
 
-TEST(FileOutput, ManyBuffersHoldPythonsBytesInEveryEncoding) {
+// Every case with the output thread and without it (buffers written by the
+// caller as they are handed over).
+class FileOutput : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        FWas = TFlatFileWriter::OutputThread;
+        TFlatFileWriter::OutputThread = GetParam();
+    }
+    void TearDown() override { TFlatFileWriter::OutputThread = FWas; }
+
+private:
+    bool FWas = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Thread, FileOutput, ::testing::Bool());
+
+TEST_P(FileOutput, ManyBuffersHoldPythonsBytesInEveryEncoding) {
     bmtest::TempDir dir;
     for (const TEncodingCase& c : EncodingCases()) {
         SCOPED_TRACE(c.Encoding);
@@ -127,7 +143,7 @@ TEST(FileOutput, ManyBuffersHoldPythonsBytesInEveryEncoding) {
             text += Quoted(v);
             threaded = threaded || w.HasOutputThread();
         }
-        EXPECT_TRUE(threaded);
+        EXPECT_EQ(threaded, GetParam());
         w.AfterWork();
         EXPECT_FALSE(w.HasOutputThread());
         EXPECT_EQ(w.CommittedRows(), static_cast<int64_t>(rows.size()));
@@ -151,7 +167,7 @@ TEST(FileOutput, ManyBuffersHoldPythonsBytesInEveryEncoding) {
     }
 }
 
-TEST(FileOutput, SqlRowsWrittenInPlaceEqualTheUtf8FileInEveryEncoding) {
+TEST_P(FileOutput, SqlRowsWrittenInPlaceEqualTheUtf8FileInEveryEncoding) {
     RegisterClassType<TOracleDBHelper>("UOracleDBHelper");
     RegisterClassType<TOracleDateFormatParser>("UOracleDateFormatParser");
     bmtest::TempDir dir;
@@ -193,7 +209,7 @@ TEST(FileOutput, SqlRowsWrittenInPlaceEqualTheUtf8FileInEveryEncoding) {
     }
 }
 
-TEST(FileOutput, RowsTheEncodingCannotHoldAreRefusedWithTheirRowOnly) {
+TEST_P(FileOutput, RowsTheEncodingCannotHoldAreRefusedWithTheirRowOnly) {
     bmtest::TempDir dir;
     struct Case {
         std::string Encoding, Codec, Odd, Message;  // Message "": the odd text is written
@@ -244,7 +260,7 @@ TEST(FileOutput, RowsTheEncodingCannotHoldAreRefusedWithTheirRowOnly) {
     }
 }
 
-TEST(FileOutput, AFileThatCannotTakeItsBytesFailsTheWorkWithTheWriteMessage) {
+TEST_P(FileOutput, AFileThatCannotTakeItsBytesFailsTheWorkWithTheWriteMessage) {
     bmtest::TempDir dir;
     struct Case {
         std::string Encoding;
@@ -300,7 +316,7 @@ TEST(FileOutput, AFileThatCannotTakeItsBytesFailsTheWorkWithTheWriteMessage) {
     }
 }
 
-TEST(FileOutput, AWorkEndedWithoutAfterWorkKeepsWhatItWroteAndNoThread) {
+TEST_P(FileOutput, AWorkEndedWithoutAfterWorkKeepsWhatItWroteAndNoThread) {
     bmtest::TempDir dir;
     const std::vector<std::string> rows = Texts(6000, false);
     std::string text = "\xFF\xFE";
@@ -313,7 +329,7 @@ TEST(FileOutput, AWorkEndedWithoutAfterWorkKeepsWhatItWroteAndNoThread) {
             TTxtWriter w;
             StartTxt(w, dir.file("cut.txt"), "Unicode");
             for (const std::string& v : rows) WriteTxt(w, v);
-            EXPECT_TRUE(w.HasOutputThread());
+            EXPECT_EQ(w.HasOutputThread(), GetParam());
             if (stop) {
                 w.StopWork();
                 EXPECT_FALSE(w.HasOutputThread());
