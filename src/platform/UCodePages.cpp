@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <cerrno>
@@ -198,12 +199,12 @@ void TCodePageConverter::Init() {
     if (!FSingleByte) return;
     FDecode = std::move(table);
     for (int b = 0; b < 256; ++b) {
+        // No single-byte code page has a character beyond U+FFFF.
         const std::string& u = FDecode[b];
-        if (u.size() > sizeof FDecodeBytes[b]) throw std::runtime_error("Code page " + FName + " is not supported");
-        char bytes[4] = {};
-        std::memcpy(bytes, u.data(), u.size());
-        std::memcpy(&FDecodeBytes[b], bytes, 4);
-        FDecodeSize[b] = static_cast<uint8_t>(u.size());
+        if (u.size() > 3) throw std::runtime_error("Code page " + FName + " is not supported");
+        uint32_t e = static_cast<uint32_t>(u.size()) << 24;
+        for (size_t k = 0; k < u.size(); ++k) e |= static_cast<uint32_t>(static_cast<unsigned char>(u[k])) << (8 * k);
+        FDecodePacked[b] = e;
     }
     for (int b = 0; b < 256; ++b) {
         size_t i = 0;
@@ -215,20 +216,7 @@ void TCodePageConverter::Init() {
 
 void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) const {
     if (FSingleByte) {
-        // Every byte by its table entry: four bytes stored, Size of them
-        // kept; no branch per byte. Through a small buffer, in pieces.
-        char buf[4096];
-        size_t i = 0;
-        while (i < n) {
-            const size_t end = std::min(n, i + (sizeof buf - 4) / 4);
-            size_t k = 0;
-            for (; i < end; ++i) {
-                const unsigned char c = static_cast<unsigned char>(p[i]);
-                std::memcpy(buf + k, &FDecodeBytes[c], 4);
-                k += FDecodeSize[c];
-            }
-            out.append(buf, k);
-        }
+        AppendSingleByteUtf8(reinterpret_cast<const unsigned char*>(p), n, out);
         return;
     }
     size_t i = 0;
@@ -257,6 +245,55 @@ void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) c
             iconv(FToUtf8.get(), nullptr, nullptr, nullptr, nullptr);
         }
         i = n;
+    }
+}
+
+void TCodePageConverter::AppendSingleByteUtf8(const unsigned char* p, size_t n, std::string& out) const {
+    // Each byte by its packed table entry: four bytes stored, as many kept
+    // as the entry is long. Into a small buffer appended in pieces; where
+    // ASCII stands for itself, ASCII bytes are copied sixteen at a time.
+    // The table stays little-endian in the buffer: byte k of the entry is
+    // the entry's UTF-8 byte k.
+    static_assert(std::endian::native == std::endian::little);
+    const uint32_t* const table = FDecodePacked;
+    const bool ascii = FAsciiCompatible;
+    char buf[4096];
+    constexpr size_t Room = sizeof buf - 64;  // sixteen bytes take at most 64
+    auto put = [table](char*& w, unsigned char c) {
+        const uint32_t e = table[c];
+        std::memcpy(w, &e, 4);
+        w += e >> 24;
+    };
+    size_t i = 0;
+    while (i < n) {
+        char* w = buf;
+        char* const end = buf + Room;
+        while (i < n && w < end) {
+#if defined(__SSE2__)
+            if (ascii && n - i >= 16) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), b);
+                const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
+                if (!high) {
+                    i += 16;
+                    w += 16;
+                    continue;
+                }
+                // The ASCII bytes before the first other one stay as stored;
+                // that one and the others right after it go through the table.
+                const unsigned lead = static_cast<unsigned>(__builtin_ctz(high));
+                const size_t stop = i + 16;
+                i += lead;
+                w += lead;
+                do put(w, p[i++]);
+                while (i < stop && p[i] >= 0x80);
+                continue;
+            }
+#endif
+            const size_t stop = std::min(n, i + 16);
+            while (i < stop) put(w, p[i++]);
+        }
+        out.append(buf, static_cast<size_t>(w - buf));
     }
 }
 
