@@ -136,6 +136,7 @@ void TUniDBWriter::PrepareStatement() {
         Params.clear();
         ParamTypes.clear();
         ServerDates.clear();
+        DateMasks.clear();
         BindTypes.clear();
         for (int i = 0; i < ColumnCount; ++i) {
             const std::string name = SqlCreator->ParamName(i);
@@ -146,6 +147,11 @@ void TUniDBWriter::PrepareStatement() {
             Params.push_back(pos);
             ParamTypes.push_back(SqlCreator->FieldTypeAt(i));
             ServerDates.push_back(SqlCreator->ConvertsDateOnServer(i));
+            // The column's date conversion is worked out once for the statement.
+            DateMasks.push_back(ServerDates.back()
+                                    ? TableStruct->DateFormatParser->GetMask(TableStruct->DateFormats.Value(
+                                          TableStruct->FieldNames.at(static_cast<size_t>(i))))
+                                    : std::string());
             BindTypes.push_back(BindTypeOf(ParamTypes.back(), ServerDates.back()));
         }
         FLobParam.assign(Query->Params.size(), 0);
@@ -227,7 +233,8 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
             // bound as a typed value.
             if (ServerDates.at(static_cast<size_t>(index))) {
                 p.DataType = TFieldType::ftString;
-                SetText(p.Value, SqlCreator->ConvertDateTextAt(index, value));
+                SetText(p.Value, TableStruct->DateFormatParser->PrepareDateValue(
+                                     value, DateMasks.at(static_cast<size_t>(index))));
                 return;
             }
             SetText(p.Value, value);

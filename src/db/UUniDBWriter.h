@@ -48,8 +48,9 @@ public:
     std::unique_ptr<TDBHelper> DBHelper;
     std::vector<size_t> Params;  // positions in Query->Params, one per column
     std::vector<TFieldType> ParamTypes;
-    std::vector<bool> ServerDates;      // per column: the statement converts its date text
-    std::vector<TFieldType> BindTypes;  // per column: the type its values, nulls too, are bound with
+    std::vector<bool> ServerDates;       // per column: the statement converts its date text
+    std::vector<std::string> DateMasks;  // per column converting dates: the mask of its format
+    std::vector<TFieldType> BindTypes;   // per column: the type its values, nulls too, are bound with
     std::unique_ptr<TUniQuery> Query;
     int CommitInterval = 1000;
     int RowCount = 0;
