@@ -250,15 +250,18 @@ void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) c
 
 void TCodePageConverter::AppendSingleByteUtf8(const unsigned char* p, size_t n, std::string& out) const {
     // Each byte by its packed table entry: four bytes stored, as many kept
-    // as the entry is long. Into a small buffer appended in pieces; where
-    // ASCII stands for itself, ASCII bytes are copied sixteen at a time.
+    // as the entry is long; no branch per byte. Into a small buffer appended
+    // in pieces. Where ASCII stands for itself, a block of 64 bytes that is
+    // all ASCII is copied as it is (a test per block, not per byte, so text
+    // with other characters throughout costs no mispredicted branches).
     // The table stays little-endian in the buffer: byte k of the entry is
     // the entry's UTF-8 byte k.
     static_assert(std::endian::native == std::endian::little);
     const uint32_t* const table = FDecodePacked;
     const bool ascii = FAsciiCompatible;
     char buf[4096];
-    constexpr size_t Room = sizeof buf - 64;  // sixteen bytes take at most 64
+    constexpr size_t Block = 64;
+    constexpr size_t Room = sizeof buf - 4 * Block;  // a block takes at most 4 * Block
     auto put = [table](char*& w, unsigned char c) {
         const uint32_t e = table[c];
         std::memcpy(w, &e, 4);
@@ -269,28 +272,24 @@ void TCodePageConverter::AppendSingleByteUtf8(const unsigned char* p, size_t n, 
         char* w = buf;
         char* const end = buf + Room;
         while (i < n && w < end) {
+            const size_t stop = std::min(n, i + Block);
 #if defined(__SSE2__)
-            if (ascii && n - i >= 16) {
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(w), b);
-                const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
-                if (!high) {
-                    i += 16;
-                    w += 16;
+            if (ascii && stop - i == Block) {
+                const __m128i* q = reinterpret_cast<const __m128i*>(p + i);
+                const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1);
+                const __m128i c = _mm_loadu_si128(q + 2), d = _mm_loadu_si128(q + 3);
+                if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
+                    __m128i* o = reinterpret_cast<__m128i*>(w);
+                    _mm_storeu_si128(o, a);
+                    _mm_storeu_si128(o + 1, b);
+                    _mm_storeu_si128(o + 2, c);
+                    _mm_storeu_si128(o + 3, d);
+                    i += Block;
+                    w += Block;
                     continue;
                 }
-                // The ASCII bytes before the first other one stay as stored;
-                // that one and the others right after it go through the table.
-                const unsigned lead = static_cast<unsigned>(__builtin_ctz(high));
-                const size_t stop = i + 16;
-                i += lead;
-                w += lead;
-                do put(w, p[i++]);
-                while (i < stop && p[i] >= 0x80);
-                continue;
             }
 #endif
-            const size_t stop = std::min(n, i + 16);
             while (i < stop) put(w, p[i++]);
         }
         out.append(buf, static_cast<size_t>(w - buf));

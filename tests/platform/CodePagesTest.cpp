@@ -215,8 +215,9 @@ TEST(CodePages, EverySingleByteCodePageDecodesEveryByteAsIconv) {
     for (int cp = 1; cp < 70000; ++cp)
         if (!IconvNameOfCodePage(cp).empty()) pages.push_back(cp);
     ASSERT_GE(pages.size(), 29u);
-    // Texts of bytes: ASCII runs of 0..40 bytes and runs of bytes from 0x80
-    // up of 1..20 bytes, at shifting places, some beyond 4096 bytes long.
+    // Texts of bytes: ASCII runs of 0..40 (or 0..300) bytes and runs of
+    // bytes from 0x80 up of 1..20 bytes, at shifting places, some beyond
+    // 4096 bytes long.
     std::vector<std::string> texts;
     uint32_t seed = 12345;
     auto next = [&seed]() {
@@ -227,7 +228,7 @@ TEST(CodePages, EverySingleByteCodePageDecodesEveryByteAsIconv) {
         std::string s;
         const size_t length = t < 40 ? static_cast<size_t>(t) : 5000 + next() % 9000;
         while (s.size() < length) {
-            for (size_t k = next() % 41; k > 0; --k) s += static_cast<char>(next() % 0x80);
+            for (size_t k = next() % (t % 2 ? 41 : 300); k > 0; --k) s += static_cast<char>(next() % 0x80);
             for (size_t k = 1 + next() % 20; k > 0; --k) s += static_cast<char>(0x80 + next() % 0x80);
         }
         s.resize(length);
