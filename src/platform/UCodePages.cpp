@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <cerrno>
@@ -199,12 +198,12 @@ void TCodePageConverter::Init() {
     if (!FSingleByte) return;
     FDecode = std::move(table);
     for (int b = 0; b < 256; ++b) {
-        // No single-byte code page has a character beyond U+FFFF.
         const std::string& u = FDecode[b];
-        if (u.size() > 3) throw std::runtime_error("Code page " + FName + " is not supported");
-        uint32_t e = static_cast<uint32_t>(u.size()) << 24;
-        for (size_t k = 0; k < u.size(); ++k) e |= static_cast<uint32_t>(static_cast<unsigned char>(u[k])) << (8 * k);
-        FDecodePacked[b] = e;
+        if (u.size() > sizeof FDecodeBytes[b]) throw std::runtime_error("Code page " + FName + " is not supported");
+        char bytes[4] = {};
+        std::memcpy(bytes, u.data(), u.size());
+        std::memcpy(&FDecodeBytes[b], bytes, 4);
+        FDecodeSize[b] = static_cast<uint8_t>(u.size());
     }
     for (int b = 0; b < 256; ++b) {
         size_t i = 0;
@@ -216,7 +215,20 @@ void TCodePageConverter::Init() {
 
 void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) const {
     if (FSingleByte) {
-        AppendSingleByteUtf8(reinterpret_cast<const unsigned char*>(p), n, out);
+        // Every byte by its table entry: four bytes stored, Size of them
+        // kept; no branch per byte. Through a small buffer, in pieces.
+        char buf[4096];
+        size_t i = 0;
+        while (i < n) {
+            const size_t end = std::min(n, i + (sizeof buf - 4) / 4);
+            size_t k = 0;
+            for (; i < end; ++i) {
+                const unsigned char c = static_cast<unsigned char>(p[i]);
+                std::memcpy(buf + k, &FDecodeBytes[c], 4);
+                k += FDecodeSize[c];
+            }
+            out.append(buf, k);
+        }
         return;
     }
     size_t i = 0;
@@ -245,54 +257,6 @@ void TCodePageConverter::AppendUtf8(const char* p, size_t n, std::string& out) c
             iconv(FToUtf8.get(), nullptr, nullptr, nullptr, nullptr);
         }
         i = n;
-    }
-}
-
-void TCodePageConverter::AppendSingleByteUtf8(const unsigned char* p, size_t n, std::string& out) const {
-    // Each byte by its packed table entry: four bytes stored, as many kept
-    // as the entry is long; no branch per byte. Into a small buffer appended
-    // in pieces. Where ASCII stands for itself, a block of 64 bytes that is
-    // all ASCII is copied as it is (a test per block, not per byte, so text
-    // with other characters throughout costs no mispredicted branches).
-    // The table stays little-endian in the buffer: byte k of the entry is
-    // the entry's UTF-8 byte k.
-    static_assert(std::endian::native == std::endian::little);
-    const uint32_t* const table = FDecodePacked;
-    const bool ascii = FAsciiCompatible;
-    char buf[4096];
-    constexpr size_t Block = 64;
-    constexpr size_t Room = sizeof buf - 4 * Block;  // a block takes at most 4 * Block
-    auto put = [table](char*& w, unsigned char c) {
-        const uint32_t e = table[c];
-        std::memcpy(w, &e, 4);
-        w += e >> 24;
-    };
-    size_t i = 0;
-    while (i < n) {
-        char* w = buf;
-        char* const end = buf + Room;
-        while (i < n && w < end) {
-            const size_t stop = std::min(n, i + Block);
-#if defined(__SSE2__)
-            if (ascii && stop - i == Block) {
-                const __m128i* q = reinterpret_cast<const __m128i*>(p + i);
-                const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1);
-                const __m128i c = _mm_loadu_si128(q + 2), d = _mm_loadu_si128(q + 3);
-                if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
-                    __m128i* o = reinterpret_cast<__m128i*>(w);
-                    _mm_storeu_si128(o, a);
-                    _mm_storeu_si128(o + 1, b);
-                    _mm_storeu_si128(o + 2, c);
-                    _mm_storeu_si128(o + 3, d);
-                    i += Block;
-                    w += Block;
-                    continue;
-                }
-            }
-#endif
-            while (i < stop) put(w, p[i++]);
-        }
-        out.append(buf, static_cast<size_t>(w - buf));
     }
 }
 

@@ -61,7 +61,6 @@ public:
 
 private:
     void Init();
-    void AppendSingleByteUtf8(const unsigned char* p, size_t n, std::string& out) const;
     // Multi-byte code pages: a UTF-8 text through iconv in one call; raises
     // at the first character that is invalid or has no form in the code page.
     void AppendFromUtf8(std::string_view text, std::string& out) const;
@@ -76,10 +75,9 @@ private:
     int FUtf16 = 0;                 // UTF-16LE: 1, UTF-16BE: 2 (encoded by hand), else 0
     TIconvHandle FToUtf8;
     TIconvHandle FFromUtf8;
-    std::vector<std::string> FDecode;  // single-byte: UTF-8 of each byte
-    // Single-byte: each FDecode entry (at most three bytes) in the low three
-    // bytes, its length in the high one.
-    uint32_t FDecodePacked[256] = {};
+    std::vector<std::string> FDecode;                // single-byte: UTF-8 of each byte
+    uint32_t FDecodeBytes[256] = {};                 // single-byte: FDecode in four bytes each
+    uint8_t FDecodeSize[256] = {};                   // single-byte: the length of each
     std::vector<std::pair<char32_t, char>> FEncode;  // single-byte: sorted code point -> byte
 };
 
