@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <list>
+#include <mutex>
 #include <strings.h>
 
 std::string LogLevelPrefix(unsigned level) {
@@ -19,6 +20,9 @@ void TLogger::RemoveAppender(TLogAppender* appender) {
 }
 
 void TLogger::Log(unsigned level, const std::string& text) {
+    if (std::none_of(Appenders.begin(), Appenders.end(),
+                     [level](const TLogAppender* a) { return level >= a->Threshold; }))
+        return;
     const std::string line = LogLevelPrefix(level) + text;
     for (TLogAppender* a : std::vector<TLogAppender*>(Appenders))
         if (level >= a->Threshold) a->Append(line);
@@ -27,6 +31,8 @@ void TLogger::Log(unsigned level, const std::string& text) {
 TLogger& TLog::GetLogger(const std::string& name) {
     // Node-based so references stay valid for the life of the process.
     static std::list<TLogger> loggers;
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> lock(guard);
     for (TLogger& l : loggers)
         if (strcasecmp(l.Name.c_str(), name.c_str()) == 0) return l;
     return loggers.emplace_back(name);

@@ -1,6 +1,8 @@
 // Named loggers and the process-wide list that owns them. A logger passes a
 // message, prefixed by its level, to every appender whose threshold the level
-// reaches, in the order the appenders were added. Names match case-insensitively.
+// reaches, in the order the appenders were added; a message no appender takes
+// is not formatted. Names match case-insensitively; a logger lives as long as
+// the process.
 #pragma once
 
 #include "core/ULogAppender.h"
@@ -27,6 +29,11 @@ public:
 
 class TLog {
 public:
+    // Safe to call from any thread.
     static TLogger& GetLogger(const std::string& name);
-    static TLogger& Global() { return GetLogger("Global"); }
+    // Looked up once.
+    static TLogger& Global() {
+        static TLogger& global = GetLogger("Global");
+        return global;
+    }
 };

@@ -60,6 +60,16 @@ public:
     // When settling raised EWriteTransactionLost: the deferred row (0-based,
     // as for OnRowFailed) at which the loss showed; else -1.
     int64_t LostDeferredRow = -1;
+    // Whether the writer keeps column i's value of the row being written,
+    // byte for byte as SetValue got it, while the row is deferred; the row
+    // loop then need not keep it for a failure report.
+    virtual bool KeepsValue(int /*index*/) const { return false; }
+    // Column i's value of deferred row k (0-based, as for OnRowFailed) as
+    // SetValue got it, where KeepsValue was true for it; valid until the
+    // row is settled (also while OnRowFailed runs for it).
+    virtual const std::string& DeferredValue(size_t /*row*/, int /*index*/) const {
+        throw std::logic_error("The writer keeps no values");
+    }
 
     // "DataWriter class " + class name + CR LF + " Desc: " + GetDesc.
     std::string GetDescription() { return "DataWriter class " + ClassName() + "\r\n Desc: " + GetDesc(); }

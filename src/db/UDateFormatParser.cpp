@@ -217,13 +217,26 @@ void TDateFormatParser::ConvertSpreadsheetValue() {
 std::string TDateFormatParser::PrepareDateValue(const std::string& value, const std::string& mask) {
     if (value.empty()) return value;
     EnsureTables();
+    // What a mask stands for is worked out when it differs from the last
+    // one, so a column's values in a row take no look-ups.
+    if (!FPrepared.Known || mask != FPrepared.Mask) {
+        FPrepared.Mask = mask;
+        FPrepared.PerRecord = parsetext::EqualsNoCase(mask, DetectPerRecord);
+        if (!FPrepared.PerRecord) ClassifyFormat(FormatOfMask(mask));
+        FPrepared.Known = true;
+    }
     FCurrentMask = mask;
     FCurrentValue = value;
-    if (parsetext::EqualsNoCase(mask, DetectPerRecord)) FCurrentFormat = DetectFormat(value);
-    else FCurrentFormat = FormatOfMask(mask);
-    if (FSpecialSet.count(FCurrentFormat)) HandleSpecialFormat();
-    else if (FCurrentFormat == "Excel DateTime" || FCurrentFormat == "Excel Date" || FCurrentFormat == "Excel Time")
-        ConvertSpreadsheetValue();
+    if (FPrepared.PerRecord) ClassifyFormat(DetectFormat(value));
+    FCurrentFormat = FPrepared.Format;
+    if (FPrepared.Special) HandleSpecialFormat();
+    else if (FPrepared.Spreadsheet) ConvertSpreadsheetValue();
     PrepareValue();
     return FCurrentValue;
+}
+
+void TDateFormatParser::ClassifyFormat(const std::string& format) {
+    FPrepared.Format = format;
+    FPrepared.Special = FSpecialSet.count(format) > 0;
+    FPrepared.Spreadsheet = format == "Excel DateTime" || format == "Excel Date" || format == "Excel Time";
 }

@@ -81,6 +81,8 @@ protected:
 
 private:
     void EnsureTables();
+    // Sets the format of FPrepared and what it calls for.
+    void ClassifyFormat(const std::string& format);
 
     bool FTablesBuilt = false;
     std::vector<std::pair<std::string, std::string>> FMaskFormats;
@@ -89,6 +91,15 @@ private:
     std::unordered_set<std::string> FSpecialSet;
     std::string FLastMask;
     std::string FLastMaskFormat;
+    // The mask of the last PrepareDateValue and what it stands for.
+    struct TPreparedMask {
+        std::string Mask;
+        std::string Format;
+        bool Known = false;
+        bool PerRecord = false;
+        bool Special = false;      // one of FSpecialFormats
+        bool Spreadsheet = false;  // an "Excel ..." serial value
+    } FPrepared;
 };
 
 // Date-time helpers on spreadsheet serial values (days since 1899-12-30, the

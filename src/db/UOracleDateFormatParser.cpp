@@ -68,11 +68,12 @@ const TOracleDateFormatParser::TFormatTraits& TOracleDateFormatParser::TraitsOf(
 
 void TOracleDateFormatParser::PrepareValue() {
     const TFormatTraits& traits = TraitsOf(FCurrentFormat);
-    if (AmPmFormats.count(FCurrentFormat) ||
-        (traits.AmPm && Translator.HasLocalAmPm(FCurrentValue) && AmPmFormats.insert(FCurrentFormat).second))
+    // Only formats with the trait ever enter the sets.
+    if (traits.AmPm && (AmPmFormats.count(FCurrentFormat) ||
+                        (Translator.HasLocalAmPm(FCurrentValue) && AmPmFormats.insert(FCurrentFormat).second)))
         FCurrentValue = Translator.ReplaceLocalAmPm(FCurrentValue);
-    if (MonthFormats.count(FCurrentFormat) ||
-        (traits.Month && Translator.HasLocalMonth(FCurrentValue) && MonthFormats.insert(FCurrentFormat).second))
+    if (traits.Month && (MonthFormats.count(FCurrentFormat) ||
+                         (Translator.HasLocalMonth(FCurrentValue) && MonthFormats.insert(FCurrentFormat).second)))
         FCurrentValue = Translator.ReplaceLocalMonths(FCurrentValue);
     if (traits.IsoDate) {
         size_t open = Upper(FCurrentValue).find("ISODATE(\"");

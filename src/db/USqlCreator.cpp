@@ -644,7 +644,7 @@ bool TSqlCreator::IsNullMarker(const std::string& column, const std::string& val
 }
 
 bool TSqlCreator::IsNullDateText(const std::string& text) {
-    if (text.empty() || text == "null" || Upper(text) == "N/A") return true;
+    if (text.empty() || text == "null" || parsetext::EqualsNoCase(text, "N/A")) return true;
     // Texts that are no date at all; 1899-12-30 and 1900-01-01 are real
     // dates (readers hand on a blank date as an empty text).
     for (const char* t : {"0000-00-00 00:00:00.0", "0000-00-00 00:00:00.0 00:00", "00-00-0000", "0/0/0 0:0:0.0"})

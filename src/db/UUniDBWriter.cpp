@@ -136,6 +136,7 @@ void TUniDBWriter::PrepareStatement() {
         Params.clear();
         ParamTypes.clear();
         ServerDates.clear();
+        DateMasks.clear();
         BindTypes.clear();
         for (int i = 0; i < ColumnCount; ++i) {
             const std::string name = SqlCreator->ParamName(i);
@@ -146,6 +147,11 @@ void TUniDBWriter::PrepareStatement() {
             Params.push_back(pos);
             ParamTypes.push_back(SqlCreator->FieldTypeAt(i));
             ServerDates.push_back(SqlCreator->ConvertsDateOnServer(i));
+            // The column's date conversion is worked out once for the statement.
+            DateMasks.push_back(ServerDates.back()
+                                    ? TableStruct->DateFormatParser->GetMask(TableStruct->DateFormats.Value(
+                                          TableStruct->FieldNames.at(static_cast<size_t>(i))))
+                                    : std::string());
             BindTypes.push_back(BindTypeOf(ParamTypes.back(), ServerDates.back()));
         }
         FLobParam.assign(Query->Params.size(), 0);
@@ -167,8 +173,16 @@ TDAParam& TUniDBWriter::Param(int index) { return Query->Params.at(Params.at(sta
 
 void TUniDBWriter::SetValue(int index, const std::string& value) {
     const std::string& column = TableStruct->FieldNames.at(static_cast<size_t>(index));
+    if (FAsSet.size() != static_cast<size_t>(ColumnCount)) FAsSet.assign(static_cast<size_t>(ColumnCount), 0);
+    char& asSet = FAsSet.at(static_cast<size_t>(index));
+    asSet = 0;
     try {
         TDAParam& p = Param(index);
+        // The value bound as it came, which the row keeps.
+        auto bindAsSet = [&]() {
+            SetText(p.Value, value);
+            asSet = 1;
+        };
         TFieldType t = ParamTypes.at(static_cast<size_t>(index));
         SetNull(p.Value);
         // A null goes with the type the column's values are bound with.
@@ -176,18 +190,18 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
         if (value == "null" || value == "(null)" || SqlCreator->IsNullMarker(column, value)) return;
         if (IsTextBlobType(t)) {
             if (UseUnicode && t == TFieldType::ftOraClob) p.DataType = TFieldType::ftWideMemo;
-            SetText(p.Value, value);
+            bindAsSet();
             return;
         }
         // Byte columns receive the readers' hexadecimal text as a string,
         // which the server reads back into bytes.
         if (t == TFieldType::ftVarBytes || t == TFieldType::ftBytes) {
             p.DataType = TFieldType::ftString;
-            SetText(p.Value, value);
+            bindAsSet();
             return;
         }
         if (IsBinaryBlobType(t)) {
-            SetText(p.Value, value);
+            bindAsSet();
             return;
         }
         if (t == TFieldType::ftBoolean) {
@@ -203,7 +217,7 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
         if (IsIntegerType(t) || IsFloatType(t)) {
             if (SqlCreator->IsPlainNumberAt(index, value)) {
                 if (IsIntegerType(t) && value.size() >= 10) p.DataType = TFieldType::ftString;
-                SetText(p.Value, value);
+                bindAsSet();
                 return;
             }
             if (const char* yesNo = SqlCreator->BooleanNumberAt(index, value)) {
@@ -227,14 +241,15 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
             // bound as a typed value.
             if (ServerDates.at(static_cast<size_t>(index))) {
                 p.DataType = TFieldType::ftString;
-                SetText(p.Value, SqlCreator->ConvertDateTextAt(index, value));
+                SetText(p.Value, TableStruct->DateFormatParser->PrepareDateValue(
+                                     value, DateMasks.at(static_cast<size_t>(index))));
                 return;
             }
-            SetText(p.Value, value);
+            bindAsSet();
             return;
         }
         p.DataType = UseUnicode ? TFieldType::ftWideString : TFieldType::ftString;
-        SetText(p.Value, value);
+        bindAsSet();
     } catch (const std::exception& e) {
         throw std::runtime_error("Set value to field " + column + "\r\n" + e.what());
     }
@@ -329,6 +344,9 @@ void TUniDBWriter::DeferRow() {
         SetNull(p.Value);
         row.Types[j] = p.DataType;
     }
+    row.AsSet.assign(static_cast<size_t>(ColumnCount), 0);
+    if (FAsSet.size() == row.AsSet.size()) row.AsSet.swap(FAsSet);
+    FAsSet.assign(static_cast<size_t>(ColumnCount), 0);
     if (FDeferred.size() >= static_cast<size_t>(ArraySize) || CommitPoint(RowCount)) SettleRows();
 }
 
@@ -357,10 +375,13 @@ void TUniDBWriter::SettleRows() {
     struct TRecycle {
         std::vector<TDeferredRow>& Rows;
         std::vector<TDeferredRow>& Spare;
+        const std::vector<TDeferredRow>*& Settling;
         ~TRecycle() {
+            Settling = nullptr;
             for (TDeferredRow& r : Rows) Spare.push_back(std::move(r));
         }
-    } recycle{rows, FSpare};
+    } recycle{rows, FSpare, FSettling};
+    FSettling = &rows;
     LostDeferredRow = -1;
     const bool transaction = DBHelper->UseTransaction();
     const size_t limit = static_cast<size_t>(std::max(ArraySize, 1));
@@ -396,8 +417,8 @@ void TUniDBWriter::SettleRows() {
                 // Not a row's failure: a lost connection ends the work at the
                 // first of these rows; values that could not be bound send the
                 // rows one by one, as Write would send them.
-                if (transaction && !Connection->Ping()) DeferredRowFailed(rows, i, e.what());
                 for (size_t k = i; k < end; ++k) rows[k].Values = std::move(batch[k - i]);
+                if (transaction && !Connection->Ping()) DeferredRowFailed(rows, i, e.what());
                 singly = end;
                 continue;
             }
@@ -423,6 +444,17 @@ void TUniDBWriter::SettleRows() {
         if (!DeferredRowFailed(rows, failed, message)) return;
         i = failed + 1;
     }
+}
+
+bool TUniDBWriter::KeepsValue(int index) const {
+    return static_cast<size_t>(index) < FAsSet.size() && FAsSet[static_cast<size_t>(index)];
+}
+
+const std::string& TUniDBWriter::DeferredValue(size_t row, int index) const {
+    const std::vector<TDeferredRow>& rows = FSettling ? *FSettling : FDeferred;
+    const TDeferredRow& r = rows.at(row);
+    if (!r.AsSet.at(static_cast<size_t>(index))) throw std::logic_error("The writer did not keep this value");
+    return r.Values.at(Params.at(static_cast<size_t>(index))).Data;
 }
 
 void TUniDBWriter::CommitWork() {

@@ -48,8 +48,9 @@ public:
     std::unique_ptr<TDBHelper> DBHelper;
     std::vector<size_t> Params;  // positions in Query->Params, one per column
     std::vector<TFieldType> ParamTypes;
-    std::vector<bool> ServerDates;      // per column: the statement converts its date text
-    std::vector<TFieldType> BindTypes;  // per column: the type its values, nulls too, are bound with
+    std::vector<bool> ServerDates;       // per column: the statement converts its date text
+    std::vector<std::string> DateMasks;  // per column converting dates: the mask of its format
+    std::vector<TFieldType> BindTypes;   // per column: the type its values, nulls too, are bound with
     std::unique_ptr<TUniQuery> Query;
     int CommitInterval = 1000;
     int RowCount = 0;
@@ -65,6 +66,8 @@ public:
     bool DefersRows() override { return FDefer && OnRowFailed && ArraySize > 1; }
     size_t DeferredRows() const override { return FDeferred.size(); }
     void SettleRows() override;
+    bool KeepsValue(int index) const override;
+    const std::string& DeferredValue(size_t row, int index) const override;
     // Whether this writer's destination executes arrays of rows.
     virtual bool CanDeferRows() { return false; }
 
@@ -94,14 +97,19 @@ private:
     struct TDeferredRow {
         std::vector<TDAValue> Values;  // per parameter of Query, in its order
         std::vector<TFieldType> Types;
-        std::string DateLog;  // kept while RowNo <= 20, for the error log
-        int RowNo = 0;        // RowCount when the row was handed to Write
-        bool Alone = false;   // executed on its own (long texts)
+        std::string DateLog;      // kept while RowNo <= 20, for the error log
+        int RowNo = 0;            // RowCount when the row was handed to Write
+        bool Alone = false;       // executed on its own (long texts)
+        std::vector<char> AsSet;  // per column: Values holds the text SetValue got
     };
     bool FDefer = false;
     std::vector<char> FLobParam;  // per parameter of Query: a LOB column's
     TFieldType BindTypeOf(TFieldType t, bool serverDate) const;
     std::vector<TDeferredRow> FDeferred;
+    // The rows SettleRows is executing, which FDeferred no longer holds.
+    const std::vector<TDeferredRow>* FSettling = nullptr;
+    // Per column of the row being written: SetValue bound its value as it came.
+    std::vector<char> FAsSet;
     // Settled rows kept for their storage, which the next deferred rows reuse.
     std::vector<TDeferredRow> FSpare;
     std::vector<std::vector<TDAValue>> FBatch;

@@ -115,12 +115,18 @@ void TGridDataConverter::CalcTotalRows() {
     TLog::Global().Debug("CalcTotalRows: " + std::to_string(Status->TotalRows));
 }
 
-void TGridDataConverter::RowValues(std::vector<std::string>& values) {
+void TGridDataConverter::RowValues(TPendingRow& row) {
     const size_t n = static_cast<size_t>(std::max(FieldCount, BadFileCreator->ColumnCount));
-    values.resize(n);
+    row.Values.resize(n);
+    row.Kept.assign(n, 0);
     for (size_t j = 0; j < n; ++j) {
+        // What the writer keeps as it came is taken from it if the row fails.
+        if (static_cast<int>(j) < FieldCount && DataWriter->KeepsValue(static_cast<int>(j))) {
+            row.Kept[j] = 1;
+            continue;
+        }
         const std::string& v = DataReader->GetValueRef(static_cast<int>(j), FScratch);
-        if (&v != &values[j]) values[j].assign(v);
+        if (&v != &row.Values[j]) row.Values[j].assign(v);
     }
 }
 
@@ -139,7 +145,9 @@ void TGridDataConverter::RecordWriteError(const std::string& rowText, const std:
 }
 
 bool TGridDataConverter::RowFailed(size_t k, const std::string& message) {
-    const TPendingRow& row = FPending.at(k);
+    TPendingRow& row = FPending.at(k);
+    for (size_t j = 0; j < row.Kept.size(); ++j)
+        if (row.Kept[j]) row.Values[j] = DataWriter->DeferredValue(k, static_cast<int>(j));
     RecordWriteError(row.RowText, row.Values, message);
     BadFileCreator->WriteValues(row.Values);
     if (MaxErrors > 0 && Status->ErrorCount > MaxErrors && (k + 1 < FPending.size() || FRowInProgress)) {
@@ -231,7 +239,7 @@ void TGridDataConverter::ConvertOneRecord() {
         TPendingRow& row = FPending.Add();
         row.Index = FLastIndex;
         row.RowText = DataReader->GetRowText();
-        RowValues(row.Values);
+        RowValues(row);
     }
     FRowInProgress = false;
     FStopIndex = -1;

@@ -4,11 +4,12 @@
 // Invariants: a failed row is never retried and never half-written (Write is
 // called only when every column was set); every failed row is counted once.
 // When the writer defers rows, the loop keeps each deferred row's index, text
-// and values until the writer settles it, and reports its failure then, in
-// row order, as if Write had raised it; rows are settled before any other row
-// error is recorded and after the last row. A failure that exceeds the error
-// budget while later rows were already taken drops them: the loop then stands
-// at the row after the failed one, as it would have without deferring.
+// and the values the writer does not keep itself until the writer settles
+// it, and reports its failure then, in row order, as if Write had raised it;
+// rows are settled before any other row error is recorded and after the last
+// row. A failure that exceeds the error budget while later rows were already
+// taken drops them: the loop then stands at the row after the failed one, as
+// it would have without deferring.
 #pragma once
 
 #include "engine/UIterativeConverter.h"
@@ -51,6 +52,7 @@ private:
         int Index = 0;
         std::string RowText;
         std::vector<std::string> Values;  // the reader's values of the row
+        std::vector<char> Kept;           // per column: the writer keeps the value instead
     };
     // The pending rows; their storage is reused from one settling to the next.
     class TPendingRows {
@@ -80,8 +82,9 @@ private:
                           const std::string& message);
     // Settles the writer's deferred rows; true when the budget dropped rows.
     bool Settle(bool rowInProgress);
-    // The reader's values of the row, for a failure report.
-    void RowValues(std::vector<std::string>& values);
+    // The reader's values of the row that the writer does not keep, for a
+    // failure report.
+    void RowValues(TPendingRow& row);
     // The writer lost its transaction while settling: the loop stands at the
     // row where the loss showed, as without deferring. currentTaken: the row
     // in progress is the last pending one.

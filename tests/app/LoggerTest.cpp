@@ -8,6 +8,7 @@
 
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 std::vector<std::string> FileLines(const std::string& f) {
@@ -106,4 +107,29 @@ TEST(MemoryLogAppender, UnboundedWhenMaxSizeIsZero) {
     TMemoryLogAppender mem(0);
     for (int i = 0; i < 2500; ++i) mem.Append("line");
     EXPECT_EQ(mem.Lines.size(), 2500u);
+}
+
+// Loggers asked for from several threads at once: one logger per name, each
+// the same object for every thread, "Global" included.
+TEST(Logger, LoggersAskedForFromSeveralThreads) {
+    constexpr int Threads = 4, Names = 200;
+    std::vector<std::vector<TLogger*>> seen(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([t, &seen]() {
+            for (int k = 0; k < Names; ++k) {
+                const int n = (k * 7 + t * 13) % Names;
+                seen[t].push_back(&TLog::GetLogger((t % 2 ? "Threads-" : "THREADS-") + std::to_string(n)));
+                seen[t].push_back(&TLog::Global());
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < Threads; ++t) {
+        ASSERT_EQ(seen[t].size(), 2u * Names);
+        for (int k = 0; k < Names; ++k) {
+            const int n = (k * 7 + t * 13) % Names;
+            EXPECT_EQ(seen[t][2 * k], &TLog::GetLogger("threads-" + std::to_string(n)));
+            EXPECT_EQ(seen[t][2 * k + 1], &TLog::GetLogger("global"));
+        }
+    }
 }

@@ -370,3 +370,47 @@ TEST(DateFormatCasesDump, WritesTheTableWhenAsked) {
 }
 
 }  // namespace
+
+// One parser for many values, with masks changing from one value to the
+// next and coming back (as the date columns of a row do), prepares each
+// value as a parser that sees only that value.
+TEST(OracleDateFormatParser, ValuesUnderChangingMasksPrepareAsAlone) {
+    struct Case {
+        std::string Value, Mask;
+        bool German = false;
+    };
+    std::vector<Case> cases;
+    for (const TDateFormatCase& c : DateFormatCases) {
+        cases.push_back({c.Text, c.OracleMask});
+        cases.push_back({c.Text, "Detect Per Record"});
+    }
+    for (const auto& [value, mask] : std::vector<std::pair<std::string, std::string>>{
+             {"0.75", "EXCEL TIME"},
+             {"43830.75", "EXCEL DATETIME"},
+             {"2019-12-31 23:59:58.1234567", "YYYY-MM-DD HH24:MI:SS.FF7"},
+             {"2019-12-31 23:59:58.1234567 -05:30", "YYYY-MM-DD HH24:MI:SS.FF7 TZH:TZM"},
+             {"ISODate(\"2019-12-31T23:59:58.000Z\")", "ISODATE"},
+             {"31 Dez 2019", "DD MON YYYY"},
+             {"11:59:58 nachm.", "HH24:MI:SS AM"},
+             {"2019-12-31", "not a listed mask"},
+             {"2019-12-31", "yyyy-mm-dd"}})
+        for (bool german : {false, true}) cases.push_back({value, mask, german});
+    auto alone = [](const Case& c) {
+        TOracleDateFormatParser parser(c.German ? GermanLocale() : EnglishLocale);
+        return parser.PrepareDateValue(c.Value, c.Mask) + "|" + parser.CurrentFormat();
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(alone(c));
+    // Each case after every other one, on one parser per locale.
+    TOracleDateFormatParser english(EnglishLocale);
+    TOracleDateFormatParser german(GermanLocale());
+    for (size_t step = 1; step < 8; ++step) {
+        for (size_t k = 0, i = 0; k < cases.size(); ++k, i = (i + step) % cases.size()) {
+            TOracleDateFormatParser& parser = cases[i].German ? german : english;
+            EXPECT_EQ(parser.PrepareDateValue(cases[i].Value, cases[i].Mask) + "|" + parser.CurrentFormat(),
+                      expected[i])
+                << cases[i].Value << " " << cases[i].Mask << " step " << step;
+            EXPECT_EQ(parser.CurrentMask(), cases[i].Mask);
+        }
+    }
+}

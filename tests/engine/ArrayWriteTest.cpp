@@ -110,7 +110,8 @@ struct Case {
     std::string Name;
     int Rows = 30;
     // row -> "dup", "long", "num", "date", "null"; "nodate" (an empty date),
-    // "bigmemo" (a memo beyond 4000 bytes), "widename" (a 5000-byte name)
+    // "bigmemo" (a memo beyond 4000 bytes), "widename" (a 5000-byte name),
+    // "shaped" ("long" with an amount the writer binds in another form)
     std::map<int, std::string> Fail;
     int Allow = 0;
     std::string LoadType = "Append";
@@ -171,6 +172,11 @@ public:
                 reader.Override[{row, 4}] = memo;
             }
             if (kind == "widename") reader.Override[{row, 1}] = std::string(5000, 'w');
+            if (kind == "shaped") {
+                // Fails for its name; its amount is bound as another text.
+                reader.Override[{row, 1}] = "much too long";
+                reader.Override[{row, 2}] = "(" + std::to_string(row) + ".25)";
+            }
         }
         TDBTableStruct st;
         st.SetDBType("Oracle");
@@ -290,6 +296,7 @@ std::vector<Case> Cases() {
          0,
          "Append",
          true},
+        {"failing rows with values bound in another form", 30, {{3, "shaped"}, {4, "shaped"}, {9, "dup"}}, 0},
         {"stop", 30, {{3, "long"}, {5, "long"}}, 0, "Append", false, 7},
         {"row window", 30, {{7, "long"}, {9, "dup"}, {12, "long"}}, 0, "Append", false, 0, 0, 5, 10},
         {"row window ending after the budget is used up",

@@ -261,6 +261,26 @@ TEST(OracleWriter, DateColumnsWithAFormatConvertOnTheServer) {
                                   "2|1899-12-30 00:00:00|1899-12-30 00:00:00", "3|<null>|<null>"}));
 }
 
+// Each date column's values are prepared under its own format, also when
+// the formats of a row's columns differ in how their texts are prepared.
+TEST(OracleWriter, DateColumnsOfOneRowEachUseTheirOwnFormat) {
+    BM_REQUIRE_ORACLE_TEST_SERVER();
+    OracleDest o;
+    o.Exec("CREATE TABLE T (ID NUMBER(10), A DATE, B DATE, C DATE)");
+    o.Table("T", {{"ID", ftInteger}, {"A", ftDateTime}, {"B", ftDateTime}, {"C", ftDateTime}}, "Append");
+    o.Struct.DateFormats.Add("A", "dd.mm.yyyy");
+    o.Struct.DateFormats.Add("B", "Excel DateTime");
+    o.Struct.DateFormats.Add("C", "mm/dd/yyyy");
+    o.Writer.BeforeWork();
+    o.Row({"1", "31.12.1999", "43830.75", "02/29/2024"});
+    o.Row({"2", "01.02.2003", "43830", "12/30/1899"});
+    o.Writer.AfterWork();
+    EXPECT_EQ(o.Rows("SELECT ID, TO_CHAR(A,'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(B,'YYYY-MM-DD HH24:MI:SS'), "
+                     "TO_CHAR(C,'YYYY-MM-DD') FROM T ORDER BY ID"),
+              (std::vector<std::string>{"1|1999-12-31 00:00:00|2019-12-31 18:00:00|2024-02-29",
+                                        "2|2003-02-01 00:00:00|2019-12-31 00:00:00|1899-12-30"}));
+}
+
 TEST(OracleWriter, BytesTravelAsHexTextAndBlobsAsTheirBytes) {
     BM_REQUIRE_ORACLE_TEST_SERVER();
     OracleDest o;

@@ -182,3 +182,95 @@ TEST(CodePages, Utf16ByHandEqualsIconv) {
         }
     }
 }
+
+namespace {
+
+// What iconv makes of one byte of a code page on its own; a byte the code
+// page leaves undefined stands for the code point of the same number.
+std::string IconvByte(const std::string& name, unsigned char b) {
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    EXPECT_NE(cd, (iconv_t)-1) << name;
+    char in = static_cast<char>(b);
+    char out[8];
+    char* pin = &in;
+    size_t inLeft = 1;
+    char* pout = out;
+    size_t outLeft = sizeof out;
+    const bool ok = iconv(cd, &pin, &inLeft, &pout, &outLeft) != (size_t)-1;
+    iconv_close(cd);
+    if (ok) return std::string(out, static_cast<size_t>(pout - out));
+    std::string u;
+    AppendUtf8CodePoint(b, u);
+    return u;
+}
+
+}  // namespace
+
+// Every byte of every single-byte code page decodes to what iconv makes of
+// it, alone, in one text of all 256 bytes, and at every place of texts that
+// mix runs of ASCII with runs of other bytes of every length (across the
+// converter's internal pieces).
+TEST(CodePages, EverySingleByteCodePageDecodesEveryByteAsIconv) {
+    std::vector<int> pages;
+    for (int cp = 1; cp < 70000; ++cp)
+        if (!IconvNameOfCodePage(cp).empty()) pages.push_back(cp);
+    ASSERT_GE(pages.size(), 29u);
+    // Texts of bytes: ASCII runs of 0..40 (or 0..300) bytes and runs of
+    // bytes from 0x80 up of 1..20 bytes, at shifting places, some beyond
+    // 4096 bytes long.
+    std::vector<std::string> texts;
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    for (int t = 0; t < 60; ++t) {
+        std::string s;
+        const size_t length = t < 40 ? static_cast<size_t>(t) : 5000 + next() % 9000;
+        while (s.size() < length) {
+            for (size_t k = next() % (t % 2 ? 41 : 300); k > 0; --k) s += static_cast<char>(next() % 0x80);
+            for (size_t k = 1 + next() % 20; k > 0; --k) s += static_cast<char>(0x80 + next() % 0x80);
+        }
+        s.resize(length);
+        texts.push_back(s);
+    }
+    for (size_t at = 0; at < 40; ++at) {
+        std::string s(80, 'a');
+        s[at] = '\xE9';
+        s[at + 20] = '\x80';
+        s[at + 21] = '\xFF';
+        texts.push_back(s);
+        texts.push_back(std::string(at, 'a') + std::string(40, '\xC0'));
+    }
+    int singleByte = 0;
+    for (int cp : pages) {
+        const std::string name = IconvNameOfCodePage(cp);
+        SCOPED_TRACE(name);
+        TCodePageConverter conv(cp);
+        const bool multiByte = cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 65001;
+        ASSERT_EQ(conv.SingleByte(), !multiByte);
+        if (multiByte) continue;
+        ++singleByte;
+        std::vector<std::string> expected(256);
+        std::string all, allExpected;
+        for (int b = 0; b < 256; ++b) {
+            expected[b] = IconvByte(name, static_cast<unsigned char>(b));
+            ASSERT_EQ(conv.ToUtf8(std::string(1, static_cast<char>(b))), expected[b]) << "byte " << b;
+            all += static_cast<char>(b);
+            allExpected += expected[b];
+        }
+        EXPECT_EQ(conv.ToUtf8(all), allExpected);
+        for (const std::string& t : texts) {
+            // Short texts also cut at every length: the bytes after the cut
+            // (often not ASCII) must not be read.
+            for (size_t length = t.size() < 100 ? 0 : t.size(); length <= t.size(); ++length) {
+                std::string want = "prefix";
+                for (size_t k = 0; k < length; ++k) want += expected[static_cast<unsigned char>(t[k])];
+                std::string got = "prefix";
+                conv.AppendUtf8(t.data(), length, got);
+                ASSERT_EQ(got, want) << "text of " << length << " bytes";
+            }
+        }
+    }
+    EXPECT_GE(singleByte, 24);
+}
