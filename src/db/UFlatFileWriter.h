@@ -7,9 +7,10 @@
 // end of the work without it: StopWork, destruction); every text is written
 // in the encoding of Encoding, without a byte-order mark of its own; "ANSI"
 // means SystemAnsiCodePage(). The file's bytes are written in the order the
-// texts came, whole buffers at a time; once there is more than one buffer the
-// buffers go to an output thread of the writer through a small bounded queue
-// and, for the UTF-16 forms, are encoded there. A text that a code page or
+// texts came, whole buffers at a time; with OutputThread on, once there is
+// more than one buffer the buffers go to an output thread of the writer
+// through a small bounded queue and, for the UTF-16 forms, are encoded there
+// (else the caller encodes and writes each buffer as it hands it over). A text that a code page or
 // UTF-16 cannot hold is refused on the caller's thread with its row, before
 // it is queued. A buffer that cannot be written makes every later hand-over
 // and AfterWork raise EWriteTransactionLost with the write's message; the
