@@ -1,5 +1,7 @@
 #include "ui/UItemMapDlg.h"
 
+#include "ui/USelectSourceDBSchemaDlg.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,14 +39,7 @@ TItemMapDlg::TItemMapDlg(QWidget* parent) : TWizardDlg("ItemMapDlg", parent) {
     FGrid->setColumnHidden(clmResult, true);
     FGrid->setColumnHidden(clmRows, true);
     Work()->addWidget(FGrid, 1);
-    auto* row = new QHBoxLayout;
-    for (auto [n, t] : {std::pair{"btnSelectAll", "Select All"}, std::pair{"btnSelectNone", "Select None"}}) {
-        auto* b = new QPushButton(t, this);
-        b->setObjectName(n);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    }
-    row->addStretch(1);
+    auto* row = NewSelectAllNoneRow(this);
     Work()->addLayout(row);
     AddNavigationButtons();
 }

@@ -1,6 +1,7 @@
 #include "ui/UMapFieldsDlg.h"
 
 #include "ui/UGridModel.h"
+#include "ui/USelectSourceDBSchemaDlg.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -38,14 +39,7 @@ TMapFieldsDlg::TMapFieldsDlg(QWidget* parent) : QDialog(parent) {
     h->setStretchLastSection(true);
     FGrid->setColumnHidden(clmNullIf, true);
     layout->addWidget(FGrid, 1);
-    auto* row = new QHBoxLayout;
-    for (auto [n, t] : {std::pair{"btnSelectAll", "Select All"}, std::pair{"btnSelectNone", "Select None"}}) {
-        auto* b = new QPushButton(t, this);
-        b->setObjectName(n);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    }
-    row->addStretch(1);
+    auto* row = NewSelectAllNoneRow(this);
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("btnOK");
     ok->setDefault(true);

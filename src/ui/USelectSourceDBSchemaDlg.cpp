@@ -10,6 +10,18 @@
 #include <QPushButton>
 #include <QTableView>
 
+QHBoxLayout* NewSelectAllNoneRow(QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    for (auto [n, t] : {std::pair{"btnSelectAll", "Select All"}, std::pair{"btnSelectNone", "Select None"}}) {
+        auto* b = new QPushButton(t, parent);
+        b->setObjectName(n);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    return row;
+}
+
 QTableView* NewCheckListGrid(QWidget* parent, const char* name, TGridModel* model, const QString& caption) {
     model->SetHeaders({"Include", caption});
     model->CheckColumn = 0;
@@ -39,14 +51,7 @@ TSelectSourceDBSchemaDlg::TSelectSourceDBSchemaDlg(QWidget* parent) : TWizardDlg
     Work()->addLayout(top);
     FTables = new TGridModel(this);
     Work()->addWidget(NewCheckListGrid(this, "grdTableList", FTables, "Table"), 1);
-    auto* row = new QHBoxLayout;
-    for (auto [n, t] : {std::pair{"btnSelectAll", "Select All"}, std::pair{"btnSelectNone", "Select None"}}) {
-        auto* b = new QPushButton(t, this);
-        b->setObjectName(n);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    }
-    row->addStretch(1);
+    auto* row = NewSelectAllNoneRow(this);
     Work()->addLayout(row);
     AddNavigationButtons();
     // The source set page has no Back button.

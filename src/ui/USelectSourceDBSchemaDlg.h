@@ -19,3 +19,7 @@ private:
 // check column 0 and the name in column 1.
 class QTableView;
 QTableView* NewCheckListGrid(QWidget* parent, const char* name, TGridModel* model, const QString& caption);
+// The row of "Select All" (btnSelectAll) and "Select None" (btnSelectNone)
+// beside a check list, stretched at its end.
+class QHBoxLayout;
+QHBoxLayout* NewSelectAllNoneRow(QWidget* parent);

@@ -1,6 +1,7 @@
 #include "ui/USetTableDlg.h"
 
 #include "ui/UGridModel.h"
+#include "ui/USelectSourceDBSchemaDlg.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -78,14 +79,7 @@ TSetTableDlg::TSetTableDlg(QWidget* parent) : TWizardDlg("SetTableDlg", parent) 
     h->resizeSection(clmDataFormat, 150);
     h->setStretchLastSection(true);
     Work()->addWidget(grid, 1);
-    auto* row = new QHBoxLayout;
-    for (auto [n, t] : {std::pair{"btnSelectAll", "Select All"}, std::pair{"btnSelectNone", "Select None"}}) {
-        auto* b = new QPushButton(t, this);
-        b->setObjectName(n);
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    }
-    row->addStretch(1);
+    auto* row = NewSelectAllNoneRow(this);
     Work()->addLayout(row);
     AddNavigationButtons();
 }
